@@ -1,0 +1,257 @@
+#pragma once
+// Typed parameters. Values are atomics: any thread may read them, the host side writes them.
+// The audio thread reads plain values (`value`) and, for smoothed floats, `smoothed_next` once per frame.
+// Everything else here (texts, construction) belongs to the main and GUI threads.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "range.h"
+#include "smoother.h"
+
+namespace plug {
+
+enum class ParamKind : uint8_t { Float = 0, Int = 1, Bool = 2, Enum = 3 };
+
+enum ParamFlags : uint32_t {
+    kParamNone = 0,
+    kParamNotAutomatable = 1u << 0,  // hosts list it and may set it, but neither automate nor modulate it
+    kParamHidden = 1u << 1,          // not shown in generic host editors
+};
+
+using ValueToText = std::function<std::string(float plain)>;
+using TextToValue = std::function<std::optional<float>(std::string_view trimmed)>;
+
+std::string_view trim(std::string_view text);
+// The framework's default reading: the trimmed text, without `unit` at its end, as a decimal number.
+std::optional<float> parse_default_number(std::string_view text, std::string_view unit);
+
+class Param {
+public:
+    Param(ParamKind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+    virtual ~Param() = default;
+    Param(const Param&) = delete;
+    Param& operator=(const Param&) = delete;
+
+    ParamKind kind() const { return kind_; }
+    const std::string& name() const { return name_; }
+    const std::string& unit() const { return unit_; }
+    uint32_t flags() const { return flags_; }
+    bool automatable() const { return (flags_ & kParamNotAutomatable) == 0; }
+    bool hidden() const { return (flags_ & kParamHidden) != 0; }
+
+    // 0 for continuous parameters, else the number of steps between min and max.
+    virtual int step_count() const = 0;
+    virtual float normalized_value() const = 0;
+    virtual float default_normalized() const = 0;
+    virtual void set_normalized(float normalized) = 0;
+
+    // Plain values as floats, as saved state keeps them; integer kinds hold whole numbers.
+    virtual float plain_value() const = 0;
+    virtual float default_plain() const = 0;
+    virtual void set_plain(float plain) = 0;
+    virtual float normalized_to_plain(float normalized) const = 0;
+    virtual float plain_to_normalized(float plain) const = 0;
+
+    virtual std::string plain_to_text(float plain) const = 0;
+    // Trims the text first; nothing when the text is rejected. The result is clamped into the range.
+    virtual std::optional<float> text_to_plain(std::string_view text) const = 0;
+
+    std::string normalized_to_text(float normalized) const { return plain_to_text(normalized_to_plain(normalized)); }
+    std::optional<float> text_to_normalized(std::string_view text) const {
+        auto plain = text_to_plain(text);
+        if (!plain) return std::nullopt;
+        return plain_to_normalized(*plain);
+    }
+
+    // Smoothing hooks; no-ops for kinds that never smooth. Not during processing, except
+    // `request_snap`, which any thread may call and the audio thread honours at its next step.
+    virtual void set_sample_rate(float) {}
+    virtual void request_snap() {}
+
+protected:
+    ParamKind kind_;
+    std::string name_;
+    std::string unit_;
+    uint32_t flags_ = kParamNone;
+};
+
+struct FloatOptions {
+    Smoothing smoothing = Smoothing::none();
+    std::string unit;
+    ValueToText to_text;
+    TextToValue to_value;
+    uint32_t flags = kParamNone;
+};
+
+class FloatParam final : public Param {
+public:
+    FloatParam(std::string name, float default_value, FloatRange range, FloatOptions options = {});
+
+    FloatParam& with_smoothing(Smoothing smoothing);
+    FloatParam& with_unit(std::string unit);
+    FloatParam& with_value_to_text(ValueToText to_text);
+    FloatParam& with_text_to_value(TextToValue to_value);
+    FloatParam& with_flags(uint32_t flags);
+
+    // Any thread.
+    float value() const { return value_.load(std::memory_order_relaxed); }
+    float default_value() const { return default_; }
+    const FloatRange& range() const { return range_; }
+    Smoothing smoothing() const { return smoothing_; }
+
+    // Audio thread: one smoothing step towards the current value.
+    float smoothed_next() {
+        if (snap_requested_.load(std::memory_order_relaxed)) {
+            snap_requested_.store(false, std::memory_order_relaxed);
+            smoother_.reset(value());
+        }
+        return smoother_.next(value());
+    }
+    // Audio thread: the last smoothed value without stepping.
+    float smoothed_current() const { return smoother_.current(); }
+
+    int step_count() const override { return 0; }
+    float normalized_value() const override { return range_.normalize(value()); }
+    float default_normalized() const override { return range_.normalize(default_); }
+    void set_normalized(float normalized) override { set_plain(range_.unnormalize(normalized)); }
+    float plain_value() const override { return value(); }
+    float default_plain() const override { return default_; }
+    void set_plain(float plain) override;
+    float normalized_to_plain(float normalized) const override { return range_.unnormalize(normalized); }
+    float plain_to_normalized(float plain) const override { return range_.normalize(plain); }
+    std::string plain_to_text(float plain) const override;
+    std::optional<float> text_to_plain(std::string_view text) const override;
+    void set_sample_rate(float sample_rate) override;
+    void request_snap() override { snap_requested_.store(true, std::memory_order_relaxed); }
+
+private:
+    FloatRange range_;
+    float default_;
+    std::atomic<float> value_;
+    Smoothing smoothing_;
+    Smoother smoother_;
+    std::atomic<bool> snap_requested_{false};
+    ValueToText to_text_;
+    TextToValue to_value_;
+};
+
+struct IntOptions {
+    std::string unit;
+    ValueToText to_text;
+    TextToValue to_value;
+    uint32_t flags = kParamNone;
+};
+
+class IntParam final : public Param {
+public:
+    IntParam(std::string name, int default_value, IntRange range, IntOptions options = {});
+
+    IntParam& with_unit(std::string unit);
+    IntParam& with_value_to_text(ValueToText to_text);
+    IntParam& with_text_to_value(TextToValue to_value);
+    IntParam& with_flags(uint32_t flags);
+
+    int value() const { return value_.load(std::memory_order_relaxed); }
+    int default_value() const { return default_; }
+    const IntRange& range() const { return range_; }
+    void set_value(int value) { value_.store(range_.clamp(value), std::memory_order_relaxed); }
+
+    int step_count() const override { return range_.steps(); }
+    float normalized_value() const override { return range_.normalize(value()); }
+    float default_normalized() const override { return range_.normalize(default_); }
+    void set_normalized(float normalized) override { set_value(range_.unnormalize(normalized)); }
+    float plain_value() const override { return float(value()); }
+    float default_plain() const override { return float(default_); }
+    void set_plain(float plain) override;
+    float normalized_to_plain(float normalized) const override { return float(range_.unnormalize(normalized)); }
+    float plain_to_normalized(float plain) const override;
+    std::string plain_to_text(float plain) const override;
+    std::optional<float> text_to_plain(std::string_view text) const override;
+
+private:
+    IntRange range_;
+    int default_;
+    std::atomic<int> value_;
+    ValueToText to_text_;
+    TextToValue to_value_;
+};
+
+class BoolParam final : public Param {
+public:
+    BoolParam(std::string name, bool default_value);
+
+    BoolParam& with_value_to_text(ValueToText to_text);
+    BoolParam& with_text_to_value(TextToValue to_value);
+    BoolParam& with_flags(uint32_t flags);
+
+    bool value() const { return value_.load(std::memory_order_relaxed); }
+    bool default_value() const { return default_; }
+    void set_value(bool value) { value_.store(value, std::memory_order_relaxed); }
+
+    int step_count() const override { return 1; }
+    float normalized_value() const override { return value() ? 1.0f : 0.0f; }
+    float default_normalized() const override { return default_ ? 1.0f : 0.0f; }
+    void set_normalized(float normalized) override { set_value(normalized >= 0.5f); }
+    float plain_value() const override { return normalized_value(); }
+    float default_plain() const override { return default_normalized(); }
+    void set_plain(float plain) override { set_value(plain >= 0.5f); }
+    float normalized_to_plain(float normalized) const override { return normalized >= 0.5f ? 1.0f : 0.0f; }
+    float plain_to_normalized(float plain) const override { return plain >= 0.5f ? 1.0f : 0.0f; }
+    std::string plain_to_text(float plain) const override;
+    std::optional<float> text_to_plain(std::string_view text) const override;
+
+private:
+    bool default_;
+    std::atomic<bool> value_;
+    ValueToText to_text_;
+    TextToValue to_value_;
+};
+
+// One variant of an enumeration: the word used in preset text, the label hosts show and the
+// stable id declared to hosts.
+struct EnumVariant {
+    std::string word;
+    std::string label;
+    std::string host_id;
+};
+
+class EnumParam final : public Param {
+public:
+    EnumParam(std::string name, int default_index, std::vector<EnumVariant> variants, uint32_t flags = kParamNone);
+
+    EnumParam& with_flags(uint32_t flags);
+
+    int index() const { return index_.load(std::memory_order_relaxed); }
+    int default_index() const { return default_; }
+    void set_index(int index);
+    const std::vector<EnumVariant>& variants() const { return variants_; }
+    int variant_count() const { return int(variants_.size()); }
+
+    int step_count() const override { return variant_count() - 1; }
+    float normalized_value() const override { return plain_to_normalized(float(index())); }
+    float default_normalized() const override { return plain_to_normalized(float(default_)); }
+    void set_normalized(float normalized) override { set_index(int(normalized_to_plain(normalized))); }
+    float plain_value() const override { return float(index()); }
+    float default_plain() const override { return float(default_); }
+    void set_plain(float plain) override;
+    float normalized_to_plain(float normalized) const override;
+    float plain_to_normalized(float plain) const override;
+    // The variant's label.
+    std::string plain_to_text(float plain) const override;
+    // A label, or a host id, in any letter case.
+    std::optional<float> text_to_plain(std::string_view text) const override;
+
+private:
+    IntRange range() const { return {0, variant_count() - 1}; }
+
+    int default_;
+    std::atomic<int> index_;
+    std::vector<EnumVariant> variants_;
+};
+
+}  // namespace plug

@@ -1,0 +1,48 @@
+#pragma once
+// The ordered parameter map that hosts see, its group paths, stable numeric ids and the
+// persisted non-parameter fields. Main thread.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "param.h"
+
+namespace plug {
+
+struct ParamEntry {
+    std::string id;
+    Param* param = nullptr;
+    std::string group;  // "Effects/Filter"; empty at the top level
+};
+
+using ParamMap = std::vector<ParamEntry>;
+
+// Field key -> the field's value as JSON text.
+using PersistedFields = std::map<std::string, std::string>;
+
+// Appends a nested group's map: ids gain `prefix`, groups gain `group` in front.
+void append_group(ParamMap& out, const ParamMap& inner, std::string_view prefix, std::string_view group);
+
+// Appends element `n` (from 1) of an array of groups: ids gain "_n", groups become "`array_group` n[/...]".
+void append_array_element(ParamMap& out, const ParamMap& inner, int n, std::string_view array_group);
+
+// The entries of `fields` whose key starts with `prefix`, with the prefix removed.
+PersistedFields strip_key_prefix(const PersistedFields& fields, std::string_view prefix);
+
+// The numeric id hosts see: a stable 32-bit hash (FNV-1a) of the string id.
+constexpr uint32_t hash_param_id(std::string_view id) {
+    uint32_t hash = 2166136261u;
+    for (char c : id) {
+        hash ^= uint8_t(c);
+        hash *= 16777619u;
+    }
+    // Reserve 0xFFFFFFFF, which both plug-in interfaces treat as "no parameter".
+    return hash == 0xFFFFFFFFu ? 0x7FFFFFFFu : hash;
+}
+
+// Empty when every id is unique and hashes to a unique number; else a message naming the clash.
+std::string check_param_ids(const ParamMap& map);
+
+}  // namespace plug

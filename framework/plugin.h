@@ -1,0 +1,139 @@
+#pragma once
+// The whole contract between an instrument and the plug-in interfaces (CLAP, VST3).
+// Each adapter only translates its interface onto this; no instrument knowledge lives there.
+//
+// Threads: "main" is the host's main thread, "audio" its audio thread. The adapters guarantee
+// that initialize, reset and process never overlap.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "params/param_map.h"
+
+namespace plug {
+
+struct PluginInfo {
+    std::string name;         // VST3: at most 63 bytes
+    std::string vendor;       // VST3: at most 63 bytes
+    std::string version;
+    std::string description;  // CLAP only
+    std::string clap_id;      // reverse-domain identifier
+    std::string url;
+    std::string manual_url;
+    std::string support_url;
+    std::string email;
+    std::vector<std::string> clap_features;
+    std::array<uint8_t, 16> vst3_class_id{};
+    std::vector<std::string> vst3_subcategories;  // joined with '|' for the host
+};
+
+struct BufferConfig {
+    float sample_rate = 44100.0f;  // positive and finite: the adapters refuse anything else
+    uint32_t min_frames = 1;
+    uint32_t max_frames = 4096;
+};
+
+enum class EventType : uint8_t {
+    NoteOn,
+    NoteOff,
+    Choke,
+    ChannelPressure,  // value 0..1
+    PitchBend,        // value 0..1, centre 0.5
+    Controller,       // MIDI controller `controller`, value 0..1
+};
+
+inline constexpr int16_t kAnyNote = -1;
+
+struct NoteEvent {
+    uint32_t timing = 0;  // sample offset within the block
+    EventType type = EventType::NoteOn;
+    uint8_t channel = 0;
+    uint8_t controller = 0;
+    int16_t note = kAnyNote;  // kAnyNote: every note (note off, choke) or none (note on)
+    float value = 0.0f;       // velocity 0..1 for notes, else as the type says
+};
+
+// The block's events in time order. Events at or past the block's end are not the plug-in's to
+// apply: the adapter carries them into the next block.
+class EventQueue {
+public:
+    explicit EventQueue(std::span<const NoteEvent> events) : events_(events) {}
+    const NoteEvent* peek() const { return next_ < events_.size() ? &events_[next_] : nullptr; }
+    void pop() { ++next_; }
+
+private:
+    std::span<const NoteEvent> events_;
+    size_t next_ = 0;
+};
+
+struct Transport {
+    bool has_tempo = false;
+    double tempo = 120.0;  // BPM
+};
+
+struct AudioOutput {
+    uint32_t frames = 0;
+    uint32_t channels = 0;
+    float* const* data = nullptr;  // `channels` pointers to `frames` samples
+};
+
+enum class ProcessStatus { KeepAlive, Error };
+
+// The latency that the adapter currently reports for one instance. Any thread.
+class LatencyHolder {
+public:
+    uint32_t get() const { return samples_.load(std::memory_order_acquire); }
+    uint32_t exchange(uint32_t samples) { return samples_.exchange(samples, std::memory_order_acq_rel); }
+
+private:
+    std::atomic<uint32_t> samples_{0};
+};
+
+// What process may ask of its adapter. Audio thread.
+class ProcessContext {
+public:
+    virtual ~ProcessContext() = default;
+    virtual LatencyHolder& latency() = 0;
+    // Tells the host, later and from the main thread, that the latency changed.
+    virtual void request_latency_announcement() = 0;
+};
+
+// Parameter gestures from an editor to the host. GUI thread.
+class GuiContext {
+public:
+    virtual ~GuiContext() = default;
+    virtual void begin_gesture(const Param& param) = 0;
+    virtual void set_normalized(const Param& param, float normalized) = 0;
+    virtual void end_gesture(const Param& param) = 0;
+};
+
+class Plugin {
+public:
+    virtual ~Plugin() = default;
+
+    // Main thread. The map and the parameters it points at live as long as the plug-in.
+    virtual const ParamMap& param_map() const = 0;
+    virtual PersistedFields serialize_fields() const = 0;
+    virtual void deserialize_fields(const PersistedFields& fields) = 0;
+
+    // Main thread, never during process. Memory may be allocated here.
+    virtual bool initialize(const BufferConfig& config) = 0;
+    // When processing starts and on the host's request; never during process.
+    virtual void reset() = 0;
+    // Audio thread: no allocation, no lock wait, no logging.
+    virtual ProcessStatus process(const AudioOutput& output, const Transport& transport, EventQueue& events,
+                                  ProcessContext& context) = 0;
+};
+
+// Supplied by the instrument: its identity and how to make an instance.
+struct PluginDescriptor {
+    const PluginInfo& info;
+    std::unique_ptr<Plugin> (*create)();
+};
+const PluginDescriptor& plugin_descriptor();
+
+}  // namespace plug
