@@ -2,6 +2,10 @@
 // Typed parameters. Values are atomics: any thread may read them, the host side writes them.
 // The audio thread reads plain values (`value`) and, for smoothed floats, `smoothed_next` once per frame.
 // Everything else here (texts, construction) belongs to the main and GUI threads.
+//
+// Host modulation (CLAP): a host may add an offset, in normalised units, on top of the value it set.
+// `value` / `index` and `modulated_normalized_value` include it; `plain_value`, `normalized_value`
+// and the saved state do not.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -68,6 +72,10 @@ public:
         return plain_to_normalized(*plain);
     }
 
+    // Audio thread (the adapter, from host events). A non-finite offset counts as 0.
+    virtual void set_modulation(float normalized_offset) = 0;
+    virtual float modulated_normalized_value() const = 0;
+
     // Smoothing hooks; no-ops for kinds that never smooth. Not during processing, except
     // `request_snap`, which any thread may call and the audio thread honours at its next step.
     virtual void set_sample_rate(float) {}
@@ -98,7 +106,7 @@ public:
     FloatParam& with_text_to_value(TextToValue to_value);
     FloatParam& with_flags(uint32_t flags);
 
-    // Any thread.
+    // Any thread. Includes host modulation.
     float value() const { return value_.load(std::memory_order_relaxed); }
     float default_value() const { return default_; }
     const FloatRange& range() const { return range_; }
@@ -116,10 +124,10 @@ public:
     float smoothed_current() const { return smoother_.current(); }
 
     int step_count() const override { return 0; }
-    float normalized_value() const override { return range_.normalize(value()); }
+    float normalized_value() const override { return range_.normalize(plain_value()); }
     float default_normalized() const override { return range_.normalize(default_); }
     void set_normalized(float normalized) override { set_plain(range_.unnormalize(normalized)); }
-    float plain_value() const override { return value(); }
+    float plain_value() const override { return base_.load(std::memory_order_relaxed); }
     float default_plain() const override { return default_; }
     void set_plain(float plain) override;
     float normalized_to_plain(float normalized) const override { return range_.unnormalize(normalized); }
@@ -128,11 +136,17 @@ public:
     std::optional<float> text_to_plain(std::string_view text) const override;
     void set_sample_rate(float sample_rate) override;
     void request_snap() override { snap_requested_.store(true, std::memory_order_relaxed); }
+    void set_modulation(float normalized_offset) override;
+    float modulated_normalized_value() const override { return range_.normalize(value()); }
 
 private:
+    void update_modulated();
+
     FloatRange range_;
     float default_;
-    std::atomic<float> value_;
+    std::atomic<float> base_;   // as the host set it
+    std::atomic<float> value_;  // with modulation
+    std::atomic<float> modulation_{0.0f};
     Smoothing smoothing_;
     Smoother smoother_;
     std::atomic<bool> snap_requested_{false};
@@ -156,27 +170,34 @@ public:
     IntParam& with_text_to_value(TextToValue to_value);
     IntParam& with_flags(uint32_t flags);
 
+    // Includes host modulation.
     int value() const { return value_.load(std::memory_order_relaxed); }
     int default_value() const { return default_; }
     const IntRange& range() const { return range_; }
-    void set_value(int value) { value_.store(range_.clamp(value), std::memory_order_relaxed); }
+    void set_value(int value);
 
     int step_count() const override { return range_.steps(); }
-    float normalized_value() const override { return range_.normalize(value()); }
+    float normalized_value() const override { return range_.normalize(base_.load(std::memory_order_relaxed)); }
     float default_normalized() const override { return range_.normalize(default_); }
     void set_normalized(float normalized) override { set_value(range_.unnormalize(normalized)); }
-    float plain_value() const override { return float(value()); }
+    float plain_value() const override { return float(base_.load(std::memory_order_relaxed)); }
     float default_plain() const override { return float(default_); }
     void set_plain(float plain) override;
     float normalized_to_plain(float normalized) const override { return float(range_.unnormalize(normalized)); }
     float plain_to_normalized(float plain) const override;
     std::string plain_to_text(float plain) const override;
     std::optional<float> text_to_plain(std::string_view text) const override;
+    void set_modulation(float normalized_offset) override;
+    float modulated_normalized_value() const override { return range_.normalize(value()); }
 
 private:
+    void update_modulated();
+
     IntRange range_;
     int default_;
+    std::atomic<int> base_;
     std::atomic<int> value_;
+    std::atomic<float> modulation_{0.0f};
     ValueToText to_text_;
     TextToValue to_value_;
 };
@@ -189,12 +210,13 @@ public:
     BoolParam& with_text_to_value(TextToValue to_value);
     BoolParam& with_flags(uint32_t flags);
 
+    // Includes host modulation.
     bool value() const { return value_.load(std::memory_order_relaxed); }
     bool default_value() const { return default_; }
-    void set_value(bool value) { value_.store(value, std::memory_order_relaxed); }
+    void set_value(bool value);
 
     int step_count() const override { return 1; }
-    float normalized_value() const override { return value() ? 1.0f : 0.0f; }
+    float normalized_value() const override { return base_.load(std::memory_order_relaxed) ? 1.0f : 0.0f; }
     float default_normalized() const override { return default_ ? 1.0f : 0.0f; }
     void set_normalized(float normalized) override { set_value(normalized >= 0.5f); }
     float plain_value() const override { return normalized_value(); }
@@ -204,10 +226,16 @@ public:
     float plain_to_normalized(float plain) const override { return plain >= 0.5f ? 1.0f : 0.0f; }
     std::string plain_to_text(float plain) const override;
     std::optional<float> text_to_plain(std::string_view text) const override;
+    void set_modulation(float normalized_offset) override;
+    float modulated_normalized_value() const override { return value() ? 1.0f : 0.0f; }
 
 private:
+    void update_modulated();
+
     bool default_;
+    std::atomic<bool> base_;
     std::atomic<bool> value_;
+    std::atomic<float> modulation_{0.0f};
     ValueToText to_text_;
     TextToValue to_value_;
 };
@@ -226,6 +254,7 @@ public:
 
     EnumParam& with_flags(uint32_t flags);
 
+    // Includes host modulation.
     int index() const { return index_.load(std::memory_order_relaxed); }
     int default_index() const { return default_; }
     void set_index(int index);
@@ -233,10 +262,10 @@ public:
     int variant_count() const { return int(variants_.size()); }
 
     int step_count() const override { return variant_count() - 1; }
-    float normalized_value() const override { return plain_to_normalized(float(index())); }
+    float normalized_value() const override { return plain_to_normalized(plain_value()); }
     float default_normalized() const override { return plain_to_normalized(float(default_)); }
     void set_normalized(float normalized) override { set_index(int(normalized_to_plain(normalized))); }
-    float plain_value() const override { return float(index()); }
+    float plain_value() const override { return float(base_.load(std::memory_order_relaxed)); }
     float default_plain() const override { return float(default_); }
     void set_plain(float plain) override;
     float normalized_to_plain(float normalized) const override;
@@ -245,12 +274,17 @@ public:
     std::string plain_to_text(float plain) const override;
     // A label, or a host id, in any letter case.
     std::optional<float> text_to_plain(std::string_view text) const override;
+    void set_modulation(float normalized_offset) override;
+    float modulated_normalized_value() const override { return plain_to_normalized(float(index())); }
 
 private:
     IntRange range() const { return {0, variant_count() - 1}; }
+    void update_modulated();
 
     int default_;
+    std::atomic<int> base_;
     std::atomic<int> index_;
+    std::atomic<float> modulation_{0.0f};
     std::vector<EnumVariant> variants_;
 };
 

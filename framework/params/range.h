@@ -40,7 +40,7 @@ struct IntRange {
     int steps() const { return max - min; }
     float normalize(int plain) const { return max == min ? 0.0f : float(clamp(plain) - min) / float(max - min); }
     int unnormalize(float normalized) const {
-        const float n = std::clamp(normalized, 0.0f, 1.0f);
+        const float n = std::isnan(normalized) ? 0.0f : std::clamp(normalized, 0.0f, 1.0f);
         return clamp(min + int(std::lround(double(n) * double(max - min))));
     }
 };

@@ -69,7 +69,10 @@ std::string format_percent(float x) { return format_integer(100.0 * double(x)) +
 std::string format_signed_percent(float x) {
     const long r = std::lround(100.0 * double(x));
     if (r == 0) return "0%";
-    return (r > 0 ? "+" : "-") + std::to_string(r > 0 ? r : -r) + "%";
+    std::string text(1, r > 0 ? '+' : '-');
+    text += std::to_string(r > 0 ? r : -r);
+    text += '%';
+    return text;
 }
 
 std::string format_burst_pattern(float x) {

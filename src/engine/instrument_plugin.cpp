@@ -1,5 +1,6 @@
 #include "instrument_plugin.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "src/params/enums.h"
@@ -10,10 +11,14 @@ InstrumentPlugin::InstrumentPlugin()
     : params_(params::new_instrument_params()),
       window_state(std::make_shared<EditorWindowState>()),
       redraw_flag(std::make_shared<std::atomic<bool>>(false)),
+      note_input(create_note_input()),
+      scope(korvane::create_osc_buffer()),
       train_display(std::make_shared<LiveValues>(3)),
-      source_levels(std::make_shared<LiveValues>(kModSourceCount)),
-      mod_offsets(std::make_shared<LiveValues>(kModDestSlots)),
-      map_(params::param_map(*params_)) {}
+      source_levels(std::make_shared<LiveValues>(korvane::params::kModSourceCount)),
+      mod_offsets(std::make_shared<LiveValues>(korvane::params::kModSumCount)),
+      map_(params::param_map(*params_)) {
+    voice_states.fill(idle_voice());
+}
 
 plug::PersistedFields InstrumentPlugin::serialize_fields() const { return params::serialize_fields(*params_); }
 
@@ -35,6 +40,7 @@ std::unique_ptr<InstrumentPlugin> create_plugin() { return std::make_unique<Inst
 bool initialize_plugin(InstrumentPlugin& plugin, const plug::BufferConfig& config) {
     const float rate = config.sample_rate;
     plugin.sample_rate = rate;
+    // EFFECTS: rebuild the effects chain for `rate` here (create_fx_chain).
     plugin.dc_pole = std::exp(-94.24778f / rate);  // exp(-2*pi*15/rate): a 15 Hz DC blocker
     const bool usable = std::isfinite(rate) && rate > 0.0f;
     // 5 ms smoothing of the pedal sources; the 48 kHz value when the rate is unusable.
@@ -43,13 +49,41 @@ bool initialize_plugin(InstrumentPlugin& plugin, const plug::BufferConfig& confi
 }
 
 void reset_plugin(InstrumentPlugin& plugin) {
+    // EFFECTS: reset_fx_chain here.
+    for (VoiceState& voice : plugin.voice_states) {
+        korvane::effects::reset_svf(voice.filter_l);
+        korvane::effects::reset_svf(voice.filter_r);
+    }
     plugin.dc_state = {};
+    reset_note_tracker(plugin.note_tracker);
     plugin.pedal_value = 0.0f;
     plugin.latch_value = 0.0f;
 }
 
+namespace {
+
+// The active voice with the highest stamp (of equal stamps the later one), or -1.
+int newest_voice(const Voices& voices) {
+    int newest = -1;
+    for (int i = 0; i < kVoiceCount; ++i) {
+        const VoiceState& v = voices[size_t(i)];
+        if (v.active && (newest < 0 || v.stamp >= voices[size_t(newest)].stamp)) newest = i;
+    }
+    return newest;
+}
+
+void reinitialise_voices(InstrumentPlugin& plugin) {
+    // Stop at once, without a fade; parked starts are dropped and the filters cleared.
+    plugin.voice_states.fill(idle_voice());
+    // EFFECTS: reset_fx_chain here.
+    plugin.dc_state = {};
+}
+
+}  // namespace
+
 BlockContext prepare_block(InstrumentPlugin& plugin, float tempo) {
     BlockContext context;
+    // EFFECTS: sync_fx_chain here, and take its latency into context.fx_latency.
     context.fx_latency = 0;
 
     const bool requested = plugin.params_->reset_request.exchange(false);
@@ -57,23 +91,43 @@ BlockContext prepare_block(InstrumentPlugin& plugin, float tempo) {
     if (preset < 1 || preset > 149) preset = 0;
     const uint8_t previous = plugin.cached_preset;
     plugin.cached_preset = uint8_t(preset);
+    // The first block only records the preset; afterwards a change of it re-initialises too.
     const bool reinitialise = previous == 255 ? requested : (requested || preset != previous);
-    if (reinitialise) plugin.dc_state = {};
+    if (reinitialise) reinitialise_voices(plugin);
 
+    drain_gui_note_queue(plugin);
+
+    const int newest = newest_voice(plugin.voice_states);
+    context.has_newest = newest >= 0 ? 1 : 0;
+    context.newest_stamp = newest >= 0 ? plugin.voice_states[size_t(newest)].stamp : 0;
     context.tempo = tempo;
     context.smooth_5ms = 1.0f - std::exp(-1.0f / (0.005f * plugin.sample_rate));
-    context.sources[11] = plugin.pedal_value;
-    context.sources[12] = plugin.latch_value;
+    using korvane::params::ModSource;
+    const NoteTracker& t = plugin.note_tracker;
+    context.sources[size_t(ModSource::ModWheel)] = t.mod_wheel;
+    context.sources[size_t(ModSource::PitchBend)] = t.pitch_bend;
+    context.sources[size_t(ModSource::Aftertouch)] = t.aftertouch;
+    context.sources[size_t(ModSource::Breath)] = t.breath;
+    context.sources[size_t(ModSource::Pedal)] = plugin.pedal_value;
+    context.sources[size_t(ModSource::PedalLatch)] = plugin.latch_value;
     return context;
 }
 
 void publish_train_display(InstrumentPlugin& plugin, float tempo) {
+    const int newest = newest_voice(plugin.voice_states);
+    if (newest >= 0) {
+        const VoiceState& v = plugin.voice_states[size_t(newest)];
+        const float values[3] = {v.rate_hz, float(v.trains[0].burst_step), float(v.trains[0].mask_history)};
+        plugin.train_display->store(values);
+        return;
+    }
     const params::InstrumentParams& p = *plugin.params_;
     float rate = 0.0f;
     switch (params::FundMode(p.fund.index())) {
         case params::FundMode::Sync: rate = params::division_rate_hz(tempo, p.sync_div.index()); break;
         case params::FundMode::Free: rate = p.rate.value(); break;
-        case params::FundMode::Key: {
+        case params::FundMode::Key:
+        default: {
             const float base = plugin.has_prev_note ? plugin.prev_note_hz : 110.0f;
             rate = base * std::exp2(float(p.key_oct.value()));
             break;
@@ -92,14 +146,15 @@ plug::ProcessStatus process_block(InstrumentPlugin& plugin, const plug::AudioOut
     if (context.latency().exchange(block.fx_latency) != block.fx_latency) context.request_latency_announcement();
 
     for (uint32_t i = 0; i < output.frames; ++i) {
+        // Events due at this sample, late ones included, in queue order.
         while (const plug::NoteEvent* event = events.peek()) {
             if (event->timing > i) break;
+            apply_note_event(plugin, *event);
             events.pop();
         }
-        const float left = 0.0f;
-        const float right = 0.0f;
-        if (output.channels >= 1) output.data[0][i] = left;
-        if (output.channels >= 2) output.data[1][i] = right;
+        const StereoSample frame = render_frame(plugin, block);
+        if (output.channels >= 1) output.data[0][i] = frame.left;
+        if (output.channels >= 2) output.data[1][i] = frame.right;
     }
 
     plugin.source_levels->store(block.sources);

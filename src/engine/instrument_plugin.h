@@ -7,23 +7,33 @@
 #include <memory>
 
 #include "framework/plugin.h"
+#include "korvane/osc_buffer.h"
+#include "korvane/params/matrix.h"
 #include "live_values.h"
+#include "note_input.h"
+#include "note_tracker.h"
 #include "src/params/instrument_params.h"
+#include "voice_allocation.h"
 
 namespace vorlix {
 
-inline constexpr int kModSourceCount = 13;
-inline constexpr int kModDestSlots = 64;
-
 // Built at the start of each block; the frame render reads and fills it.
 struct BlockContext {
-    uint64_t has_newest = 0;
-    uint64_t newest_stamp = 0;
-    std::array<float, kModDestSlots> mod_sums{};
+    uint64_t has_newest = 0;    // 1 when a voice was active at the block's start
+    uint64_t newest_stamp = 0;  // the highest stamp among those voices
+    ModSums mod_sums{};         // the newest voice's sums, by ModDest
     float tempo = 120.0f;
-    float smooth_5ms = 0.0f;
+    float smooth_5ms = 0.0f;    // one-pole coefficient of a 5 ms time constant
     uint32_t fx_latency = 0;
-    std::array<float, kModSourceCount> sources{};
+    ModSources sources{};       // the newest voice's sources, by ModSource
+};
+
+// Powers of two that the frame derives from rarely changing parameters.
+struct FrameCache {
+    CachedPow2 octave;       // 2^(Key Octave)
+    CachedPow2 detune_up;    // 2^(Detune·10/1200)
+    CachedPow2 detune_down;  // 2^(-Detune·10/1200)
+    CachedPow2 bend;         // 2^(Bend Range·pitch bend/12)
 };
 
 struct EditorWindowState {
@@ -45,24 +55,29 @@ public:
 
     std::shared_ptr<params::InstrumentParams> params() const { return params_; }
 
-    // Engine state, in the order of construction.
+    // Engine state. The effects chain joins here (before the voices) with the effects.
     bool has_prev_note = false;
-    float prev_note_hz = 0.0f;
+    float prev_note_hz = 0.0f;  // glide memory: the most recently started note
+    Voices voice_states{};
+    NoteTracker note_tracker = create_note_tracker();
     std::shared_ptr<params::InstrumentParams> params_;
     std::shared_ptr<EditorWindowState> window_state;
     std::shared_ptr<std::atomic<bool>> redraw_flag;
-    std::shared_ptr<LiveValues> train_display;
-    std::shared_ptr<LiveValues> source_levels;
-    std::shared_ptr<LiveValues> mod_offsets;
+    std::shared_ptr<NoteInput> note_input;
+    std::shared_ptr<korvane::OscBuffer> scope;
+    std::shared_ptr<LiveValues> train_display;  // rate, burst step, mask history
+    std::shared_ptr<LiveValues> source_levels;  // by ModSource
+    std::shared_ptr<LiveValues> mod_offsets;    // by ModDest
     uint64_t note_counter = 0;
     float sample_rate = 44100.0f;
     float pedal_coef = 0.0045248866f;
     float pedal_value = 0.0f;
     float latch_value = 0.0f;
-    std::array<float, 4> dc_state{};
+    std::array<float, 4> dc_state{};  // previous input and output, left then right
     float dc_pole = 0.99786514f;
     float expression_gain = 1.0f;
-    uint8_t cached_preset = 255;
+    uint8_t cached_preset = 255;  // 255: no block has run yet
+    FrameCache frame_cache;
 
 private:
     plug::ParamMap map_;
@@ -76,6 +91,18 @@ plug::ProcessStatus process_block(InstrumentPlugin& plugin, const plug::AudioOut
                                   plug::ProcessContext& context);
 BlockContext prepare_block(InstrumentPlugin& plugin, float tempo);
 void publish_train_display(InstrumentPlugin& plugin, float tempo);
+
+// One stereo output frame: voices, mix, DC blocker, effects, output stage and scope feed.
+StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context);
+
+// Note handling on the plug-in object (audio thread). Editor notes call these directly.
+void gui_note_on(InstrumentPlugin& plugin, uint8_t note, float velocity);
+void release_note(InstrumentPlugin& plugin, int note);
+void choke_note(InstrumentPlugin& plugin, int note);
+// Carries out every action of one host event.
+void apply_note_event(InstrumentPlugin& plugin, const plug::NoteEvent& event);
+// Plays the editor's queued notes, if the queue is free.
+void drain_gui_note_queue(InstrumentPlugin& plugin);
 
 // The plug-in's identity towards hosts.
 const plug::PluginInfo& vorlix_info();

@@ -9,6 +9,7 @@
 #include "enums.h"
 #include "framework/params/log.h"
 #include "korvane/params/text.h"
+#include "src/presets/factory_routing.h"
 
 namespace vorlix::params {
 namespace {
@@ -50,6 +51,12 @@ std::string one_decimal(float x) {
     // format_decimals drops ".0"; this parameter always shows one decimal.
     if (t.find('.') == std::string::npos) t += ".0";
     return t;
+}
+
+// Both LFOs have their tempo sync and delay.
+korvane::params::LfoParams new_lfo(std::string_view name, float rate, korvane::params::LfoShape shape) {
+    using namespace korvane::params;
+    return with_lfo_delay(with_lfo_sync(new_lfo_params(name, rate, shape)));
 }
 
 FloatRange freq_range() { return FloatRange::skewed(20.0f, 12000.0f, kFreqSkew); }
@@ -95,7 +102,13 @@ InstrumentParams::InstrumentParams()
             smooth_linear(text::format_hz, text::parse_hz)),
       f_res("Resonance", 0.1f, FloatRange::linear(0.0f, 1.0f), percent()),
       f_kt("Key Track", 0.0f, FloatRange::linear(0.0f, 1.0f), percent()),
+      env1(korvane::params::new_env_params("Env 1", {0.01f, 0.4f, 0.6f, 0.6f})),
+      env2(korvane::params::new_env_params("Env 2", {0.005f, 0.2f, 0.0f, 0.2f})),
+      lfo1(new_lfo("LFO 1", 0.5f, korvane::params::LfoShape::Sine)),
+      lfo2(new_lfo("LFO 2", 2.0f, korvane::params::LfoShape::Triangle)),
+      mod(korvane::params::new_mod_matrix_params(presets::init_sound_routes())),
       bend("Bend Range", 2, IntRange{0, 24}, IntOptions{.unit = " st"}),
+      vel(korvane::params::new_velocity_params(0.6f)),
       detune("Detune", 0.3f, FloatRange::linear(0.0f, 1.0f), cents(20.0f)),
       gain("Gain", 1.0f, FloatRange::skewed(0.001f, 15.848932f, kGainSkew),
            {.smoothing = Smoothing::logarithmic(50.0f), .to_text = text::format_gain, .to_value = text::parse_gain}) {}
@@ -116,7 +129,13 @@ plug::ParamMap param_map(InstrumentParams& p) {
         {"mask_prob", &p.mask_prob, {}}, {"f_mode", &p.f_mode, {}},     {"f_cut", &p.f_cut, {}},
         {"f_res", &p.f_res, {}},       {"f_kt", &p.f_kt, {}},
     };
+    plug::append_group(map, p.env1.param_map(), "env1_", "Env 1");
+    plug::append_group(map, p.env2.param_map(), "env2_", "Env 2");
+    plug::append_group(map, p.lfo1.param_map(), "lfo1_", "LFO 1");
+    plug::append_group(map, p.lfo2.param_map(), "lfo2_", "LFO 2");
+    plug::append_group(map, p.mod.param_map(), "mod_", "Mod matrix");
     map.push_back({"bend", &p.bend, {}});
+    plug::append_group(map, p.vel.param_map(), "vel_", "Velocity");
     map.push_back({"detune", &p.detune, {}});
     map.push_back({"gain", &p.gain, {}});
     return map;
@@ -155,19 +174,6 @@ std::optional<float> read_json_number(const std::string& text) {
     return number;
 }
 
-struct NestedGroup {
-    const char* prefix;
-    const char* target;
-};
-
-// The nested groups in declaration order, with the module that reports their unknown keys.
-constexpr NestedGroup kNestedGroups[] = {
-    {"env1_", "korvane::params::env"},    {"env2_", "korvane::params::env"},
-    {"lfo1_", "korvane::params::lfo"},    {"lfo2_", "korvane::params::lfo"},
-    {"mod_", "korvane::params::matrix"},  {"vel_", "korvane::params::velocity"},
-    {"fx_", "korvane::params::fx"},
-};
-
 }  // namespace
 
 void deserialize_fields(InstrumentParams& params, const plug::PersistedFields& fields) {
@@ -178,10 +184,14 @@ void deserialize_fields(InstrumentParams& params, const plug::PersistedFields& f
             warn_unknown_field("vorlix::params", key);
         }
     }
-    for (const NestedGroup& group : kNestedGroups) {
-        for (const auto& [key, json] : plug::strip_key_prefix(fields, group.prefix)) {
-            warn_unknown_field(group.target, key);
-        }
+    params.env1.deserialize_fields(plug::strip_key_prefix(fields, "env1_"));
+    params.env2.deserialize_fields(plug::strip_key_prefix(fields, "env2_"));
+    params.lfo1.deserialize_fields(plug::strip_key_prefix(fields, "lfo1_"));
+    params.lfo2.deserialize_fields(plug::strip_key_prefix(fields, "lfo2_"));
+    params.mod.deserialize_fields(plug::strip_key_prefix(fields, "mod_"));
+    params.vel.deserialize_fields(plug::strip_key_prefix(fields, "vel_"));
+    for (const auto& [key, json] : plug::strip_key_prefix(fields, "fx_")) {
+        warn_unknown_field("korvane::params::fx", key);
     }
 }
 

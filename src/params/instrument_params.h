@@ -7,6 +7,10 @@
 
 #include "framework/params/param.h"
 #include "framework/params/param_map.h"
+#include "korvane/params/env.h"
+#include "korvane/params/lfo.h"
+#include "korvane/params/matrix.h"
+#include "korvane/params/velocity.h"
 
 namespace vorlix::params {
 
@@ -45,9 +49,14 @@ struct InstrumentParams {
     plug::FloatParam f_cut;
     plug::FloatParam f_res;
     plug::FloatParam f_kt;
-    // env1_, env2_, lfo1_, lfo2_, mod_ groups go here, in this order.
+    korvane::params::EnvParams env1;  // "Env 1", the amplitude envelope
+    korvane::params::EnvParams env2;  // "Env 2", the modulation envelope
+    korvane::params::LfoParams lfo1;
+    korvane::params::LfoParams lfo2;
+    korvane::params::ModMatrixParams mod;  // defaults: the routes of the Init sound
     plug::IntParam bend;
-    // vel_ and fx_ groups go here, in this order.
+    korvane::params::VelocityParams vel;
+    // The fx_ group goes here.
     plug::FloatParam detune;
     plug::FloatParam gain;
 

@@ -1,0 +1,99 @@
+// How many times faster than real time at 48 kHz the engine renders held voices.
+// The counter "x_realtime" is seconds of audio per second of processing.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "src/engine/instrument_plugin.h"
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr uint32_t kBlock = 256;
+
+class NullContext final : public plug::ProcessContext {
+public:
+    plug::LatencyHolder& latency() override { return latency_; }
+    void request_latency_announcement() override {}
+
+private:
+    plug::LatencyHolder latency_;
+};
+
+struct Engine {
+    Engine() {
+        plug::BufferConfig config;
+        config.sample_rate = kRate;
+        for (const auto& e : plugin->param_map()) e.param->set_sample_rate(kRate);
+        plugin->initialize(config);
+        plugin->reset();
+    }
+
+    void block(std::vector<plug::NoteEvent> events = {}) {
+        float* channels[2] = {left.data(), right.data()};
+        plug::EventQueue queue(events);
+        plugin->process({kBlock, 2, channels}, {true, 120.0}, queue, context);
+    }
+
+    std::unique_ptr<vorlix::InstrumentPlugin> plugin = vorlix::create_plugin();
+    NullContext context;
+    std::vector<float> left = std::vector<float>(kBlock);
+    std::vector<float> right = std::vector<float>(kBlock);
+};
+
+void hold_notes(Engine& e, int count) {
+    // A spread chord around middle C, held past the attack.
+    const int keys[8] = {48, 55, 60, 64, 67, 71, 74, 79};
+    std::vector<plug::NoteEvent> events;
+    for (int i = 0; i < count; ++i) events.push_back({0, plug::EventType::NoteOn, 0, 0, int16_t(keys[i]), 0.8f});
+    e.block(events);
+    for (int i = 0; i < 40; ++i) e.block();
+}
+
+void run(benchmark::State& state, Engine& e) {
+    for (auto _ : state) {
+        e.block();
+        benchmark::DoNotOptimize(e.left.data());
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
+}
+
+void BM_DefaultSoundOneVoice(benchmark::State& state) {
+    Engine e;
+    hold_notes(e, 1);
+    run(state, e);
+}
+BENCHMARK(BM_DefaultSoundOneVoice);
+
+void BM_DefaultSoundEightVoices(benchmark::State& state) {
+    Engine e;
+    hold_notes(e, 8);
+    run(state, e);
+}
+BENCHMARK(BM_DefaultSoundEightVoices);
+
+void BM_EightVoicesThreeFormantsRandomMaskingAllSlots(benchmark::State& state) {
+    using korvane::params::ModDest;
+    using korvane::params::ModSource;
+    Engine e;
+    auto& p = *e.plugin->params_;
+    p.f3_on.set_value(true);
+    p.mask.set_index(1);
+    const ModSource sources[3] = {ModSource::Lfo1, ModSource::Lfo2, ModSource::Random};
+    const ModDest dests[3] = {ModDest::Pitch, ModDest::Pan, ModDest::Skew};
+    for (int n = 5; n < 8; ++n) {
+        auto& slot = p.mod.slots[size_t(n)];
+        slot.src->set_index(int(sources[n - 5]));
+        slot.dst->set_index(int(dests[n - 5]));
+        slot.amt->set_plain(0.1f);
+        slot.via->set_index(int(ModSource::Env2) + 1);
+    }
+    e.block({{0, plug::EventType::Controller, 0, 1, plug::kAnyNote, 0.5f},
+             {0, plug::EventType::ChannelPressure, 0, 0, plug::kAnyNote, 0.3f}});
+    hold_notes(e, 8);
+    run(state, e);
+}
+BENCHMARK(BM_EightVoicesThreeFormantsRandomMaskingAllSlots);
+
+}  // namespace

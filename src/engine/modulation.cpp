@@ -1,0 +1,118 @@
+#include "modulation.h"
+
+#include <cmath>
+
+#include "dsp_math.h"
+#include "random.h"
+
+namespace vorlix {
+
+using korvane::params::LfoShape;
+
+uint64_t lfo_increment(float rate_hz, float sample_rate) {
+    const double turns = double(rate_hz) / double(sample_rate) * 0x1p64;
+    if (!(turns > 0.0)) return 0;
+    if (turns >= 0x1p64) return UINT64_MAX;
+    return uint64_t(turns);
+}
+
+void reset_lfo(LfoState& lfo, uint64_t stamp, uint64_t key) {
+    const uint32_t a = high32(stamp ^ key);
+    uint32_t b = high32(uint64_t(a));
+    if (b == 0) b = 0xDEADBEEFu;
+    lfo.rng = xorshift32(b);
+    lfo.held = float(int32_t(lfo.rng)) * 0x1p-31f;
+    lfo.phase = 0;
+}
+
+float lfo1_offset(uint64_t stamp) { return unit24(stamp * 0xBF58476D1CE4E5B9ull); }
+float lfo2_offset(uint64_t stamp) { return unit24(stamp * 0xC2B2AE3D27D4EB4Full); }
+
+float lfo_shape_value(LfoShape shape, float x, float held) {
+    switch (shape) {
+        case LfoShape::Sine:
+            return std::sin(2.0f * kPi * x);
+        case LfoShape::Triangle:
+            return x < 0.5f ? 4.0f * x - 1.0f : 3.0f - 4.0f * x;
+        case LfoShape::Saw:
+            return 2.0f * x - 1.0f;
+        case LfoShape::ReverseSaw:
+            return 1.0f - 2.0f * x;
+        case LfoShape::Square:
+            return x < 0.5f ? 1.0f : -1.0f;
+        case LfoShape::SampleAndHold:
+            return held;
+    }
+    return 0.0f;
+}
+
+uint64_t lfo_offset_turns(float offset) {
+    const float reduced = offset - std::floor(offset);
+    return uint64_t(double(reduced) * 0x1p64);
+}
+
+uint64_t advance_lfo(LfoState& lfo, const LfoFrame& frame, uint64_t offset_turns) {
+    const uint64_t old_phase = lfo.phase;
+    lfo.phase += frame.increment;
+    const uint64_t effective = lfo.phase + offset_turns;
+    if (frame.shape == LfoShape::SampleAndHold && effective < old_phase + offset_turns) {
+        lfo.rng = xorshift32(lfo.rng);
+        lfo.held = float(int32_t(lfo.rng)) * 0x1p-31f;
+    }
+    return effective;
+}
+
+float lfo_output(const LfoState& lfo, const LfoFrame& frame, uint64_t effective_phase, float time) {
+    const float x = float(effective_phase >> 40) * 0x1p-24f;
+    float value = lfo_shape_value(frame.shape, x, lfo.held);
+    if (frame.delay > 0.0f) {
+        // Silent for the delay, then fading in over half of it.
+        value *= clamp_finite((time - frame.delay) / (0.5f * frame.delay), 0.0f, 1.0f);
+    }
+    return value;
+}
+
+ModSums sum_modulation(const ModSlots& slots, const ModSources& sources) {
+    ModSums sums{};
+    for (const auto& slot : slots) {
+        if (slot.bypass || slot.destination == 0 || slot.destination >= sums.size()) continue;
+        if (slot.amount == 0.0f || !std::isfinite(slot.amount)) continue;
+        const int source = slot.source < sources.size() ? slot.source : 0;
+        float v = sources[size_t(source)];
+        if (slot.flip) v = korvane::params::is_bipolar_source(source) ? (v + 1.0f) * 0.5f : 2.0f * v - 1.0f;
+        if (slot.via != korvane::params::kNoVia && slot.via < sources.size()) v *= sources[slot.via];
+        sums[slot.destination] += slot.amount * v;
+    }
+    return sums;
+}
+
+ModRoutePlan plan_mod_routes(const ModSlots& slots) {
+    ModRoutePlan plan;
+    for (const auto& slot : slots) {
+        if (slot.bypass || slot.destination == 0 || slot.destination >= korvane::params::kModSumCount) continue;
+        if (slot.amount == 0.0f || !std::isfinite(slot.amount)) continue;
+        ModRoutePlan::Route r;
+        r.source = slot.source < korvane::params::kModSourceCount ? slot.source : 0;
+        r.via = slot.via < korvane::params::kModSourceCount ? slot.via : korvane::params::kNoVia;
+        r.destination = slot.destination;
+        const bool bipolar = korvane::params::is_bipolar_source(r.source);
+        r.scale = !slot.flip ? 1.0f : bipolar ? 0.5f : 2.0f;
+        r.offset = !slot.flip ? 0.0f : bipolar ? 0.5f : -1.0f;
+        r.amount = slot.amount;
+        plan.routes[size_t(plan.count++)] = r;
+    }
+    return plan;
+}
+
+ModSums sum_mod_routes(const ModRoutePlan& plan, const ModSources& sources) {
+    ModSums sums{};
+    for (int i = 0; i < plan.count; ++i) {
+        const ModRoutePlan::Route& r = plan.routes[size_t(i)];
+        float v = sources[r.source] * r.scale + r.offset;
+        if (r.via != korvane::params::kNoVia) v *= sources[r.via];
+        sums[r.destination] += r.amount * v;
+    }
+    return sums;
+}
+
+}  // namespace vorlix

@@ -1,0 +1,218 @@
+// The CLAP adapter's event translation and its per-block event buffer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "clap/event_translation.h"
+
+namespace {
+
+using plug::EventType;
+using plug::NoteEvent;
+using plug::clap_adapter::BlockEvents;
+using plug::clap_adapter::translate_note_event;
+using plug::clap_adapter::translate_param_event;
+
+clap_event_note_t clap_note(uint16_t type, int16_t key, double velocity, int16_t channel = 0, uint32_t time = 7) {
+    return {{sizeof(clap_event_note_t), time, CLAP_CORE_EVENT_SPACE_ID, type, 0}, -1, 0, channel, key, velocity};
+}
+
+clap_event_midi_t midi(uint8_t status, uint8_t data1, uint8_t data2, uint32_t time = 7) {
+    return {{sizeof(clap_event_midi_t), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0}, 0, {status, data1, data2}};
+}
+
+struct NoteCase {
+    const char* what;
+    clap_event_header_t* header;
+    bool taken;
+    EventType type;
+    int16_t note;
+    uint8_t controller;
+    uint8_t channel;
+    float value;
+};
+
+TEST(EventTranslation, NotesMidiAndControllersBecomeTimedEvents) {
+    auto on = clap_note(CLAP_EVENT_NOTE_ON, 60, 0.5, 3);
+    auto on_zero = clap_note(CLAP_EVENT_NOTE_ON, 61, 0.0);
+    auto off_any = clap_note(CLAP_EVENT_NOTE_OFF, -1, 0.25);
+    auto choke = clap_note(CLAP_EVENT_NOTE_CHOKE, 62, 0.0, 15);
+    auto choke_any = clap_note(CLAP_EVENT_NOTE_CHOKE, -1, 0.0);
+    auto loud = clap_note(CLAP_EVENT_NOTE_ON, 60, 1.7);
+    auto nan_velocity = clap_note(CLAP_EVENT_NOTE_ON, 60, std::nan(""));
+    auto key_too_high = clap_note(CLAP_EVENT_NOTE_ON, 128, 0.5);
+    auto end = clap_note(CLAP_EVENT_NOTE_END, 60, 0.5);
+    auto midi_on = midi(0x92, 64, 127);
+    auto midi_on_zero = midi(0x90, 64, 0);
+    auto midi_off = midi(0x80, 64, 64);
+    auto cc_pedal = midi(0xB5, 64, 127);
+    auto cc_mod = midi(0xB0, 1, 0);
+    auto pressure = midi(0xD0, 127, 0);
+    auto bend_centre = midi(0xE0, 0x00, 0x40);
+    auto bend_top = midi(0xE0, 0x7F, 0x7F);
+    auto bend_bottom = midi(0xE0, 0x00, 0x00);
+    auto poly_pressure = midi(0xA0, 60, 100);
+    auto program = midi(0xC0, 5, 0);
+    auto other_space = clap_note(CLAP_EVENT_NOTE_ON, 60, 0.5);
+    other_space.header.space_id = 1;
+    auto short_event = clap_note(CLAP_EVENT_NOTE_ON, 60, 0.5);
+    short_event.header.size = sizeof(clap_event_header_t);
+
+    const NoteCase cases[] = {
+        {"note on", &on.header, true, EventType::NoteOn, 60, 0, 3, 0.5f},
+        {"note on velocity 0 stays a note on", &on_zero.header, true, EventType::NoteOn, 61, 0, 0, 0.0f},
+        {"note off of every note", &off_any.header, true, EventType::NoteOff, plug::kAnyNote, 0, 0, 0.25f},
+        {"choke", &choke.header, true, EventType::Choke, 62, 0, 15, 0.0f},
+        {"choke of every note", &choke_any.header, true, EventType::Choke, plug::kAnyNote, 0, 0, 0.0f},
+        {"velocity clamped", &loud.header, true, EventType::NoteOn, 60, 0, 0, 1.0f},
+        {"NaN velocity as 0", &nan_velocity.header, true, EventType::NoteOn, 60, 0, 0, 0.0f},
+        {"key above 127", &key_too_high.header, false, EventType::NoteOn, 0, 0, 0, 0.0f},
+        {"note end goes to hosts only", &end.header, false, EventType::NoteOn, 0, 0, 0, 0.0f},
+        {"MIDI note on", &midi_on.header, true, EventType::NoteOn, 64, 0, 2, 1.0f},
+        {"MIDI note on velocity 0", &midi_on_zero.header, true, EventType::NoteOff, 64, 0, 0, 0.0f},
+        {"MIDI note off", &midi_off.header, true, EventType::NoteOff, 64, 0, 0, 64.0f / 127.0f},
+        {"sustain pedal", &cc_pedal.header, true, EventType::Controller, plug::kAnyNote, 64, 5, 1.0f},
+        {"mod wheel at 0", &cc_mod.header, true, EventType::Controller, plug::kAnyNote, 1, 0, 0.0f},
+        {"channel pressure", &pressure.header, true, EventType::ChannelPressure, plug::kAnyNote, 0, 0, 1.0f},
+        {"pitch bend centre", &bend_centre.header, true, EventType::PitchBend, plug::kAnyNote, 0, 0, 8192.0f / 16383.0f},
+        {"pitch bend top", &bend_top.header, true, EventType::PitchBend, plug::kAnyNote, 0, 0, 1.0f},
+        {"pitch bend bottom", &bend_bottom.header, true, EventType::PitchBend, plug::kAnyNote, 0, 0, 0.0f},
+        {"poly pressure", &poly_pressure.header, false, EventType::NoteOn, 0, 0, 0, 0.0f},
+        {"program change", &program.header, false, EventType::NoteOn, 0, 0, 0, 0.0f},
+        {"another event space", &other_space.header, false, EventType::NoteOn, 0, 0, 0, 0.0f},
+        {"event shorter than its type", &short_event.header, false, EventType::NoteOn, 0, 0, 0, 0.0f},
+    };
+    for (const NoteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto event = translate_note_event(*c.header);
+        ASSERT_EQ(event.has_value(), c.taken);
+        if (!event) continue;
+        EXPECT_EQ(event->type, c.type);
+        EXPECT_EQ(event->timing, 7u);
+        EXPECT_EQ(event->note, c.note);
+        EXPECT_EQ(event->controller, c.controller);
+        EXPECT_EQ(event->channel, c.channel);
+        EXPECT_FLOAT_EQ(event->value, c.value);
+    }
+}
+
+TEST(EventTranslation, ParameterValuesAndModulationAreParamEventsOnly) {
+    clap_event_param_value_t value{
+        {sizeof value, 3, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0}, 42, nullptr, -1, -1, -1, -1, 0.75};
+    clap_event_param_mod_t mod{
+        {sizeof mod, 3, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0}, 43, nullptr, -1, -1, -1, -1, -0.25};
+    auto non_finite = value;
+    non_finite.value = std::numeric_limits<double>::infinity();
+
+    EXPECT_FALSE(translate_note_event(value.header));
+    const auto as_value = translate_param_event(value.header);
+    ASSERT_TRUE(as_value);
+    EXPECT_EQ(as_value->param_id, 42u);
+    EXPECT_EQ(as_value->value, 0.75);
+    EXPECT_FALSE(as_value->modulation);
+
+    const auto as_mod = translate_param_event(mod.header);
+    ASSERT_TRUE(as_mod);
+    EXPECT_EQ(as_mod->param_id, 43u);
+    EXPECT_EQ(as_mod->value, -0.25);
+    EXPECT_TRUE(as_mod->modulation);
+
+    EXPECT_FALSE(translate_param_event(non_finite.header));
+    auto note = clap_note(CLAP_EVENT_NOTE_ON, 60, 0.5);
+    EXPECT_FALSE(translate_param_event(note.header));
+}
+
+NoteEvent at(uint32_t timing, int16_t note) {
+    NoteEvent event;
+    event.timing = timing;
+    event.note = note;
+    return event;
+}
+
+std::vector<std::pair<uint32_t, int16_t>> drain(BlockEvents& events, uint32_t start, uint32_t length) {
+    std::vector<std::pair<uint32_t, int16_t>> out;
+    for (const NoteEvent& event : events.next_segment(start, length)) out.emplace_back(event.timing, event.note);
+    return out;
+}
+
+using Timeline = std::vector<std::pair<uint32_t, int16_t>>;
+
+TEST(BlockEvents, SortsByTimeKeepingArrivalOrderOfEqualOffsets) {
+    BlockEvents events;
+    events.begin_block();
+    for (auto [t, n] : Timeline{{50, 1}, {10, 2}, {50, 3}, {0, 4}, {10, 5}}) events.add(at(t, n));
+    events.finish_block(64);
+    EXPECT_EQ(drain(events, 0, 64), (Timeline{{0, 4}, {10, 2}, {10, 5}, {50, 1}, {50, 3}}));
+}
+
+TEST(BlockEvents, EventsAtOrPastTheEndAreCarriedIntoTheNextBlock) {
+    BlockEvents events;
+    events.begin_block();
+    for (auto [t, n] : Timeline{{10, 1}, {64, 2}, {100, 3}}) events.add(at(t, n));
+    events.finish_block(64);
+    EXPECT_EQ(drain(events, 0, 64), (Timeline{{10, 1}}));
+    EXPECT_EQ(events.carried(), 2u);
+
+    // Carried events merge with the new block's, in time order; one lies past this block too.
+    events.begin_block();
+    events.add(at(0, 4));
+    events.add(at(20, 5));
+    events.finish_block(32);
+    EXPECT_EQ(drain(events, 0, 32), (Timeline{{0, 2}, {0, 4}, {20, 5}}));
+    EXPECT_EQ(events.carried(), 1u);
+
+    events.begin_block();
+    events.finish_block(32);
+    EXPECT_EQ(drain(events, 0, 32), (Timeline{{4, 3}}));
+}
+
+TEST(BlockEvents, ZeroFrameBlocksCarryEverything) {
+    BlockEvents events;
+    events.begin_block();
+    events.add(at(0, 1));
+    events.add(at(5, 2));
+    events.finish_block(0);
+    EXPECT_TRUE(drain(events, 0, 0).empty());
+    events.begin_block();
+    events.finish_block(0);
+    EXPECT_EQ(events.carried(), 2u);
+    events.begin_block();
+    events.finish_block(8);
+    EXPECT_EQ(drain(events, 0, 8), (Timeline{{0, 1}, {5, 2}}));
+}
+
+TEST(BlockEvents, SegmentsSplitABlockWithOffsetsFromTheirStart) {
+    BlockEvents events;
+    events.begin_block();
+    for (auto [t, n] : Timeline{{0, 1}, {99, 2}, {100, 3}, {250, 4}}) events.add(at(t, n));
+    events.finish_block(300);
+    EXPECT_EQ(drain(events, 0, 100), (Timeline{{0, 1}, {99, 2}}));
+    EXPECT_EQ(drain(events, 100, 100), (Timeline{{0, 3}}));
+    EXPECT_EQ(drain(events, 200, 100), (Timeline{{50, 4}}));
+}
+
+TEST(BlockEvents, DropsAndCountsEventsBeyondItsCapacity) {
+    BlockEvents events;
+    events.begin_block();
+    for (uint32_t i = 0; i < BlockEvents::kCapacity; ++i) ASSERT_TRUE(events.add(at(i % 16, 1)));
+    EXPECT_FALSE(events.add(at(0, 2)));
+    EXPECT_EQ(events.dropped(), 1u);
+    events.finish_block(16);
+    EXPECT_EQ(events.next_segment(0, 16).size(), BlockEvents::kCapacity);
+}
+
+TEST(BlockEvents, ClearForgetsCarriedEvents) {
+    BlockEvents events;
+    events.begin_block();
+    events.add(at(500, 1));
+    events.finish_block(64);
+    events.clear();
+    events.begin_block();
+    events.finish_block(1000);
+    EXPECT_TRUE(drain(events, 0, 1000).empty());
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Nothing on the audio thread allocates: the global operator new counts while a block is
+// processed, with host notes, the pedal, stealing and notes queued by the editor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "src/engine/instrument_plugin.h"
+
+namespace {
+
+std::atomic<bool> g_armed{false};
+std::atomic<uint64_t> g_allocations{0};
+
+void* counted_alloc(std::size_t size) {
+    if (g_armed.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_alloc(size); }
+void* operator new[](std::size_t size) { return counted_alloc(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+class NullContext final : public plug::ProcessContext {
+public:
+    plug::LatencyHolder& latency() override { return latency_; }
+    void request_latency_announcement() override {}
+
+private:
+    plug::LatencyHolder latency_;
+};
+
+TEST(EngineAllocation, NoneWhileProcessingNotesPedalStealingAndEditorNotes) {
+    auto plugin = vorlix::create_plugin();
+    plug::BufferConfig config;
+    config.sample_rate = 48000.0f;
+    plugin->initialize(config);
+    plugin->reset();
+    NullContext context;
+    std::vector<float> left(512), right(512);
+    float* channels[2] = {left.data(), right.data()};
+    std::vector<plug::NoteEvent> events;
+    events.reserve(64);
+
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    // The counter sees allocations while armed.
+    g_armed = true;
+    int* volatile probe = new int(1);
+    delete probe;
+    g_armed = false;
+    ASSERT_EQ(g_allocations.load(), 1u);
+
+    g_allocations = 0;
+    for (int block = 0; block < 600; ++block) {
+        events.clear();
+        for (int k = 0; k < 4; ++k) {
+            const auto at = uint32_t(next() % 512);
+            events.push_back({at, plug::EventType::NoteOn, 0, 0, int16_t(30 + next() % 70), 0.9f});
+        }
+        events.push_back({100, plug::EventType::Controller, 0, 64, plug::kAnyNote, block % 4 < 2 ? 1.0f : 0.0f});
+        events.push_back({200, plug::EventType::NoteOff, 0, 0, int16_t(30 + next() % 70), 0.0f});
+        events.push_back({300, plug::EventType::Choke, 0, 0, int16_t(30 + next() % 70), 0.0f});
+        if (block % 50 == 0) events.push_back({400, plug::EventType::Controller, 0, 123, plug::kAnyNote, 1.0f});
+        std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.timing < b.timing; });
+        if (block % 3 == 0) {
+            vorlix::push_note_event(*plugin->note_input, vorlix::pack_note_on(uint8_t(40 + block % 40), 0.7f));
+            vorlix::push_note_event(*plugin->note_input, vorlix::pack_note_off(uint8_t(41 + block % 40)));
+        }
+        if (block % 97 == 0) plugin->params_->reset_request.store(true);
+        plug::EventQueue queue(events);
+        g_armed = true;
+        plugin->process({512, 2, channels}, {true, 120.0}, queue, context);
+        g_armed = false;
+    }
+    EXPECT_EQ(g_allocations.load(), 0u);
+}
+
+}  // namespace
