@@ -111,9 +111,51 @@ public:
     virtual void end_gesture(const Param& param) = 0;
 };
 
+// Which interface hosts the plug-in (the numbers are the editor's to compare).
+enum class PluginApi : uint8_t { Clap = 0, Standalone = 1, Vst3 = 2 };
+
+// Editor sizes are physical pixels.
+struct EditorSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    friend bool operator==(const EditorSize&, const EditorSize&) = default;
+};
+
+// The adapter's side of an open editor. GUI (main) thread; lives until the editor is destroyed.
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+    virtual PluginApi api() const = 0;
+    virtual GuiContext& gui_context() = 0;
+    // Asks the host to resize the editor's window; false when it refuses. On success the host
+    // (or the adapter) calls Editor::set_size with the new size.
+    virtual bool request_resize(EditorSize size) = 0;
+};
+
+// An editor as the adapters drive it. GUI (main) thread only; destroying it closes its window.
+class Editor {
+public:
+    virtual ~Editor() = default;
+    // Opens the window inside the host's window: an X11 window id, or an HWND on Windows.
+    virtual bool attach(uintptr_t parent) = 0;
+    virtual EditorSize size() const = 0;
+    virtual bool can_resize() const = 0;
+    // The nearest size the editor accepts.
+    virtual EditorSize adjust_size(EditorSize proposed) const = 0;
+    virtual bool set_size(EditorSize size) = 0;
+    // The host's content scale (physical pixels per logical pixel); false for a value not above 0.
+    virtual bool set_scale(double scale) = 0;
+    virtual void set_visible(bool visible) = 0;
+    // The host's timer, about 60 times a second: input, ticks and drawing.
+    virtual void idle() = 0;
+};
+
 class Plugin {
 public:
     virtual ~Plugin() = default;
+
+    // GUI thread. A new editor each time the host opens one, or nullptr when there is none.
+    virtual std::unique_ptr<Editor> create_editor(EditorHost&) { return nullptr; }
 
     // Main thread. The map and the parameters it points at live as long as the plug-in.
     virtual const ParamMap& param_map() const = 0;

@@ -1,0 +1,119 @@
+#include "editor/editor.h"
+
+#include <cmath>
+
+#include "window/window.h"
+
+namespace plug {
+namespace {
+
+class Runtime final : public Editor, public EditorContext {
+public:
+    Runtime(EditorHost& host, std::shared_ptr<EditorWindowState> state, std::shared_ptr<RedrawFlag> redraw,
+            std::function<std::unique_ptr<ui::Driver>(EditorContext&, ui::Size)> make_driver)
+        : host_(host), state_(std::move(state)), redraw_(std::move(redraw)), make_driver_(std::move(make_driver)) {
+        user_scale_ = state_->user_scale.load();
+        if (!(user_scale_ > 0.0f)) user_scale_ = 1.0f;
+    }
+    ~Runtime() override {
+        // The window goes first: it still talks to the application while closing.
+        window_.reset();
+        driver_.reset();
+    }
+
+    // --- Editor (the adapter's side)
+    bool attach(uintptr_t parent) override {
+        if (window_) return false;
+        EditorSize s = size();
+        driver_ = make_driver_(*this, logical());
+        auto opened = ui::EmbeddedWindow::open(parent, s.width, s.height, total_scale(), *driver_);
+        if (!opened.ok()) {
+            driver_.reset();
+            return false;
+        }
+        window_ = std::move(opened.value());
+        return true;
+    }
+    EditorSize size() const override {
+        if (window_) return {window_->physical_width(), window_->physical_height()};
+        return physical(logical());
+    }
+    bool can_resize() const override { return true; }
+    EditorSize adjust_size(EditorSize p) const override { return {std::max<uint32_t>(p.width, 1), std::max<uint32_t>(p.height, 1)}; }
+    bool set_size(EditorSize s) override {
+        s = adjust_size(s);
+        if (window_) window_->set_physical_size(s.width, s.height);
+        else pending_logical_ = ui::Size{float(s.width) / total_scale(), float(s.height) / total_scale()};
+        return true;
+    }
+    bool set_scale(double scale) override {
+        if (!(scale > 0.0)) return false;
+        host_scale_ = float(scale);
+        if (window_) window_->set_scale(total_scale());
+        return true;
+    }
+    void set_visible(bool visible) override {
+        if (window_) window_->set_visible(visible);
+    }
+    void idle() override {
+        if (!window_) return;
+        if (redraw_->take()) window_->post(ui::WindowMoved{{0.0f, 0.0f}});
+        window_->idle();
+    }
+
+    // --- EditorContext (the application's side)
+    PluginApi plugin_api() const override { return host_.api(); }
+    void begin_gesture(const Param& p) override { host_.gui_context().begin_gesture(p); }
+    void set_normalized(const Param& p, float v) override { host_.gui_context().set_normalized(p, v); }
+    void end_gesture(const Param& p) override { host_.gui_context().end_gesture(p); }
+    float user_scale() const override { return user_scale_; }
+    void set_user_scale(float scale) override {
+        if (!(scale > 0.0f) || !std::isfinite(scale)) return;
+        ui::Size keep = logical();
+        user_scale_ = scale;
+        state_->user_scale.store(scale);
+        EditorSize want = physical(keep);
+        if (!window_) return;
+        window_->set_scale(total_scale());
+        // The logical size stays; the window grows or shrinks with the zoom.
+        if (host_.request_resize(want)) window_->set_physical_size(want.width, want.height);
+    }
+    void record_window_size() override {
+        ui::Size s = logical();
+        state_->width.store(uint32_t(std::lround(std::max(1.0f, s.width))));
+        state_->height.store(uint32_t(std::lround(std::max(1.0f, s.height))));
+    }
+
+private:
+    float total_scale() const { return host_scale_ * user_scale_; }
+    ui::Size logical() const {
+        if (window_) return {float(window_->physical_width()) / total_scale(), float(window_->physical_height()) / total_scale()};
+        if (pending_logical_) return *pending_logical_;
+        return {float(state_->width.load()), float(state_->height.load())};
+    }
+    EditorSize physical(ui::Size l) const {
+        return {uint32_t(std::lround(l.width * total_scale())), uint32_t(std::lround(l.height * total_scale()))};
+    }
+
+    EditorHost& host_;
+    std::shared_ptr<EditorWindowState> state_;
+    std::shared_ptr<RedrawFlag> redraw_;
+    std::function<std::unique_ptr<ui::Driver>(EditorContext&, ui::Size)> make_driver_;
+    std::unique_ptr<ui::Driver> driver_;
+    std::unique_ptr<ui::EmbeddedWindow> window_;
+    std::optional<ui::Size> pending_logical_;
+    float host_scale_ = 1.0f;
+    float user_scale_ = 1.0f;
+};
+
+}  // namespace
+
+std::unique_ptr<Editor> make_editor_runtime(EditorHost& host, std::shared_ptr<EditorWindowState> window_state,
+                                            std::shared_ptr<RedrawFlag> redraw,
+                                            std::function<std::unique_ptr<ui::Driver>(EditorContext&, ui::Size)> make_driver) {
+    if (!window_state) window_state = std::make_shared<EditorWindowState>();
+    if (!redraw) redraw = std::make_shared<RedrawFlag>();
+    return std::make_unique<Runtime>(host, std::move(window_state), std::move(redraw), std::move(make_driver));
+}
+
+}  // namespace plug

@@ -1,0 +1,68 @@
+#pragma once
+// The editor runtime: opens a toolkit application in a window embedded in the host's, drives it
+// from the host's timer, turns the redraw flag into one tick per frame, and gives the application
+// an EditorContext for parameter gestures, the user scale and the window-size record.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "plugin.h"
+#include "ui/runtime.h"
+
+namespace plug {
+
+// The editor window's size in logical pixels and the user's zoom, kept by the plug-in across
+// openings (and saved with its state by the instrument). Any thread.
+struct EditorWindowState {
+    static constexpr uint32_t kDefaultWidth = 1120;
+    static constexpr uint32_t kDefaultHeight = 800;
+
+    std::atomic<uint32_t> width{kDefaultWidth};
+    std::atomic<uint32_t> height{kDefaultHeight};
+    std::atomic<float> user_scale{1.0f};
+};
+
+// Set by the audio thread after every block; the editor swaps it to false once per frame and
+// ticks when it was set. Created set, so the first frame ticks without audio.
+struct RedrawFlag {
+    std::atomic<bool> value{true};
+    void set() { value.store(true, std::memory_order_release); }
+    bool take() { return value.exchange(false, std::memory_order_acq_rel); }
+};
+
+// What an editor application holds of the framework. GUI thread.
+class EditorContext {
+public:
+    virtual ~EditorContext() = default;
+    virtual PluginApi plugin_api() const = 0;
+    virtual void begin_gesture(const Param& param) = 0;
+    virtual void set_normalized(const Param& param, float normalized) = 0;
+    virtual void end_gesture(const Param& param) = 0;
+    virtual float user_scale() const = 0;
+    // Zooms the window by `scale` (ignored unless above 0): the host is asked for the new size.
+    virtual void set_user_scale(float scale) = 0;
+    // Records the window's current logical size in the persisted window state.
+    virtual void record_window_size() = 0;
+};
+
+// Builds the application once the context exists.
+template <class M>
+using ProgramFactory = std::function<std::unique_ptr<ui::Program<M>>(EditorContext&)>;
+
+// The runtime for any message type.
+std::unique_ptr<Editor> make_editor_runtime(EditorHost& host, std::shared_ptr<EditorWindowState> window_state,
+                                            std::shared_ptr<RedrawFlag> redraw,
+                                            std::function<std::unique_ptr<ui::Driver>(EditorContext&, ui::Size)> make_driver);
+
+template <class M>
+std::unique_ptr<Editor> make_editor(EditorHost& host, std::shared_ptr<EditorWindowState> window_state,
+                                    std::shared_ptr<RedrawFlag> redraw, ProgramFactory<M> factory) {
+    return make_editor_runtime(host, std::move(window_state), std::move(redraw),
+                               [factory = std::move(factory)](EditorContext& context, ui::Size size) {
+                                   return std::unique_ptr<ui::Driver>(
+                                       std::make_unique<ui::UserInterface<M>>(factory(context), size));
+                               });
+}
+
+}  // namespace plug

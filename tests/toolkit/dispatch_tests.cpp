@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.h"
+
+namespace {
+using namespace ui;
+using Msg = std::string;
+using H = test::Harness<Msg>;
+
+Element<Msg> labelled_button(const char* label, Msg m, Length w = 100, Length h = 40) {
+    return button<Msg>(text(label)).on_press(m).width(w).height(h);
+}
+
+TEST(Dispatch, TheTopLayerCapturesAndLowerLayersSeeNothing) {
+    H h([](Size) {
+        return Element<Msg>(stack<Msg>().push(labelled_button("below", "below")).push(labelled_button("above", "above")));
+    });
+    h.click(10, 10);
+    EXPECT_EQ(h.received(), std::vector<Msg>{"above"});
+}
+
+TEST(Dispatch, ContentHandlesAnEventBeforeItsMouseArea) {
+    H h([](Size) {
+        return Element<Msg>(mouse_area<Msg>(labelled_button("b", "button")).on_press("area press").on_release("area release"));
+    });
+    h.click(10, 10);
+    // The button captured both: the area published nothing.
+    EXPECT_EQ(h.received(), std::vector<Msg>{"button"});
+}
+
+TEST(Dispatch, AMouseAreaPublishesWhenItsContentIgnoresTheEvent) {
+    H h([](Size) {
+        return Element<Msg>(mouse_area<Msg>(Element<Msg>(space(100, 40))).on_press("press").on_release("release"));
+    });
+    h.click(10, 10);
+    h.click(300, 200);  // outside
+    EXPECT_EQ(h.received(), (std::vector<Msg>{"press", "release"}));
+}
+
+TEST(Dispatch, EnterAndExitFollowTheCursorAlsoWhileAButtonIsHeldElsewhere) {
+    H h([](Size) {
+        return Element<Msg>(row<Msg>(mouse_area<Msg>(Element<Msg>(space(100, 40))).on_press("source"),
+                                     mouse_area<Msg>(Element<Msg>(space(100, 40))).on_enter("enter").on_exit("exit")));
+    });
+    h.move(10, 10);
+    h.press();  // held on the first area
+    h.move(150, 10);
+    h.move(160, 12);  // still inside: no second enter
+    h.move(250, 10);
+    h.release();
+    EXPECT_EQ(h.received(), (std::vector<Msg>{"source", "enter", "exit"}));
+}
+
+TEST(Dispatch, LeavingTheWindowExitsAMouseArea) {
+    H h([](Size) { return Element<Msg>(mouse_area<Msg>(Element<Msg>(space(100, 40))).on_enter("enter").on_exit("exit")); });
+    h.move(10, 10);
+    h.ui().dispatch(CursorLeft{});
+    EXPECT_EQ(h.received(), (std::vector<Msg>{"enter", "exit"}));
+    EXPECT_FALSE(h.ui().cursor().available());
+}
+
+Element<Msg> picker_over_button(std::optional<int> selected) {
+    std::vector<int> options = {1, 2, 3};
+    auto list = pick_list<Msg, int>(options, selected, [](const int& v) { return std::to_string(v); },
+                                    [](const int& v) { return "pick " + std::to_string(v); })
+                    .width(100)
+                    .text_size(10)
+                    .padding(Padding::symmetric(5, 5));
+    // The button sits right below the pick list, where its menu opens.
+    return Element<Msg>(column<Msg>(std::move(list), labelled_button("below", "button", 100, 100)));
+}
+
+TEST(Dispatch, AnOpenMenuTakesEventsBeforeTheTree) {
+    H h([](Size) { return picker_over_button(1); });
+    h.click(50, 10);  // open
+    ASSERT_EQ(h.ui().overlay_count(), 1u);
+    // Item height 10 * 1.3 + 10 = 23; the menu starts at the box's bottom (23).
+    h.click(50, 23 + 23 + 5);  // the second option, over the button
+    EXPECT_EQ(h.received(), std::vector<Msg>{"pick 2"});
+    EXPECT_EQ(h.ui().overlay_count(), 0u);
+}
+
+TEST(Dispatch, TheTreeSeesNoCursorWhereAnOverlayIs) {
+    H h([](Size) {
+        std::vector<int> options = {1, 2, 3};
+        auto list = pick_list<Msg, int>(options, 1, [](const int& v) { return std::to_string(v); },
+                                        [](const int& v) { return "pick " + std::to_string(v); })
+                        .width(100)
+                        .text_size(10)
+                        .padding(Padding::symmetric(5, 5));
+        return Element<Msg>(column<Msg>(std::move(list), mouse_area<Msg>(Element<Msg>(space(100, 100)))
+                                                             .on_enter("enter")
+                                                             .on_exit("exit")
+                                                             .interaction(CursorKind::Crosshair)));
+    });
+    h.move(50, 60);
+    EXPECT_EQ(h.ui().cursor_kind(), CursorKind::Crosshair);
+    h.click(50, 10);  // opens the menu over the area's top (23..92)
+    h.received().clear();
+    h.move(50, 100);  // below the menu
+    h.move(50, 61);   // under the menu
+    EXPECT_EQ(h.received(), (std::vector<Msg>{"enter", "exit"}));
+    EXPECT_EQ(h.ui().cursor_kind(), CursorKind::Pointer);  // the menu's
+}
+
+TEST(Dispatch, APressOutsideAnOpenMenuClosesItAndGoesNoFurther) {
+    H h([](Size) { return picker_over_button(std::nullopt); });
+    h.click(50, 10);
+    h.click(300, 250);
+    EXPECT_EQ(h.ui().overlay_count(), 0u);
+    EXPECT_TRUE(h.received().empty());
+}
+
+TEST(Dispatch, APinnedLayerPassesEventsThrough) {
+    H h([](Size) {
+        return Element<Msg>(stack<Msg>()
+                                .push(labelled_button("base", "base", 200, 200))
+                                .push_pinned(mouse_area<Msg>(Element<Msg>(space(100, 100))).on_press("ghost"), {0, 0}));
+    });
+    h.move(20, 20);
+    EXPECT_EQ(h.ui().cursor_kind(), CursorKind::Pointer);
+    h.press();
+    h.release();
+    EXPECT_EQ(h.received(), std::vector<Msg>{"base"});
+}
+
+TEST(Dispatch, AnInteractiveUpperLayerHidesTheCursorFromLowerOnes) {
+    H h([](Size) {
+        return Element<Msg>(stack<Msg>()
+                                .push(mouse_area<Msg>(Element<Msg>(space(200, 200))).on_enter("lower enter").on_exit("lower exit"))
+                                .push(mouse_area<Msg>(Element<Msg>(space(50, 50))).interaction(CursorKind::Grab)));
+    });
+    h.move(100, 100);  // only the lower layer is here
+    h.move(10, 10);    // the upper layer states a cursor here
+    EXPECT_EQ(h.received(), (std::vector<Msg>{"lower enter", "lower exit"}));
+    EXPECT_EQ(h.ui().cursor_kind(), CursorKind::Grab);
+}
+
+TEST(Dispatch, MessagesReachUpdateInOrderWidgetsFirstThenSubscriptions) {
+    H h([](Size) { return labelled_button("b", "button"); });
+    std::vector<std::pair<std::string, Status>> seen;
+    h.program().subscriptions_fn = [&] {
+        std::vector<Subscription<Msg>> subs;
+        subs.push_back([&](const Event& e, Status s) -> std::optional<Msg> {
+            if (!std::holds_alternative<ButtonReleased>(e)) return std::nullopt;
+            seen.push_back({"release", s});
+            return Msg("filter");
+        });
+        return subs;
+    };
+    h.ui().rebuild();
+    h.click(10, 10);
+    h.click(300, 200);
+    EXPECT_EQ(h.received(), (std::vector<Msg>{"button", "filter", "filter"}));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].second, Status::Captured);
+    EXPECT_EQ(seen[1].second, Status::Ignored);
+}
+
+TEST(Dispatch, TheInnermostWidgetThatStatesACursorWins) {
+    H h([](Size) {
+        return Element<Msg>(mouse_area<Msg>(Element<Msg>(column<Msg>(labelled_button("b", "b"), space(100, 40))))
+                                .interaction(CursorKind::Crosshair));
+    });
+    h.move(10, 10);
+    EXPECT_EQ(h.ui().cursor_kind(), CursorKind::Pointer);
+    h.move(10, 60);
+    EXPECT_EQ(h.ui().cursor_kind(), CursorKind::Crosshair);
+    h.move(300, 250);
+    EXPECT_EQ(h.ui().cursor_kind(), CursorKind::Default);
+}
+
+TEST(Dispatch, ADisabledButtonPublishesNothing) {
+    H h([](Size) { return Element<Msg>(button<Msg>(text("x")).width(100).height(40)); });
+    h.click(10, 10);
+    EXPECT_TRUE(h.received().empty());
+    h.move(10, 10);
+    EXPECT_EQ(h.ui().cursor_kind(), CursorKind::Default);
+}
+
+TEST(Dispatch, AButtonPublishesOnlyWhenReleasedOverIt) {
+    H h([](Size) { return labelled_button("b", "button"); });
+    h.move(10, 10);
+    h.press();
+    h.move(300, 200);
+    h.release();
+    EXPECT_TRUE(h.received().empty());
+}
+
+TEST(Dispatch, ResizingRebuildsTheViewForTheNewSize) {
+    H h([](Size s) { return Element<Msg>(text(std::to_string(int(s.width)))); });
+    h.ui().dispatch(WindowResized{{640, 480}});
+    EXPECT_EQ(h.ui().window_size(), (Size{640, 480}));
+    EXPECT_EQ(h.draw().texts(), std::vector<std::string>{"640"});
+}
+
+TEST(Dispatch, AFocusTaskRunsAfterTheRebuild) {
+    std::string value;
+    H h([&](Size) {
+        return Element<Msg>(text_input<Msg>("type", value).id(WidgetId("field")).on_input([](std::string v) { return v; }));
+    });
+    h.program().task_fn = [](const Msg& m) { return m == "focus" ? Task::focus(WidgetId("field")) : Task::none(); };
+    h.program().subscriptions_fn = [] {
+        std::vector<Subscription<Msg>> subs;
+        subs.push_back([](const Event& e, Status) -> std::optional<Msg> {
+            if (auto* k = std::get_if<KeyPressed>(&e); k && k->key.named == NamedKey::F1) return Msg("focus");
+            return std::nullopt;
+        });
+        return subs;
+    };
+    h.ui().rebuild();
+    h.type("a");
+    EXPECT_EQ(h.received(), std::vector<Msg>{});  // not focused yet
+    h.key(NamedKey::F1);
+    h.type("b");
+    EXPECT_EQ(h.received(), (std::vector<Msg>{"focus", "b"}));
+}
+
+}  // namespace

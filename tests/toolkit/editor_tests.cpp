@@ -1,0 +1,163 @@
+// The editor runtime as an adapter drives it: attach to a host window, gestures from a click,
+// ticks from the redraw flag, the user scale, and fifty openings and closings.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "editor/editor.h"
+#include "src/editor/placeholder.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+using vorlix::PlaceholderMessage;
+
+struct Recorded {
+    std::string what;
+    float value = 0.0f;
+    friend bool operator==(const Recorded&, const Recorded&) = default;
+};
+
+class FakeHost final : public plug::EditorHost, public plug::GuiContext {
+public:
+    plug::PluginApi api() const override { return plug::PluginApi::Clap; }
+    plug::GuiContext& gui_context() override { return *this; }
+    bool request_resize(plug::EditorSize size) override {
+        resize_requests.push_back(size);
+        return true;
+    }
+    void begin_gesture(const plug::Param& p) override { log.push_back({"begin " + p.name()}); }
+    void set_normalized(const plug::Param& p, float v) override {
+        log.push_back({"set " + p.name(), v});
+        const_cast<plug::Param&>(p).set_normalized(v);  // the host sets it
+    }
+    void end_gesture(const plug::Param& p) override { log.push_back({"end " + p.name()}); }
+
+    std::vector<Recorded> log;
+    std::vector<plug::EditorSize> resize_requests;
+};
+
+class Editor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "no X display (run under xvfb-run)";
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120, 800, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+    }
+    void TearDown() override {
+        if (!display) return;
+        XDestroyWindow(display, parent);
+        XCloseDisplay(display);
+    }
+    std::unique_ptr<plug::Editor> make() {
+        return plug::make_editor<PlaceholderMessage>(host, state, flag, [this](plug::EditorContext& c) {
+            context = &c;
+            return std::make_unique<vorlix::PlaceholderEditor>(c, gain);
+        });
+    }
+    void pump(plug::Editor& e, int rounds = 5) {
+        for (int i = 0; i < rounds; ++i) {
+            XSync(display, False);
+            e.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ::Window child() {
+        ::Window root, p, *children = nullptr;
+        unsigned n = 0;
+        XQueryTree(display, parent, &root, &p, &children, &n);
+        ::Window c = n ? children[0] : 0;
+        if (children) XFree(children);
+        return c;
+    }
+    void click(plug::Editor& e, int x, int y) {
+        for (bool press : {true, false}) {
+            XEvent ev{};
+            ev.xbutton.type = press ? ButtonPress : ButtonRelease;
+            ev.xbutton.display = display;
+            ev.xbutton.window = child();
+            ev.xbutton.x = x;
+            ev.xbutton.y = y;
+            ev.xbutton.button = Button1;
+            ev.xbutton.same_screen = True;
+            XSendEvent(display, ev.xbutton.window, True, press ? ButtonPressMask : ButtonReleaseMask, &ev);
+            pump(e, 3);
+        }
+    }
+
+    Display* display = nullptr;
+    ::Window parent = 0;
+    FakeHost host;
+    std::shared_ptr<plug::EditorWindowState> state = std::make_shared<plug::EditorWindowState>();
+    std::shared_ptr<plug::RedrawFlag> flag = std::make_shared<plug::RedrawFlag>();
+    plug::FloatParam gain{"Gain", 0.0f, plug::FloatRange::linear(-24.0f, 6.0f)};
+    plug::EditorContext* context = nullptr;
+};
+
+TEST_F(Editor, OpensAt1120By800AndSendsAClickAsBeginSetEnd) {
+    const float default_normalized = gain.normalized_value();
+    auto editor = make();
+    EXPECT_EQ(editor->size(), (plug::EditorSize{1120, 800}));
+    ASSERT_TRUE(editor->attach(parent));
+    pump(*editor, 10);
+    // The placeholder's button: padding 24, title line 16 * 1.3, spacing 24, then the button.
+    click(*editor, 40, 24 + 21 + 24 + 10);
+    ASSERT_EQ(host.log.size(), 3u);
+    EXPECT_EQ(host.log[0], (Recorded{"begin Gain"}));
+    EXPECT_EQ(host.log[1].what, "set Gain");
+    EXPECT_FLOAT_EQ(host.log[1].value, vorlix::next_placeholder_value(default_normalized));
+    EXPECT_EQ(host.log[2], (Recorded{"end Gain"}));
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->plugin_api(), plug::PluginApi::Clap);
+}
+
+TEST_F(Editor, TheRedrawFlagIsTakenOncePerFrame) {
+    auto editor = make();
+    ASSERT_TRUE(editor->attach(parent));
+    pump(*editor, 2);
+    EXPECT_FALSE(flag->value.load());
+    flag->set();
+    editor->idle();
+    EXPECT_FALSE(flag->value.load());
+}
+
+TEST_F(Editor, TheUserScaleResizesTheWindowAndKeepsTheLogicalSize) {
+    auto editor = make();
+    ASSERT_TRUE(editor->attach(parent));
+    pump(*editor);
+    context->set_user_scale(0.5f);
+    pump(*editor, 10);
+    ASSERT_EQ(host.resize_requests.size(), 1u);
+    EXPECT_EQ(host.resize_requests[0], (plug::EditorSize{560, 400}));
+    EXPECT_EQ(editor->size(), (plug::EditorSize{560, 400}));
+    EXPECT_FLOAT_EQ(context->user_scale(), 0.5f);
+    EXPECT_FLOAT_EQ(state->user_scale.load(), 0.5f);
+    context->set_user_scale(0.0f);  // refused
+    EXPECT_FLOAT_EQ(context->user_scale(), 0.5f);
+    // A host resize is recorded in logical pixels.
+    editor->set_size({700, 500});
+    pump(*editor, 10);
+    EXPECT_EQ(state->width.load(), 1400u);
+    EXPECT_EQ(state->height.load(), 1000u);
+}
+
+TEST_F(Editor, OpensAndClosesFiftyTimes) {
+    for (int i = 0; i < 50; ++i) {
+        auto editor = make();
+        ASSERT_TRUE(editor->set_scale(1.0));
+        ASSERT_TRUE(editor->attach(parent));
+        editor->set_visible(true);
+        pump(*editor, 2);
+    }
+    EXPECT_EQ(child(), 0u);
+}
+
+TEST(Placeholder, StepsByAQuarterAndWrapsAround) {
+    const std::pair<float, float> cases[] = {{0.0f, 0.25f}, {0.1f, 0.25f}, {0.25f, 0.5f}, {0.8f, 1.0f}, {1.0f, 0.0f}};
+    for (auto [from, to] : cases) EXPECT_FLOAT_EQ(vorlix::next_placeholder_value(from), to) << from;
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Renders views offscreen (EGL surfaceless, llvmpipe) and probes pixels of the result.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <numbers>
+
+#include "ui/backend/offscreen.h"
+#include "ui/ui.h"
+
+namespace {
+using namespace ui;
+using Msg = int;
+
+struct View final : Program<Msg> {
+    Task update(Msg) override { return Task::none(); }
+    Element<Msg> view(Size) const override {
+        ContainerStyle red;
+        red.background = rgb(220, 30, 40);
+        red.border = Border{rgb(255, 255, 255), 2, Radius::all(6)};
+        ContainerStyle fade;
+        fade.background = vertical({{0, rgb(0, 0, 0)}, {0.5f, rgb(0, 200, 0)}, {1, rgb(0, 0, 255)}});
+        ContainerStyle root;
+        root.background = rgb(8, 9, 10);
+        root.text_color = rgb(233, 235, 238);
+        return Element<Msg>(
+            container<Msg>(column<Msg>(text("Vorlix").font(Font::geist(Weight::SemiBold)).size(32),
+                                       row<Msg>(container<Msg>(space(80, 60)).style(red),
+                                                container<Msg>(space(80, 60)).style(fade),
+                                                canvas<Msg>(Ring{}, Length(60), Length(60)))
+                                           .spacing(20))
+                               .spacing(10)
+                               .padding(20))
+                .style(root)
+                .width(kFill)
+                .height(kFill));
+    }
+    struct Ring {
+        struct State {};
+        void draw(State&, Canvas& c, const Rect& b, Cursor) const {
+            Path arc;
+            arc.clock_arc(b.center(), 25, 0, std::numbers::pi_v<float>);  // right half
+            c.stroke_path(arc, Stroke(rgb(255, 138, 61), 4));
+        }
+    };
+};
+
+std::string output_dir() {
+    const char* d = std::getenv("TOOLKIT_TEST_OUTPUT");
+    return d ? d : ".";
+}
+
+class Render : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto r = OffscreenRenderer::create();
+        ASSERT_TRUE(r.ok()) << r.error();
+        renderer = std::move(r.value());
+    }
+    std::unique_ptr<OffscreenRenderer> renderer;
+};
+
+bool near(Image::Pixel p, int r, int g, int b, int tol = 6) {
+    return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
+}
+
+TEST_F(Render, AViewRendersToAPngWithItsColoursInPlace) {
+    UserInterface<Msg> ui(std::make_unique<View>(), {400, 200});
+    Image img = renderer->render(ui, 1.0f);
+    ASSERT_EQ(img.width, 400);
+    ASSERT_EQ(img.height, 200);
+    ASSERT_TRUE(write_png(output_dir() + "/render_view.png", img).ok());
+
+    // Text line: 32 * 1.3 = 41.6 px; the row starts at 20 + 41.6 + 10 = 71.6.
+    const int top = 72;
+    EXPECT_TRUE(near(img.at(5, 5), 8, 9, 10));                 // root background
+    EXPECT_TRUE(near(img.at(60, top + 30), 220, 30, 40));      // inside the red box
+    EXPECT_TRUE(near(img.at(21, top + 30), 255, 255, 255, 40)); // its border (inside the bounds)
+    // The three-stop gradient: dark at the top, green in the middle, blue at the bottom.
+    EXPECT_LT(img.at(160, top + 1).g, 30);
+    EXPECT_TRUE(near(img.at(160, top + 30), 0, 200, 0, 20));
+    EXPECT_GT(img.at(160, top + 58).b, 200);
+    // The arc runs through 3 o'clock and not through 9 o'clock.
+    const int cx = 20 + 80 + 20 + 80 + 20 + 30, cy = top + 30;
+    EXPECT_TRUE(near(img.at(cx + 25, cy), 255, 138, 61, 30));
+    EXPECT_TRUE(near(img.at(cx - 25, cy), 8, 9, 10));
+    // The title was drawn: some bright pixels in its line.
+    int bright = 0;
+    for (int y = 20; y < 60; ++y)
+        for (int x = 20; x < 140; ++x) bright += img.at(x, y).r > 200;
+    EXPECT_GT(bright, 100);
+}
+
+TEST_F(Render, TheScaleMultipliesThePixelsNotTheLayout) {
+    UserInterface<Msg> ui(std::make_unique<View>(), {400, 200});
+    Image img = renderer->render(ui, 2.0f);
+    ASSERT_EQ(img.width, 800);
+    ASSERT_EQ(img.height, 400);
+    ASSERT_TRUE(write_png(output_dir() + "/render_view_2x.png", img).ok());
+    EXPECT_TRUE(near(img.at(120, 2 * 72 + 60), 220, 30, 40));
+}
+
+TEST_F(Render, PngFilesAreReadableImages) {
+    Image img = renderer->render({3, 2}, 1.0f, [](Canvas& c) { c.fill_rect({0, 0, 1, 2}, rgb(255, 0, 0)); });
+    std::vector<uint8_t> png = encode_png(img);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+    EXPECT_TRUE(near(img.at(0, 1), 255, 0, 0));
+    EXPECT_TRUE(near(img.at(2, 0), 0, 0, 0));
+}
+
+}  // namespace

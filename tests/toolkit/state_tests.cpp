@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+using namespace ui;
+using Msg = int;
+
+int g_alive = 0;
+int g_destroyed = 0;
+
+// A widget whose state counts clicks and reports its destruction.
+struct Counter {
+    int clicks = 0;
+    Counter() { ++g_alive; }
+    ~Counter() {
+        --g_alive;
+        ++g_destroyed;
+    }
+};
+
+template <class Tag>
+class Clicky final : public Widget<Msg> {
+public:
+    explicit Clicky(int id) : id_(id) {}
+    Lengths size() const override { return {Length(50), Length(50)}; }
+    Node layout(Tree&, const Limits& l) override { return leaf_layout(l, Length(50), Length(50), {}); }
+    void draw(Tree& t, Canvas& c, const DrawStyle&, const Layout& l, Cursor, const Rect&) const override {
+        c.fill_text(std::to_string(id_) + ":" + std::to_string(t.get<Counter>().clicks), l.bounds().position(), TextStyle{});
+    }
+    StateTag tag() const override { return tag_of<std::pair<Counter, Tag>>(); }
+    std::unique_ptr<StateBase> state() const override { return make_state<Counter>(); }
+    Status update(Tree& t, const Event& e, const Layout& l, Cursor c, Shell<Msg>& shell, const Rect&) override {
+        if (std::holds_alternative<ButtonPressed>(e) && c.is_over(l.bounds())) {
+            ++t.get<Counter>().clicks;
+            shell.publish(id_);
+            return Status::Captured;
+        }
+        return Status::Ignored;
+    }
+
+private:
+    int id_;
+};
+struct A {};
+struct B {};
+
+TEST(StateTree, StatesAreKeptByPositionAndTagAcrossRebuilds) {
+    g_alive = g_destroyed = 0;
+    int variant = 0;  // 0: A A; 1: A B (second changes tag); 2: A (second dropped)
+    test::Harness<Msg> h([&](Size) {
+        auto r = row<Msg>();
+        r.push(Clicky<A>(1));
+        if (variant == 0) r.push(Clicky<A>(2));
+        if (variant == 1) r.push(Clicky<B>(2));
+        return Element<Msg>(std::move(r));
+    });
+    h.click(10, 10);
+    h.click(10, 10);
+    h.click(60, 10);
+    EXPECT_EQ(h.draw().texts(), (std::vector<std::string>{"1:2", "2:1"}));
+    EXPECT_EQ(g_alive, 2);
+
+    variant = 1;
+    h.ui().rebuild();
+    // The first state survived; the second was re-created because its tag changed.
+    EXPECT_EQ(h.draw().texts(), (std::vector<std::string>{"1:2", "2:0"}));
+    EXPECT_EQ(g_destroyed, 1);
+    EXPECT_EQ(g_alive, 2);
+
+    variant = 2;
+    h.ui().rebuild();
+    EXPECT_EQ(h.draw().texts(), (std::vector<std::string>{"1:2"}));
+    EXPECT_EQ(g_destroyed, 2);
+    EXPECT_EQ(g_alive, 1);
+}
+
+TEST(StateTree, ClosingTheInterfaceDestroysEveryState) {
+    g_alive = g_destroyed = 0;
+    {
+        test::Harness<Msg> h([&](Size) { return Element<Msg>(column<Msg>(Clicky<A>(1), Clicky<A>(2), Clicky<B>(3))); });
+        EXPECT_EQ(g_alive, 3);
+    }
+    EXPECT_EQ(g_alive, 0);
+    EXPECT_EQ(g_destroyed, 3);
+}
+
+// A state that hides the cursor and must show it again when dropped.
+class CountingCursor final : public CursorControl {
+public:
+    std::optional<ScreenPoint> position() override { return ScreenPoint{5, 5}; }
+    void set_position(ScreenPoint) override {}
+    void hide() override { ++hidden; }
+    void show() override { --hidden; }
+    int hidden = 0;
+};
+
+struct Lock {
+    bool locked = false;
+    ~Lock() {
+        if (locked) current_cursor_control().show();
+    }
+};
+
+class Dragger final : public Widget<Msg> {
+public:
+    Lengths size() const override { return {Length(50), Length(50)}; }
+    Node layout(Tree&, const Limits& l) override { return leaf_layout(l, Length(50), Length(50), {}); }
+    void draw(Tree&, Canvas&, const DrawStyle&, const Layout&, Cursor, const Rect&) const override {}
+    StateTag tag() const override { return tag_of<Lock>(); }
+    std::unique_ptr<StateBase> state() const override { return make_state<Lock>(); }
+    Status update(Tree& t, const Event& e, const Layout& l, Cursor c, Shell<Msg>& shell, const Rect&) override {
+        if (std::holds_alternative<ButtonPressed>(e) && c.is_over(l.bounds())) {
+            current_cursor_control().hide();
+            t.get<Lock>().locked = true;
+            shell.publish(0);
+            return Status::Captured;
+        }
+        return Status::Ignored;
+    }
+};
+
+TEST(StateTree, ADroppedStateShowsTheCursorItHid) {
+    CountingCursor cursor;
+    bool present = true;
+    test::Harness<Msg> h([&](Size) { return present ? Element<Msg>(Dragger()) : Element<Msg>(space(1, 1)); });
+    h.ui().set_services(&h.clock, &h.clipboard, &cursor);
+    h.move(10, 10);
+    h.press();
+    EXPECT_EQ(cursor.hidden, 1);
+    present = false;
+    h.ui().rebuild();
+    EXPECT_EQ(cursor.hidden, 0);
+}
+
+// A canvas program whose per-instance state holds a geometry cache.
+struct Dial {
+    float value;
+    struct State {
+        GeometryCache<float> face;
+        int presses = 0;
+    };
+    void draw(State& s, Canvas& c, const Rect& b, Cursor) const {
+        s.face.draw(c, b, value, [&](Canvas& f) { f.fill_path(Path().circle(b.center(), b.width / 2), rgb(200, 0, 0)); });
+        c.fill_text(std::to_string(s.presses), b.position(), TextStyle{});
+    }
+    Status update(State& s, const Event& e, const Rect& b, Cursor c, Shell<Msg>&) const {
+        if (std::holds_alternative<ButtonPressed>(e) && c.is_over(b)) {
+            ++s.presses;
+            return Status::Captured;
+        }
+        return Status::Ignored;
+    }
+    CursorKind mouse_interaction(const State&, const Rect& b, Cursor c) const {
+        return c.is_over(b) ? CursorKind::Grab : CursorKind::None;
+    }
+};
+
+TEST(StateTree, CanvasWidgetsKeepTheirStateAndCacheTheirGeometry) {
+    float value = 0.5f;
+    test::Harness<Msg> h([&](Size) { return Element<Msg>(canvas<Msg>(Dial{value}, Length(40), Length(40))); });
+    h.move(10, 10);
+    h.press();
+    EXPECT_EQ(h.ui().cursor_kind(), CursorKind::Grab);
+    auto first = h.draw();
+    auto second = h.draw();
+    EXPECT_EQ(first.texts(), std::vector<std::string>{"1"});
+    EXPECT_EQ(first.all<draw::FillPath>().size(), 1u);
+    EXPECT_EQ(second.all<draw::FillPath>().size(), 1u);  // replayed
+    auto& state = h.ui().state_tree().get<Dial::State>();
+    EXPECT_EQ(state.face.redraw_count(), 1);
+    value = 0.7f;
+    h.ui().rebuild();
+    h.draw();
+    EXPECT_EQ(state.face.redraw_count(), 2);
+}
+
+}  // namespace

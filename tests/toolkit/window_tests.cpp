@@ -1,0 +1,237 @@
+// A real window embedded in a stand-in host window, under Xvfb: input reaches the widgets, the
+// window follows resizes, the clipboard round-trips, and opening and closing repeat cleanly.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "ui/backend/png.h"
+#include "ui/ui.h"
+#include "window/window.h"
+
+// After the toolkit: X11 defines macros (None, Status) that clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+using Msg = std::string;
+
+struct App final : ui::Program<Msg> {
+    std::vector<Msg> received;
+    std::string value;
+    ui::Task update(Msg m) override {
+        received.push_back(m);
+        if (m.rfind("input:", 0) == 0) value = m.substr(6);
+        return ui::Task::none();
+    }
+    ui::Element<Msg> view(ui::Size window) const override {
+        ui::ContainerStyle root;
+        root.background = ui::rgb(8, 9, 10);
+        root.text_color = ui::rgb(233, 235, 238);
+        return ui::Element<Msg>(
+            ui::container<Msg>(
+                ui::column<Msg>(ui::text(std::to_string(int(window.width)) + "x" + std::to_string(int(window.height))).size(20),
+                                ui::button<Msg>(ui::text("Press")).on_press("pressed").width(120).height(40),
+                                ui::text_input<Msg>("type here", value)
+                                    .on_input([](std::string v) { return "input:" + v; })
+                                    .width(200),
+                                ui::mouse_area<Msg>(ui::Element<Msg>(
+                                                        ui::container<Msg>(ui::space(100, 40)).style(ui::ContainerStyle{
+                                                            std::nullopt, ui::rgb(255, 138, 61), {}, {}})))
+                                    .interaction(ui::CursorKind::Grab)
+                                    .on_enter("enter")
+                                    .on_exit("exit"))
+                    .spacing(10)
+                    .padding(10))
+                .style(root)
+                .width(ui::kFill)
+                .height(ui::kFill));
+    }
+};
+
+class Host : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "no X display (run under xvfb-run)";
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 400, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+    }
+    void TearDown() override {
+        if (!display) return;
+        XDestroyWindow(display, parent);
+        XCloseDisplay(display);
+    }
+    void pump(ui::EmbeddedWindow& w, int rounds = 5) {
+        for (int i = 0; i < rounds; ++i) {
+            XSync(display, False);
+            w.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void button(ui::EmbeddedWindow& w, bool press, int x, int y) {
+        XEvent e{};
+        e.xbutton.type = press ? ButtonPress : ButtonRelease;
+        e.xbutton.display = display;
+        e.xbutton.window = ::Window(w.native_handle());
+        e.xbutton.root = DefaultRootWindow(display);
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.button = Button1;
+        e.xbutton.same_screen = True;
+        e.xbutton.state = press ? 0 : Button1Mask;
+        XSendEvent(display, ::Window(w.native_handle()), True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+        pump(w, 3);
+    }
+    void move(ui::EmbeddedWindow& w, int x, int y) {
+        XWarpPointer(display, None, ::Window(w.native_handle()), 0, 0, 0, 0, x, y);
+        pump(w, 3);
+    }
+    void key(ui::EmbeddedWindow& w, KeySym sym) {
+        for (bool press : {true, false}) {
+            XEvent e{};
+            e.xkey.type = press ? KeyPress : KeyRelease;
+            e.xkey.display = display;
+            e.xkey.window = ::Window(w.native_handle());
+            e.xkey.root = DefaultRootWindow(display);
+            e.xkey.keycode = XKeysymToKeycode(display, sym);
+            e.xkey.same_screen = True;
+            XSendEvent(display, ::Window(w.native_handle()), True, press ? KeyPressMask : KeyReleaseMask, &e);
+            pump(w, 2);
+        }
+    }
+    void screenshot(ui::EmbeddedWindow& w, const std::string& name) {
+        XSync(display, False);
+        unsigned width = w.physical_width(), height = w.physical_height();
+        XImage* img = XGetImage(display, ::Window(w.native_handle()), 0, 0, width, height, AllPlanes, ZPixmap);
+        if (!img) return;
+        ui::Image out;
+        out.width = int(width);
+        out.height = int(height);
+        out.rgba.resize(size_t(width) * height * 4);
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x) {
+                unsigned long p = XGetPixel(img, int(x), int(y));
+                uint8_t* d = &out.rgba[(size_t(y) * width + x) * 4];
+                d[0] = uint8_t(p >> 16);
+                d[1] = uint8_t(p >> 8);
+                d[2] = uint8_t(p);
+                d[3] = 255;
+            }
+        XDestroyImage(img);
+        const char* dir = std::getenv("TOOLKIT_TEST_OUTPUT");
+        ui::write_png(std::string(dir ? dir : ".") + "/" + name, out);
+        last = out;
+    }
+
+    Display* display = nullptr;
+    ::Window parent = 0;
+    ui::Image last;
+};
+
+TEST_F(Host, InputReachesTheWidgetsOfAnEmbeddedWindow) {
+    auto app = std::make_unique<App>();
+    App& state = *app;
+    ui::UserInterface<Msg> ui(std::move(app), {640, 400});
+    auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto& w = *opened.value();
+    pump(w, 10);
+    EXPECT_GT(w.frames_drawn(), 0);
+    screenshot(w, "window_initial.png");
+    // The root background, drawn through the window's own OpenGL context.
+    EXPECT_EQ(last.at(630, 390).r, 8);
+
+    // Title 26 px, then the button at y 46..86.
+    move(w, 50, 60);
+    EXPECT_EQ(w.applied_cursor(), ui::CursorKind::Pointer);
+    button(w, true, 50, 60);
+    button(w, false, 50, 60);
+    EXPECT_EQ(state.received, std::vector<Msg>{"pressed"});
+
+    // The orange area (y 137..177) states the grab cursor.
+    move(w, 50, 155);
+    EXPECT_EQ(w.applied_cursor(), ui::CursorKind::Grab);
+    move(w, 300, 300);
+    EXPECT_EQ(state.received, (std::vector<Msg>{"pressed", "enter", "exit"}));
+
+    // Typing into the text input (y 96..127).
+    move(w, 50, 110);
+    EXPECT_EQ(w.applied_cursor(), ui::CursorKind::Text);
+    button(w, true, 50, 110);
+    button(w, false, 50, 110);
+    key(w, XK_h);
+    key(w, XK_i);
+    EXPECT_EQ(state.value, "hi");
+    key(w, XK_BackSpace);
+    EXPECT_EQ(state.value, "h");
+    screenshot(w, "window_typed.png");
+}
+
+TEST_F(Host, TheWindowFollowsResizesAndScale) {
+    ui::UserInterface<Msg> ui(std::make_unique<App>(), {640, 400});
+    auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto& w = *opened.value();
+    pump(w);
+    w.set_physical_size(500, 300);
+    pump(w, 10);
+    EXPECT_EQ(w.physical_width(), 500u);
+    EXPECT_EQ(ui.window_size(), (ui::Size{500, 300}));
+    w.set_scale(2.0f);
+    pump(w, 10);
+    EXPECT_EQ(ui.window_size(), (ui::Size{250, 150}));
+    screenshot(w, "window_scaled.png");
+    EXPECT_EQ(last.width, 500);
+}
+
+TEST_F(Host, TheClipboardRoundTripsPlainText) {
+    ui::UserInterface<Msg> ui(std::make_unique<App>(), {640, 400});
+    auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto& w = *opened.value();
+    pump(w);
+    ASSERT_TRUE(w.clipboard().write("vorlix-preset v1\nkey = 1").ok());
+    auto back = w.clipboard().read();
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back.value(), "vorlix-preset v1\nkey = 1");
+}
+
+TEST_F(Host, AHiddenCursorIsShownAgainWhenTheWindowCloses) {
+    ui::UserInterface<Msg> ui(std::make_unique<App>(), {640, 400});
+    {
+        auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
+        ASSERT_TRUE(opened.ok());
+        auto& w = *opened.value();
+        pump(w);
+        auto pos = w.cursor_control().position();
+        ASSERT_TRUE(pos.has_value());
+        w.cursor_control().hide();
+        w.cursor_control().hide();
+        w.cursor_control().show();
+        w.cursor_control().set_position({pos->x + 3, pos->y});
+        pump(w);
+        EXPECT_EQ(w.cursor_control().position()->x, pos->x + 3);
+    }
+}
+
+TEST_F(Host, OpeningAndClosingFiftyTimesLeavesNothingBehind) {
+    for (int i = 0; i < 50; ++i) {
+        ui::UserInterface<Msg> ui(std::make_unique<App>(), {320, 200});
+        auto opened = ui::EmbeddedWindow::open(parent, 320, 200, 1.0f, ui);
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        pump(*opened.value(), 2);
+    }
+    // The host window is still usable.
+    XSync(display, False);
+    ::Window root, parent_of, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, parent, &root, &parent_of, &children, &count);
+    if (children) XFree(children);
+    EXPECT_EQ(count, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+#include "ui/backend/nanovg_api.h"
+#include "ui/text.h"
+
+namespace ui {
+
+// A NanoVG context with the embedded fonts and no renderer, for measuring text.
+class HeadlessNanoVG {
+public:
+    HeadlessNanoVG();
+    ~HeadlessNanoVG();
+    HeadlessNanoVG(const HeadlessNanoVG&) = delete;
+    HeadlessNanoVG& operator=(const HeadlessNanoVG&) = delete;
+
+    NVGcontext* get() const { return vg_; }
+    static HeadlessNanoVG& for_this_thread();
+
+private:
+    NVGcontext* vg_ = nullptr;
+};
+
+}  // namespace ui

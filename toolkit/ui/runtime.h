@@ -1,0 +1,190 @@
+#pragma once
+// The application model and its runtime.
+//
+// An application has state, one message type M, `update` (the only place state changes; it may
+// return a task), `view` (the element tree, rebuilt from the state and the window's logical size)
+// and subscriptions (filters over every window event together with its capture status).
+//
+// One event at a time: overlays first, then the tree from its top layer down; the messages it
+// produced, in order; then the subscriptions' messages; then `update` for each; then, if anything
+// changed, the view is rebuilt, diffed against the state tree and laid out, and the tasks that
+// `update` returned run on the new tree.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ui/widget.h"
+
+namespace ui {
+
+// Work for the runtime after the next rebuild. The only kind: focus a widget by id.
+class Task {
+public:
+    static Task none() { return {}; }
+    static Task focus(WidgetId id) { Task t; t.focus_.push_back(id); return t; }
+    Task& then(Task other) {
+        focus_.insert(focus_.end(), other.focus_.begin(), other.focus_.end());
+        return *this;
+    }
+    bool empty() const { return focus_.empty(); }
+    const std::vector<WidgetId>& focus_requests() const { return focus_; }
+
+private:
+    std::vector<WidgetId> focus_;
+};
+
+// A filter over every window event and whether a widget captured it.
+template <class M>
+using Subscription = std::function<std::optional<M>(const Event&, Status)>;
+
+template <class M>
+class Program {
+public:
+    virtual ~Program() = default;
+    virtual Task update(M message) = 0;
+    virtual Element<M> view(Size window) const = 0;
+    virtual std::vector<Subscription<M>> subscriptions() const { return {}; }
+};
+
+// What a window shell drives, whatever the message type.
+class Driver {
+public:
+    virtual ~Driver() = default;
+    virtual void dispatch(const Event& event) = 0;
+    virtual void draw(Canvas& canvas) = 0;
+    virtual CursorKind cursor_kind() const = 0;
+    // True once after anything changed that needs drawing.
+    virtual bool take_redraw() = 0;
+    virtual Size window_size() const = 0;
+    virtual void set_services(const Clock* clock, Clipboard* clipboard, CursorControl* cursor) = 0;
+};
+
+template <class M>
+class UserInterface final : public Driver {
+public:
+    UserInterface(std::unique_ptr<Program<M>> program, Size window) : program_(std::move(program)), window_(window) {
+        services_.clock = &steady_clock_;
+        services_.clipboard = &no_clipboard_;
+        rebuild();
+    }
+    ~UserInterface() override {
+        // States may show a hidden cursor on destruction.
+        ScopedCursorControl scope(cursor_control_);
+        overlays_.clear();
+        tree_ = Tree{};
+    }
+
+    void set_services(const Clock* clock, Clipboard* clipboard, CursorControl* cursor) override {
+        services_.clock = clock ? clock : &steady_clock_;
+        services_.clipboard = clipboard ? clipboard : &no_clipboard_;
+        cursor_control_ = cursor;
+    }
+
+    void dispatch(const Event& event) override {
+        ScopedCursorControl scope(cursor_control_);
+        if (auto* m = std::get_if<CursorMoved>(&event)) cursor_ = Cursor::at(m->position);
+        else if (std::holds_alternative<CursorLeft>(event)) cursor_ = Cursor::unavailable();
+        bool resized = false;
+        if (auto* r = std::get_if<WindowResized>(&event)) {
+            resized = !(r->size == window_);
+            window_ = r->size;
+        }
+
+        std::vector<M> messages;
+        Shell<M> shell(messages, services_);
+        Status status = Status::Ignored;
+        for (size_t i = overlays_.size(); i-- > 0 && status == Status::Ignored;)
+            status = overlays_[i]->update(event, cursor_, shell);
+        if (status == Status::Ignored)
+            status = root_->update(tree_, event, Layout(node_, {}), base_cursor(), shell, window_rect());
+        for (const auto& filter : subscriptions_)
+            if (auto m = filter(event, status)) messages.push_back(std::move(*m));
+
+        Task tasks;
+        for (M& m : messages) tasks.then(program_->update(std::move(m)));
+        if (!messages.empty() || shell.redraw_requested() || resized) {
+            rebuild();
+            for (WidgetId id : tasks.focus_requests()) {
+                FocusOperation op(id);
+                root_->operate(tree_, Layout(node_, {}), op);
+            }
+        }
+    }
+
+    void draw(Canvas& canvas) override {
+        ScopedCursorControl scope(cursor_control_);
+        DrawStyle style{Color::white()};
+        root_->draw(tree_, canvas, style, Layout(node_, {}), base_cursor(), window_rect());
+        for (auto& o : overlays_) o->draw(canvas, style, cursor_);
+    }
+
+    CursorKind cursor_kind() const override {
+        if (auto p = cursor_.position()) {
+            for (size_t i = overlays_.size(); i-- > 0;) {
+                if (overlays_[i]->is_over(*p)) {
+                    CursorKind k = overlays_[i]->mouse_interaction(cursor_);
+                    return k == CursorKind::None ? CursorKind::Default : k;
+                }
+            }
+        }
+        CursorKind k = root_->mouse_interaction(tree_, Layout(node_, {}), base_cursor(), window_rect());
+        return k == CursorKind::None ? CursorKind::Default : k;
+    }
+
+    bool take_redraw() override {
+        bool r = redraw_;
+        redraw_ = false;
+        return r;
+    }
+    Size window_size() const override { return window_; }
+
+    // For tests and tools.
+    Program<M>& program() { return *program_; }
+    const Node& layout_root() const { return node_; }
+    Tree& state_tree() { return tree_; }
+    Cursor cursor() const { return cursor_; }
+    size_t overlay_count() const { return overlays_.size(); }
+    int rebuild_count() const { return rebuilds_; }
+    // Rebuilds the view now (e.g. after state changed outside `update`).
+    void rebuild() {
+        ScopedCursorControl scope(cursor_control_);
+        overlays_.clear();
+        Element<M> next = program_->view(window_);
+        diff_tree(tree_, *next);
+        root_ = std::move(next);
+        node_ = root_->layout(tree_, Limits({}, window_).compress(false, false));
+        root_->overlay(tree_, Layout(node_, {}), overlays_);
+        for (auto& o : overlays_) o->layout(window_);
+        subscriptions_ = program_->subscriptions();
+        redraw_ = true;
+        ++rebuilds_;
+    }
+
+private:
+    Rect window_rect() const { return {0, 0, window_.width, window_.height}; }
+    // The tree sees no cursor where an overlay is.
+    Cursor base_cursor() const {
+        if (auto p = cursor_.position())
+            for (auto& o : overlays_)
+                if (o->is_over(*p)) return Cursor::unavailable();
+        return cursor_;
+    }
+
+    std::unique_ptr<Program<M>> program_;
+    Size window_;
+    Element<M> root_;
+    Tree tree_;
+    Node node_;
+    OverlayList<M> overlays_;
+    std::vector<Subscription<M>> subscriptions_;
+    Cursor cursor_;
+    bool redraw_ = true;
+    int rebuilds_ = 0;
+    SteadyClock steady_clock_;
+    NoClipboard no_clipboard_;
+    ShellServices services_;
+    CursorControl* cursor_control_ = nullptr;
+};
+
+}  // namespace ui

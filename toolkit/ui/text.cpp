@@ -1,0 +1,122 @@
+#include "ui/text.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "ui/backend/headless_nanovg.h"
+
+namespace ui::embedded {
+extern const unsigned char geist_regular[];
+extern const std::size_t geist_regular_size;
+extern const unsigned char geist_medium[];
+extern const std::size_t geist_medium_size;
+extern const unsigned char geist_semibold[];
+extern const std::size_t geist_semibold_size;
+extern const unsigned char geist_mono_regular[];
+extern const std::size_t geist_mono_regular_size;
+extern const unsigned char geist_mono_medium[];
+extern const std::size_t geist_mono_medium_size;
+extern const unsigned char phosphor[];
+extern const std::size_t phosphor_size;
+}  // namespace ui::embedded
+
+namespace ui {
+
+TextDefaults& text_defaults() {
+    thread_local TextDefaults defaults;
+    return defaults;
+}
+
+namespace {
+struct EmbeddedFont {
+    const char* face;
+    const unsigned char* data;
+    const std::size_t* size;
+};
+// Registration order: Geist Regular, Medium, SemiBold, Geist Mono Regular, Medium, Phosphor.
+const EmbeddedFont kFonts[] = {
+    {"geist-regular", embedded::geist_regular, &embedded::geist_regular_size},
+    {"geist-medium", embedded::geist_medium, &embedded::geist_medium_size},
+    {"geist-semibold", embedded::geist_semibold, &embedded::geist_semibold_size},
+    {"geist-mono-regular", embedded::geist_mono_regular, &embedded::geist_mono_regular_size},
+    {"geist-mono-medium", embedded::geist_mono_medium, &embedded::geist_mono_medium_size},
+    {"phosphor", embedded::phosphor, &embedded::phosphor_size},
+};
+
+const char* face_name(const Font& font) {
+    const Font f = font.family.empty() ? text_defaults().font : font;
+    if (f.family == "Geist Mono") return f.weight == Weight::Normal ? "geist-mono-regular" : "geist-mono-medium";
+    if (f.family == "Phosphor") return "phosphor";
+    if (f.family == "Geist") {
+        switch (f.weight) {
+            case Weight::Normal: return "geist-regular";
+            case Weight::Medium: return "geist-medium";
+            case Weight::SemiBold:
+            case Weight::Bold: return "geist-semibold";
+        }
+    }
+    return font.family.empty() ? "geist-regular" : face_name(Font{});
+}
+}  // namespace
+
+void register_fonts(NVGcontext* vg) {
+    if (nvgFindFont(vg, kFonts[0].face) >= 0) return;
+    int regular = -1;
+    for (const EmbeddedFont& f : kFonts) {
+        // The data is static: NanoVG must not free it.
+        int id = nvgCreateFontMem(vg, f.face, const_cast<unsigned char*>(f.data), int(*f.size), 0);
+        if (regular < 0) regular = id;
+    }
+    // Glyphs missing from the mono faces come from Geist.
+    for (const char* mono : {"geist-mono-regular", "geist-mono-medium"}) nvgAddFallbackFontId(vg, nvgFindFont(vg, mono), regular);
+}
+
+int font_face(NVGcontext* vg, const Font& font) { return nvgFindFont(vg, face_name(font)); }
+
+static void each_line(std::string_view text, auto&& fn) {
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find('\n', start);
+        fn(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+}
+
+Size measure_text(std::string_view text, const Font& font, float size, float line_height) {
+    NVGcontext* vg = HeadlessNanoVG::for_this_thread().get();
+    float width = 0.0f;
+    int lines = 0;
+    if (vg) {
+        nvgFontFaceId(vg, font_face(vg, font));
+        nvgFontSize(vg, size);
+        nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
+    }
+    each_line(text, [&](std::string_view line) {
+        ++lines;
+        if (vg && !line.empty()) width = std::max(width, nvgTextBounds(vg, 0, 0, line.data(), line.data() + line.size(), nullptr));
+    });
+    return {width, float(lines) * size * line_height};
+}
+
+void measure_prefixes(std::string_view line, const Font& font, float size, float* out) {
+    for (size_t i = 0; i <= line.size(); ++i) out[i] = 0.0f;
+    NVGcontext* vg = HeadlessNanoVG::for_this_thread().get();
+    if (!vg || line.empty()) return;
+    nvgFontFaceId(vg, font_face(vg, font));
+    nvgFontSize(vg, size);
+    nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
+    std::vector<NVGglyphPosition> glyphs(line.size());
+    int n = nvgTextGlyphPositions(vg, 0, 0, line.data(), line.data() + line.size(), glyphs.data(), int(glyphs.size()));
+    float total = nvgTextBounds(vg, 0, 0, line.data(), line.data() + line.size(), nullptr);
+    // Each glyph starts at its byte offset; bytes inside a glyph keep the glyph's start.
+    size_t g = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        while (g + 1 < size_t(n) && size_t(glyphs[g + 1].str - line.data()) <= i) ++g;
+        size_t start = n > 0 ? size_t(glyphs[g].str - line.data()) : 0;
+        out[i] = (n > 0 && start == i) ? glyphs[g].x : (i > 0 ? out[i - 1] : 0.0f);
+    }
+    out[line.size()] = total;
+}
+
+}  // namespace ui

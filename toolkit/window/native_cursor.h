@@ -1,0 +1,30 @@
+#pragma once
+// The system cursor of one window: its shape, and its screen position for endless drags.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "ui/event.h"
+#include "ui/services.h"
+
+namespace ui {
+
+class NativeCursor {
+public:
+    // `display`: the X11 Display of the window's connection (unused on Windows).
+    NativeCursor(void* display, uintptr_t window);
+    ~NativeCursor();
+    NativeCursor(const NativeCursor&) = delete;
+    NativeCursor& operator=(const NativeCursor&) = delete;
+
+    void apply(CursorKind kind, bool hidden);
+    std::optional<ScreenPoint> position();
+    void warp(ScreenPoint p);
+
+private:
+    void* display_;
+    uintptr_t window_;
+    std::vector<unsigned long> cursors_;  // one per kind, loaded when first used
+};
+
+}  // namespace ui

@@ -1,0 +1,397 @@
+#include "window/window.h"
+
+#include "Application.hpp"
+#include "Window.hpp"
+#include "src/ApplicationPrivateData.hpp"
+#include "src/WindowPrivateData.hpp"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <set>
+#include <vector>
+
+#include "ui/backend/nanovg_canvas.h"
+#include "window/keys.h"
+#include "window/native_cursor.h"
+
+namespace dgl = DGL_NAMESPACE;
+
+// DGL's Window grants this class its private data: the pugl view, whose events we take first.
+namespace DISTRHO_NAMESPACE {
+class PluginWindow {
+public:
+    static dgl::PuglView* view(dgl::Window& w) { return w.pData->view; }
+    static dgl::PuglWorld* world(dgl::Window& w) { return w.pData->appData->world; }
+    static dgl::PuglStatus forward(dgl::PuglView* v, const dgl::PuglEvent* e) {
+        return dgl::Window::PrivateData::puglEventCallback(v, e);
+    }
+};
+}  // namespace DISTRHO_NAMESPACE
+
+namespace ui {
+
+using DISTRHO_NAMESPACE::PluginWindow;
+
+// --- The window ----------------------------------------------------------------------------------
+
+struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
+    Driver& driver;
+    dgl::Application app{false};
+    std::unique_ptr<dgl::Window> window;
+    dgl::PuglView* view = nullptr;
+    std::unique_ptr<NanoVGCanvas> canvas;
+    std::unique_ptr<NativeCursor> cursors;
+    SteadyClock clock;
+    float scale = 1.0f;
+    uint32_t width = 0, height = 0;
+
+    std::deque<Event> queue;
+    bool dispatching = false;
+    bool redraw_pending = true;
+    int frames = 0;
+    CursorKind applied = CursorKind::None;
+    int hide_count = 0;
+    Modifiers modifiers;
+    std::set<uint32_t> keys_down;
+    std::optional<KeyInfo> pending_press;  // waits for the text its press types
+    uint32_t pending_keycode = 0;
+
+    explicit Impl(Driver& d) : driver(d) {}
+
+    static std::vector<std::pair<dgl::PuglView*, Impl*>>& registry() {
+        static std::vector<std::pair<dgl::PuglView*, Impl*>> r;
+        return r;
+    }
+    static Impl* find(dgl::PuglView* v) {
+        for (auto& [view, impl] : registry())
+            if (view == v) return impl;
+        return nullptr;
+    }
+
+    Point logical(double x, double y) const { return {float(x) / scale, float(y) / scale}; }
+    Size logical_size() const { return {float(width) / scale, float(height) / scale}; }
+
+    void flush_key() {
+        if (!pending_press) return;
+        queue.push_back(KeyPressed{*pending_press});
+        pending_press.reset();
+    }
+
+    static Modifiers from_state(uint32_t state) {
+        return {(state & dgl::PUGL_MOD_SHIFT) != 0, (state & dgl::PUGL_MOD_CTRL) != 0, (state & dgl::PUGL_MOD_ALT) != 0,
+                (state & dgl::PUGL_MOD_SUPER) != 0};
+    }
+    void sync_modifiers(Modifiers now) {
+        if (now == modifiers) return;
+        modifiers = now;
+        queue.push_back(ModifiersChanged{now});
+    }
+
+    static NamedKey named_key(uint32_t key) {
+        using namespace dgl;
+        switch (key) {
+            case '\r': case '\n': return NamedKey::Enter;
+            case PUGL_KEY_ESCAPE: return NamedKey::Escape;
+            case '\t': return NamedKey::Tab;
+            case PUGL_KEY_BACKSPACE: return NamedKey::Backspace;
+            case PUGL_KEY_DELETE: return NamedKey::Delete;
+            case ' ': return NamedKey::Space;
+            case PUGL_KEY_LEFT: return NamedKey::ArrowLeft;
+            case PUGL_KEY_RIGHT: return NamedKey::ArrowRight;
+            case PUGL_KEY_UP: return NamedKey::ArrowUp;
+            case PUGL_KEY_DOWN: return NamedKey::ArrowDown;
+            case PUGL_KEY_HOME: return NamedKey::Home;
+            case PUGL_KEY_END: return NamedKey::End;
+            case PUGL_KEY_PAGE_UP: return NamedKey::PageUp;
+            case PUGL_KEY_PAGE_DOWN: return NamedKey::PageDown;
+            case PUGL_KEY_INSERT: return NamedKey::Insert;
+            case PUGL_KEY_SHIFT_L: case PUGL_KEY_SHIFT_R: return NamedKey::Shift;
+            case PUGL_KEY_CTRL_L: case PUGL_KEY_CTRL_R: return NamedKey::Control;
+            case PUGL_KEY_ALT_L: case PUGL_KEY_ALT_R: return NamedKey::Alt;
+            case PUGL_KEY_SUPER_L: case PUGL_KEY_SUPER_R: return NamedKey::Super;
+            case PUGL_KEY_CAPS_LOCK: return NamedKey::CapsLock;
+            default:
+                if (key >= PUGL_KEY_F1 && key <= PUGL_KEY_F12) return NamedKey(uint8_t(NamedKey::F1) + (key - PUGL_KEY_F1));
+                return NamedKey::None;
+        }
+    }
+
+    void on_key(const dgl::PuglKeyEvent& k, bool press) {
+        flush_key();
+        Modifiers mods = from_state(k.state);
+        NamedKey named = named_key(k.key);
+        // The state is the one before this event: a modifier key changes it now.
+        auto set_mod = [&](bool& m) { m = press; };
+        if (named == NamedKey::Shift) set_mod(mods.shift);
+        if (named == NamedKey::Control) set_mod(mods.ctrl);
+        if (named == NamedKey::Alt) set_mod(mods.alt);
+        if (named == NamedKey::Super) set_mod(mods.logo);
+        KeyInfo info;
+        info.named = named;
+        info.character = named == NamedKey::None ? char32_t(k.key) : 0;
+        info.physical = physical_key_from_scancode(k.keycode >= 8 && !is_windows() ? k.keycode - 8 : k.keycode);
+        info.modifiers = mods;
+        if (press) {
+            info.repeat = !keys_down.insert(k.keycode).second;
+            pending_press = info;
+            pending_keycode = k.keycode;
+        } else {
+            keys_down.erase(k.keycode);
+            queue.push_back(KeyReleased{info});
+        }
+        sync_modifiers(mods);
+    }
+    static constexpr bool is_windows() {
+#ifdef DISTRHO_OS_WINDOWS
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    static MouseButton button(uint32_t b) {
+        switch (b) {
+            case 0: return MouseButton::Left;
+            case 1: return MouseButton::Right;
+            case 2: return MouseButton::Middle;
+            case 3: return MouseButton::Back;
+            case 4: return MouseButton::Forward;
+            default: return MouseButton::Other;
+        }
+    }
+
+    // Every pugl event passes here first; what the toolkit does not take goes on to DGL.
+    static dgl::PuglStatus on_event(dgl::PuglView* view, const dgl::PuglEvent* e) {
+        using namespace dgl;
+        Impl* self = find(view);
+        if (!self) return PluginWindow::forward(view, e);
+        switch (e->type) {
+            case PUGL_MOTION:
+                self->flush_key();
+                self->sync_modifiers(from_state(e->motion.state));
+                self->queue.push_back(CursorMoved{self->logical(e->motion.x, e->motion.y)});
+                return PUGL_SUCCESS;
+            case PUGL_BUTTON_PRESS:
+            case PUGL_BUTTON_RELEASE: {
+                self->flush_key();
+                // The press or release happens where the pointer is now.
+                self->queue.push_back(CursorMoved{self->logical(e->button.x, e->button.y)});
+                MouseButton b = button(e->button.button);
+                if (e->type == PUGL_BUTTON_PRESS) {
+                    self->queue.push_back(ButtonPressed{b});
+                } else {
+                    self->queue.push_back(ButtonReleased{b});
+                }
+                return PUGL_SUCCESS;
+            }
+            case PUGL_SCROLL: {
+                self->flush_key();
+                WheelScrolled w;
+                w.unit = WheelScrolled::Unit::Lines;
+                w.x = float(e->scroll.dx);
+                w.y = float(e->scroll.dy);
+                if (e->scroll.direction == PUGL_SCROLL_UP) { w.x = 0; w.y = 1; }
+                if (e->scroll.direction == PUGL_SCROLL_DOWN) { w.x = 0; w.y = -1; }
+                if (e->scroll.direction == PUGL_SCROLL_LEFT) { w.x = -1; w.y = 0; }
+                if (e->scroll.direction == PUGL_SCROLL_RIGHT) { w.x = 1; w.y = 0; }
+                self->queue.push_back(CursorMoved{self->logical(e->scroll.x, e->scroll.y)});
+                self->queue.push_back(w);
+                return PUGL_SUCCESS;
+            }
+            case PUGL_KEY_PRESS: self->on_key(e->key, true); return PUGL_SUCCESS;
+            case PUGL_KEY_RELEASE: self->on_key(e->key, false); return PUGL_SUCCESS;
+            case PUGL_TEXT:
+                if (self->pending_press) {
+                    self->pending_press->text = SmallText(std::string_view(e->text.string));
+                    self->flush_key();
+                }
+                return PUGL_SUCCESS;
+            case PUGL_POINTER_IN:
+                self->flush_key();
+                self->queue.push_back(CursorEntered{});
+                return PUGL_SUCCESS;
+            case PUGL_POINTER_OUT:
+                self->flush_key();
+                self->queue.push_back(CursorLeft{});
+                return PUGL_SUCCESS;
+            case PUGL_FOCUS_OUT:
+                self->flush_key();
+                self->keys_down.clear();
+                self->queue.push_back(WindowFocusLost{});
+                return PluginWindow::forward(view, e);
+            case PUGL_CONFIGURE: {
+                PuglStatus s = PluginWindow::forward(view, e);
+                uint32_t w = uint32_t(e->configure.width), h = uint32_t(e->configure.height);
+                if (w != self->width || h != self->height) {
+                    self->width = w;
+                    self->height = h;
+                    self->queue.push_back(WindowResized{self->logical_size()});
+                    self->redraw_pending = true;
+                }
+                return s;
+            }
+            case PUGL_EXPOSE:
+                self->draw_now();
+                return PUGL_SUCCESS;
+            case PUGL_CLOSE:
+                return PUGL_SUCCESS;  // the host closes an embedded window
+            default:
+                return PluginWindow::forward(view, e);
+        }
+    }
+
+    void draw_now() {
+        // Never in the middle of an update (a clipboard read waits for events, exposes included).
+        if (dispatching) {
+            redraw_pending = true;
+            return;
+        }
+        glViewport(0, 0, GLsizei(width), GLsizei(height));
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (canvas && canvas->valid()) {
+            canvas->begin_frame(logical_size(), scale);
+            driver.draw(*canvas);
+            canvas->end_frame();
+        }
+        ++frames;
+    }
+
+    void drain() {
+        flush_key();
+        dispatching = true;
+        while (!queue.empty()) {
+            Event e = queue.front();
+            queue.pop_front();
+            driver.dispatch(e);
+        }
+        dispatching = false;
+        if (driver.take_redraw()) redraw_pending = true;
+        update_cursor();
+    }
+
+    void update_cursor() {
+        CursorKind k = driver.cursor_kind();
+        if (k == applied && !hide_changed) return;
+        hide_changed = false;
+        applied = k;
+        if (cursors) cursors->apply(k, hide_count > 0);
+    }
+    bool hide_changed = false;
+
+    // Clipboard
+    plug::Result<std::string> read() override {
+        size_t size = 0;
+        const void* data = window->getClipboard(size);
+        if (!data) return plug::Error{"the clipboard holds no text"};
+        return std::string(static_cast<const char*>(data), size);
+    }
+    plug::Result<plug::Ok> write(std::string_view text) override {
+        if (!window->setClipboard("text/plain", text.data(), text.size()))
+            return plug::Error{"the system refused the clipboard text"};
+        return plug::Ok{};
+    }
+
+    // Cursor control
+    std::optional<ScreenPoint> position() override { return cursors ? cursors->position() : std::nullopt; }
+    void set_position(ScreenPoint p) override {
+        if (cursors) cursors->warp(p);
+    }
+    void hide() override {
+        if (hide_count++ == 0) {
+            hide_changed = true;
+            if (cursors) cursors->apply(applied, true);
+        }
+    }
+    void show() override {
+        if (hide_count > 0 && --hide_count == 0) {
+            hide_changed = true;
+            if (cursors) cursors->apply(applied, false);
+        }
+    }
+};
+
+plug::Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t parent, uint32_t width, uint32_t height,
+                                                                    float scale, Driver& driver) {
+    if (width == 0 || height == 0 || !(scale > 0.0f)) return plug::Error{"the window needs a size and a scale above 0"};
+    auto impl = std::make_unique<Impl>(driver);
+    impl->scale = scale;
+    impl->width = width;
+    impl->height = height;
+    impl->window = std::make_unique<dgl::Window>(impl->app, parent, width, height, double(scale), true);
+    impl->view = PluginWindow::view(*impl->window);
+    if (!impl->view) return plug::Error{"DGL could not create the window"};
+    Impl::registry().push_back({impl->view, impl.get()});
+    dgl::puglSetEventFunc(impl->view, &Impl::on_event);
+    {
+        const dgl::Window::ScopedGraphicsContext context(*impl->window);
+        impl->canvas = std::make_unique<NanoVGCanvas>();
+    }
+    if (!impl->canvas->valid()) return plug::Error{"cannot create a NanoVG context for the window"};
+    impl->cursors = std::make_unique<NativeCursor>(dgl::puglGetNativeWorld(PluginWindow::world(*impl->window)),
+                                                   impl->window->getNativeWindowHandle());
+    driver.set_services(&impl->clock, impl.get(), impl.get());
+    driver.dispatch(WindowResized{impl->logical_size()});
+    impl->window->show();
+    return std::unique_ptr<EmbeddedWindow>(new EmbeddedWindow(std::move(impl)));
+}
+
+EmbeddedWindow::EmbeddedWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+EmbeddedWindow::~EmbeddedWindow() {
+    Impl& d = *impl_;
+    // A cursor hidden for a drag does not stay hidden after the window.
+    while (d.hide_count > 0) d.show();
+    d.driver.set_services(nullptr, nullptr, nullptr);
+    {
+        const dgl::Window::ScopedGraphicsContext context(*d.window);
+        d.canvas.reset();
+    }
+    d.cursors.reset();
+    auto& r = Impl::registry();
+    r.erase(std::remove_if(r.begin(), r.end(), [&](auto& p) { return p.second == &d; }), r.end());
+    dgl::puglSetEventFunc(d.view, &PluginWindow::forward);
+    d.window->close();
+    d.window.reset();
+}
+
+void EmbeddedWindow::idle() {
+    Impl& d = *impl_;
+    d.app.idle();
+    d.drain();
+    if (d.redraw_pending) {
+        d.redraw_pending = false;
+        d.window->repaint();
+        d.app.idle();  // handles the expose just posted
+        d.drain();
+    }
+}
+
+void EmbeddedWindow::post(const Event& event) { impl_->queue.push_back(event); }
+
+void EmbeddedWindow::set_physical_size(uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return;
+    impl_->window->setSize(width, height);
+}
+uint32_t EmbeddedWindow::physical_width() const { return impl_->width; }
+uint32_t EmbeddedWindow::physical_height() const { return impl_->height; }
+
+void EmbeddedWindow::set_scale(float scale) {
+    if (!(scale > 0.0f) || scale == impl_->scale) return;
+    impl_->scale = scale;
+    impl_->queue.push_back(WindowResized{impl_->logical_size()});
+    impl_->redraw_pending = true;
+}
+float EmbeddedWindow::scale() const { return impl_->scale; }
+
+void EmbeddedWindow::set_visible(bool visible) { impl_->window->setVisible(visible); }
+uintptr_t EmbeddedWindow::native_handle() const { return impl_->window->getNativeWindowHandle(); }
+Clipboard& EmbeddedWindow::clipboard() { return *impl_; }
+CursorControl& EmbeddedWindow::cursor_control() { return *impl_; }
+CursorKind EmbeddedWindow::applied_cursor() const { return impl_->applied; }
+int EmbeddedWindow::frames_drawn() const { return impl_->frames; }
+
+}  // namespace ui

@@ -1,0 +1,51 @@
+#pragma once
+// The window shell: a DGL window embedded in a host's window (an X11 window here, a HWND on
+// Windows) with its OpenGL context and a NanoVG canvas. It turns the platform's events into the
+// toolkit's, in logical pixels (physical pixels divided by the scale), feeds them to a Driver one
+// at a time, draws when the driver asks, sets the mouse cursor the driver wants (with the hidden
+// and grab shapes DGL lacks), and lends widgets the clipboard and the cursor control.
+#include <cstdint>
+#include <memory>
+
+#include "params/result.h"
+#include "ui/runtime.h"
+#include "ui/services.h"
+
+namespace ui {
+
+class EmbeddedWindow {
+public:
+    // Opens a window of `physical` size inside `parent`. GUI thread.
+    static plug::Result<std::unique_ptr<EmbeddedWindow>> open(uintptr_t parent, uint32_t width, uint32_t height,
+                                                              float scale, Driver& driver);
+    ~EmbeddedWindow();
+    EmbeddedWindow(const EmbeddedWindow&) = delete;
+    EmbeddedWindow& operator=(const EmbeddedWindow&) = delete;
+
+    // Handles pending platform events and draws if needed. Call at the host's timer rate.
+    void idle();
+    // Hands an event to the driver as if it came from the platform (e.g. a tick).
+    void post(const Event& event);
+
+    void set_physical_size(uint32_t width, uint32_t height);
+    uint32_t physical_width() const;
+    uint32_t physical_height() const;
+    void set_scale(float scale);
+    float scale() const;
+    void set_visible(bool visible);
+    uintptr_t native_handle() const;
+
+    Clipboard& clipboard();
+    CursorControl& cursor_control();
+    // The cursor shape last applied to the window.
+    CursorKind applied_cursor() const;
+    int frames_drawn() const;
+
+    struct Impl;
+
+private:
+    explicit EmbeddedWindow(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ui
