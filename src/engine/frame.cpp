@@ -1,8 +1,11 @@
 // One output frame: the frame-wide parameter and modulation values, the voices, the mix with its
 // DC blocker, the effects and the output stage.
 #include <cmath>
+#include <span>
 
 #include "dsp_math.h"
+#include "korvane/effects/frame_values.h"
+#include "korvane/params/fx_lookup.h"
 #include "instrument_plugin.h"
 
 namespace vorlix {
@@ -141,8 +144,8 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
     ModSlots slots;
     const VoiceFrame frame = read_voice_frame(plugin, context, slots);
 
-    // 2. EFFECTS: gather this frame's FxFrameValues here (every effect smoother steps once, with
-    //    the tempo syncs applied).
+    // 2. The effect values of this frame: every effect smoother steps once, tempo syncs applied.
+    korvane::effects::FxFrameValues fx_values = korvane::effects::next_fx_frame_values(p.fx, context.tempo);
 
     // 3. Whether any slot moves an effect parameter.
     const bool fx_routed = routes_to_effects(slots);
@@ -165,12 +168,13 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
     // 7. Effect modulation by the newest voice, or by the block's sources when no voice published.
     if (fx_routed) {
         const ModSums fx_sums = publish.published ? context.mod_sums : sum_modulation(slots, context.sources);
-        (void)fx_sums;
-        // EFFECTS: for each effect destination d (ModDest 16 + d) with fx_sums != 0, move the
-        //          FxFrameValues field with fx_modulated_value.
+        const std::span<const float> fx_dest_sums(fx_sums.data() + korvane::params::kFirstFxDest,
+                                                  korvane::params::fx::kFxDestCount);
+        korvane::effects::apply_fx_modulation(p.fx, fx_values, fx_dest_sums);
     }
 
-    // 8. EFFECTS: (left, right) = run_fx_rack(fx_chain, left, right, fx_values).
+    // 8. The effects rack.
+    korvane::effects::run_fx_rack(plugin.fx_chain, left, right, fx_values);
 
     // 9. and 10. Expression and output gain.
     plugin.expression_gain += (plugin.note_tracker.expression - plugin.expression_gain) * context.smooth_5ms;

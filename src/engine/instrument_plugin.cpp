@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "korvane/effects/denormals.h"
 #include "src/params/enums.h"
 
 namespace vorlix {
@@ -40,7 +41,7 @@ std::unique_ptr<InstrumentPlugin> create_plugin() { return std::make_unique<Inst
 bool initialize_plugin(InstrumentPlugin& plugin, const plug::BufferConfig& config) {
     const float rate = config.sample_rate;
     plugin.sample_rate = rate;
-    // EFFECTS: rebuild the effects chain for `rate` here (create_fx_chain).
+    plugin.fx_chain = korvane::effects::create_fx_chain(rate);
     plugin.dc_pole = std::exp(-94.24778f / rate);  // exp(-2*pi*15/rate): a 15 Hz DC blocker
     const bool usable = std::isfinite(rate) && rate > 0.0f;
     // 5 ms smoothing of the pedal sources; the 48 kHz value when the rate is unusable.
@@ -49,7 +50,7 @@ bool initialize_plugin(InstrumentPlugin& plugin, const plug::BufferConfig& confi
 }
 
 void reset_plugin(InstrumentPlugin& plugin) {
-    // EFFECTS: reset_fx_chain here.
+    korvane::effects::reset_fx_chain(plugin.fx_chain);
     for (VoiceState& voice : plugin.voice_states) {
         korvane::effects::reset_svf(voice.filter_l);
         korvane::effects::reset_svf(voice.filter_r);
@@ -75,7 +76,7 @@ int newest_voice(const Voices& voices) {
 void reinitialise_voices(InstrumentPlugin& plugin) {
     // Stop at once, without a fade; parked starts are dropped and the filters cleared.
     plugin.voice_states.fill(idle_voice());
-    // EFFECTS: reset_fx_chain here.
+    korvane::effects::reset_fx_chain(plugin.fx_chain);
     plugin.dc_state = {};
 }
 
@@ -83,8 +84,8 @@ void reinitialise_voices(InstrumentPlugin& plugin) {
 
 BlockContext prepare_block(InstrumentPlugin& plugin, float tempo) {
     BlockContext context;
-    // EFFECTS: sync_fx_chain here, and take its latency into context.fx_latency.
-    context.fx_latency = 0;
+    korvane::effects::sync_fx_chain(plugin.params_->fx, plugin.fx_chain);
+    context.fx_latency = korvane::effects::get_fx_latency(plugin.fx_chain);
 
     const bool requested = plugin.params_->reset_request.exchange(false);
     int preset = plugin.params_->preset.index();
@@ -140,6 +141,8 @@ void publish_train_display(InstrumentPlugin& plugin, float tempo) {
 plug::ProcessStatus process_block(InstrumentPlugin& plugin, const plug::AudioOutput& output,
                                   const plug::Transport& transport, plug::EventQueue& events,
                                   plug::ProcessContext& context) {
+    // Decaying tails would otherwise turn into denormals and slow the audio thread down.
+    const korvane::effects::ScopedFlushDenormals flush_denormals;
     const float tempo = transport.has_tempo ? float(transport.tempo) : 120.0f;
     BlockContext block = prepare_block(plugin, tempo);
 

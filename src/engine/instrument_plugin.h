@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "framework/plugin.h"
+#include "korvane/effects/chain.h"
 #include "korvane/osc_buffer.h"
 #include "korvane/params/matrix.h"
 #include "live_values.h"
@@ -55,7 +56,8 @@ public:
 
     std::shared_ptr<params::InstrumentParams> params() const { return params_; }
 
-    // Engine state. The effects chain joins here (before the voices) with the effects.
+    // Engine state.
+    korvane::effects::FxChain fx_chain = korvane::effects::create_fx_chain(44100.0f);
     bool has_prev_note = false;
     float prev_note_hz = 0.0f;  // glide memory: the most recently started note
     Voices voice_states{};

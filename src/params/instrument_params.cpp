@@ -109,6 +109,7 @@ InstrumentParams::InstrumentParams()
       mod(korvane::params::new_mod_matrix_params(presets::init_sound_routes())),
       bend("Bend Range", 2, IntRange{0, 24}, IntOptions{.unit = " st"}),
       vel(korvane::params::new_velocity_params(0.6f)),
+      fx(korvane::params::fx::default_fx_params()),
       detune("Detune", 0.3f, FloatRange::linear(0.0f, 1.0f), cents(20.0f)),
       gain("Gain", 1.0f, FloatRange::skewed(0.001f, 15.848932f, kGainSkew),
            {.smoothing = Smoothing::logarithmic(50.0f), .to_text = text::format_gain, .to_value = text::parse_gain}) {}
@@ -136,6 +137,7 @@ plug::ParamMap param_map(InstrumentParams& p) {
     plug::append_group(map, p.mod.param_map(), "mod_", "Mod matrix");
     map.push_back({"bend", &p.bend, {}});
     plug::append_group(map, p.vel.param_map(), "vel_", "Velocity");
+    plug::append_group(map, p.fx.param_map(), "fx_", "Effects");
     map.push_back({"detune", &p.detune, {}});
     map.push_back({"gain", &p.gain, {}});
     return map;
@@ -190,9 +192,7 @@ void deserialize_fields(InstrumentParams& params, const plug::PersistedFields& f
     params.lfo2.deserialize_fields(plug::strip_key_prefix(fields, "lfo2_"));
     params.mod.deserialize_fields(plug::strip_key_prefix(fields, "mod_"));
     params.vel.deserialize_fields(plug::strip_key_prefix(fields, "vel_"));
-    for (const auto& [key, json] : plug::strip_key_prefix(fields, "fx_")) {
-        warn_unknown_field("korvane::params::fx", key);
-    }
+    params.fx.deserialize_fields(plug::strip_key_prefix(fields, "fx_"));
 }
 
 }  // namespace vorlix::params

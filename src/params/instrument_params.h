@@ -8,6 +8,7 @@
 #include "framework/params/param.h"
 #include "framework/params/param_map.h"
 #include "korvane/params/env.h"
+#include "korvane/params/fx.h"
 #include "korvane/params/lfo.h"
 #include "korvane/params/matrix.h"
 #include "korvane/params/velocity.h"
@@ -56,7 +57,7 @@ struct InstrumentParams {
     korvane::params::ModMatrixParams mod;  // defaults: the routes of the Init sound
     plug::IntParam bend;
     korvane::params::VelocityParams vel;
-    // The fx_ group goes here.
+    korvane::params::fx::FxParams fx;  // "Effects"
     plug::FloatParam detune;
     plug::FloatParam gain;
 

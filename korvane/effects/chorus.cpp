@@ -1,0 +1,281 @@
+#include "korvane/effects/chorus.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "korvane/effects/dsp_util.h"
+
+namespace korvane::effects {
+namespace {
+
+constexpr uint32_t kDriftSeedLeft = 0x9e3779b9u;
+constexpr uint32_t kDriftSeedRight = 0x85ebca6bu;
+
+DriftGenerator new_drift(uint32_t seed) {
+    DriftGenerator g;
+    g.state = seed;
+    g.seed = seed;
+    return g;
+}
+
+float next_drift(DriftGenerator& g, uint32_t period, float coef) {
+    if (++g.counter >= period) {
+        g.counter = 0;
+        g.state ^= g.state << 13;
+        g.state ^= g.state >> 17;
+        g.state ^= g.state << 5;
+        g.held = float(int32_t(g.state)) * 0x1p-31f;
+    }
+    g.s1 += coef * (g.held - g.s1);
+    g.s2 += coef * (g.s1 - g.s2);
+    return g.s2;
+}
+
+float finite_input(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+}  // namespace
+
+float mod_sine(float phase) { return std::sin(kTwoPi * phase); }
+
+float mod_triangle(float phase) {
+    const float f = phase - std::floor(phase);
+    if (f < 0.25f) return 4.0f * f;
+    if (f < 0.75f) return 2.0f - 4.0f * f;
+    return 4.0f * f - 4.0f;
+}
+
+float mod_shape(float phase, float shape_mix) {
+    if (shape_mix <= 0.0f) return mod_sine(phase);
+    if (shape_mix >= 1.0f) return mod_triangle(phase);
+    return shape_mix * mod_triangle(phase) + (1.0f - shape_mix) * mod_sine(phase);
+}
+
+ChorusState create_chorus(float sample_rate) {
+    ChorusState c;
+    const uint32_t length = uint32_t(0.045f * sample_rate) + 4;
+    c.line_l = make_delay_line(length);
+    c.line_r = make_delay_line(length);
+    c.drift_l = new_drift(kDriftSeedLeft);
+    c.drift_r = new_drift(kDriftSeedRight);
+    c.drift_period = std::max<uint32_t>(uint32_t(0.5f * sample_rate), 1);
+    c.drift_coef = 1.0f - std::exp(-2.0f / (0.3f * sample_rate));
+    c.step10 = 1.0f / std::max(0.01f * sample_rate, 1.0f);
+    c.step20 = 1.0f / std::max(0.02f * sample_rate, 1.0f);
+    c.sample_rate = sample_rate;
+    return c;
+}
+
+void reset_chorus(ChorusState& c) {
+    clear_delay_line(c.line_l);
+    clear_delay_line(c.line_r);
+    c.phase = 0.0;
+    c.tone_l = c.tone_r = 0.0f;
+    c.drift_l = new_drift(kDriftSeedLeft);
+    c.drift_r = new_drift(kDriftSeedRight);
+    c.pan = {};
+    c.pan_count = 0;
+    c.pan_spread = -1.0f;
+    c.tone_started = false;
+    c.count = 0;
+    c.prev_count = 0;
+    c.voice_fade = 1.0f;
+    c.shape_mix = 0.0f;
+    c.in_ramp = 0.0f;
+}
+
+FlangerState create_flanger(float sample_rate) {
+    FlangerState f;
+    const uint32_t length = uint32_t(0.03f * sample_rate) + 4;
+    f.line_l = make_delay_line(length);
+    f.line_r = make_delay_line(length);
+    f.sample_rate = sample_rate;
+    return f;
+}
+
+void reset_flanger(FlangerState& f) {
+    clear_delay_line(f.line_l);
+    clear_delay_line(f.line_r);
+    f.phase = 0.0;
+    f.damp_l = f.damp_r = 0.0f;
+    f.damp_cutoff = 20000.0f;
+}
+
+float chorus_voice_position(uint8_t count, uint32_t index, float spread) {
+    if (count < 2) return 0.0f;
+    return spread * (2.0f * float(index) / float(count - 1) - 1.0f);
+}
+
+ChorusPan chorus_pan_gains(uint8_t count, float spread) {
+    ChorusPan pan{};
+    if (count == 0) return pan;
+    if (count == 1) {
+        pan[0] = {1.0f, 1.0f};
+        return pan;
+    }
+    const uint32_t n = std::min<uint32_t>(count, 4);
+    const float b = std::sqrt(2.0f / float(count));
+    for (uint32_t i = 0; i < n; ++i) {
+        const float angle = (chorus_voice_position(count, i, spread) + 1.0f) * kPi / 4.0f;
+        pan[i] = {b * std::cos(angle), b * std::sin(angle)};
+    }
+    return pan;
+}
+
+void read_chorus_voices(const DelayLine& line_l, const DelayLine& line_r, uint8_t count, const ChorusPan& pan,
+                        const ChorusVoiceContext& ctx, float& left, float& right) {
+    left = 0.0f;
+    right = 0.0f;
+    if (count == 0) return;
+    if (count == 1) {
+        const float v = mod_shape(ctx.phase, ctx.shape_mix);
+        left = read_delay_line(line_l, v * ctx.depth + ctx.base_delay + ctx.drift_l);
+        right = read_delay_line(line_r, v * ctx.depth + ctx.base_delay + ctx.drift_r);
+        return;
+    }
+    const uint32_t n = std::min<uint32_t>(count, 4);
+    for (uint32_t i = 0; i < n; ++i) {
+        const float v = mod_shape(ctx.phase + float(i) * ctx.phase_step, ctx.shape_mix);
+        const bool even = (i & 1u) == 0;
+        const float tap = read_delay_line(even ? line_l : line_r,
+                                          v * ctx.depth + ctx.base_delay + (even ? ctx.drift_l : ctx.drift_r));
+        left += pan[i].left * tap;
+        right += pan[i].right * tap;
+    }
+}
+
+float compute_tone_response(float cutoff_hz, float freq_hz, float sample_rate) {
+    const float k = one_pole_coef(cutoff_hz, sample_rate);
+    const float a = 1.0f - k;
+    const float w = kTwoPi * freq_hz / sample_rate;
+    const float re = 1.0f - a * std::cos(w);
+    const float im = a * std::sin(w);
+    return k / std::sqrt(re * re + im * im);
+}
+
+void process_chorus(ChorusState& c, float& left, float& right, const ChorusFrame& frame) {
+    const float sr = c.sample_rate;
+    const float in_l = left;
+    const float in_r = right;
+
+    if (c.in_ramp < 1.0f) c.in_ramp = std::min(c.in_ramp + c.step10, 1.0f);
+    push_delay_line(c.line_l, finite_input(in_l) * c.in_ramp);
+    push_delay_line(c.line_r, finite_input(in_r) * c.in_ramp);
+
+    const double advance = double(frame.rate) / double(sr);
+    if (std::isfinite(advance)) c.phase += advance;
+    c.phase -= std::floor(c.phase);
+
+    const float depth_s = sr * frame.depth / 1000.0f;
+    const float delay_s = sr * frame.delay / 1000.0f;
+    // The modulated delay never goes below one sample.
+    const float room = std::max(delay_s - 1.0f, 0.0f);
+    const float depth = std::min(depth_s, room);
+
+    float drift_l = 0.0f;
+    float drift_r = 0.0f;
+    if (frame.drift > 0.0f) {
+        const float headroom = room - depth;
+        const float amount = frame.drift * 1.6f * sr / 1000.0f;
+        drift_l = std::clamp(next_drift(c.drift_l, c.drift_period, c.drift_coef) * amount, -headroom, headroom);
+        drift_r = std::clamp(next_drift(c.drift_r, c.drift_period, c.drift_coef) * amount, -headroom, headroom);
+    }
+
+    const float shape_target = frame.triangle ? 1.0f : 0.0f;
+    if (c.count != 0) {
+        c.shape_mix += std::clamp(shape_target - c.shape_mix, -c.step20, c.step20);
+    } else {
+        c.shape_mix = shape_target;
+    }
+
+    const uint8_t n = frame.voices == 0 ? 1 : std::min<uint8_t>(frame.voices, 4);
+    if (c.count == 0) c.count = n;
+    if (n != c.count && c.voice_fade >= 1.0f) {
+        c.prev_count = c.count;
+        c.count = n;
+        c.voice_fade = 0.0f;
+    }
+    if (c.count != c.pan_count || !(frame.spread == c.pan_spread)) {
+        c.pan = chorus_pan_gains(c.count, frame.spread);
+        c.pan_count = c.count;
+        c.pan_spread = frame.spread;
+    }
+
+    const ChorusVoiceContext ctx{delay_s, drift_l, drift_r, c.shape_mix, float(c.phase), frame.phase / 360.0f, depth};
+    float wet_l = 0.0f;
+    float wet_r = 0.0f;
+    read_chorus_voices(c.line_l, c.line_r, c.count, c.pan, ctx, wet_l, wet_r);
+    if (c.voice_fade < 1.0f) {
+        c.voice_fade = std::min(c.voice_fade + c.step10, 1.0f);
+        const ChorusPan prev_pan = chorus_pan_gains(c.prev_count, frame.spread);
+        float pl = 0.0f;
+        float pr = 0.0f;
+        read_chorus_voices(c.line_l, c.line_r, c.prev_count, prev_pan, ctx, pl, pr);
+        wet_l = pl + c.voice_fade * (wet_l - pl);
+        wet_r = pr + c.voice_fade * (wet_r - pr);
+    }
+
+    if (frame.tone < 20000.0f) {
+        if (!(frame.tone == c.tone_cutoff) || !(sr == c.tone_rate)) {
+            c.tone_cutoff = frame.tone;
+            c.tone_rate = sr;
+            c.tone_coef = one_pole_coef(frame.tone, sr);
+        }
+        if (!c.tone_started) {
+            c.tone_started = true;
+            c.tone_l = finite_input(wet_l);
+            c.tone_r = finite_input(wet_r);
+        }
+        c.tone_l = flush(c.tone_l + c.tone_coef * (wet_l - c.tone_l));
+        c.tone_r = flush(c.tone_r + c.tone_coef * (wet_r - c.tone_r));
+        wet_l = c.tone_l;
+        wet_r = c.tone_r;
+    } else {
+        c.tone_started = false;
+    }
+
+    left = in_l + frame.mix * (wet_l - in_l);
+    right = in_r + frame.mix * (wet_r - in_r);
+}
+
+void process_flanger(FlangerState& f, float& left, float& right, const FlangerFrame& frame) {
+    const float sr = f.sample_rate;
+    const float in_l = left;
+    const float in_r = right;
+
+    const double advance = double(frame.rate) / double(sr);
+    if (std::isfinite(advance)) f.phase += advance;
+    f.phase -= std::floor(f.phase);
+    const float p = float(f.phase);
+    const float p_r = p + frame.phase / 360.0f;
+    const float v_l = frame.triangle ? mod_triangle(p) : mod_sine(p);
+    const float v_r = frame.triangle ? mod_triangle(p_r) : mod_sine(p_r);
+
+    const float depth_s = sr * frame.depth / 1000.0f;
+    const float delay_s = sr * frame.delay / 1000.0f;
+    const float d_l = std::max(v_l * depth_s + delay_s, 1.0f);
+    const float d_r = std::max(v_r * depth_s + delay_s, 1.0f);
+    const float r_l = read_delay_line(f.line_l, d_l);
+    const float r_r = read_delay_line(f.line_r, d_r);
+
+    float fb_l = r_l;
+    float fb_r = r_r;
+    if (frame.damping < 20000.0f) {
+        if (!(frame.damping == f.damp_cutoff) || !(sr == f.damp_rate)) {
+            f.damp_cutoff = frame.damping;
+            f.damp_rate = sr;
+            f.damp_coef = one_pole_coef(frame.damping, sr);
+        }
+        f.damp_l = flush(f.damp_l + f.damp_coef * (r_l - f.damp_l));
+        f.damp_r = flush(f.damp_r + f.damp_coef * (r_r - f.damp_r));
+        fb_l = f.damp_l;
+        fb_r = f.damp_r;
+    }
+    // The loop cannot run away: writes are limited to +-32 and anything not normal is written as 0.
+    push_delay_line(f.line_l, std::clamp(flush(in_l + frame.feedback * fb_l), -32.0f, 32.0f));
+    push_delay_line(f.line_r, std::clamp(flush(in_r + frame.feedback * fb_r), -32.0f, 32.0f));
+
+    left = in_l + frame.mix * (r_l - in_l);
+    right = in_r + frame.mix * (r_r - in_r);
+}
+
+}  // namespace korvane::effects

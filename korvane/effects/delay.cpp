@@ -1,0 +1,241 @@
+#include "korvane/effects/delay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+
+#include "korvane/effects/dsp_util.h"
+
+namespace korvane::effects {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+uint32_t xorshift(uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+// Moves `share` towards 1 when `up`, else towards 0, by `step`.
+float move_share(float share, bool up, float step) {
+    return up ? std::min(share + step, 1.0f) : std::max(share - step, 0.0f);
+}
+
+}  // namespace
+
+BbdLine create_bbd_line(float sample_rate, float t_max, uint32_t noise_seed) {
+    BbdLine bbd;
+    bbd.line = make_delay_line(uint32_t(std::ceil(double(sample_rate) * double(t_max))) + 4);
+    bbd.sample_rate = sample_rate;
+    bbd.t_max = t_max;
+    bbd.dc_pole = std::exp(-kTwoPi * 38.0f / sample_rate);
+    bbd.noise = noise_seed;
+    bbd.noise_seed = noise_seed;
+    bbd.cached_time = kNaN;
+    return bbd;
+}
+
+DelayEffect create_delay(float sample_rate, float t_max) {
+    DelayEffect delay;
+    const uint32_t length = uint32_t(std::ceil((double(t_max) + 0.00165) * double(sample_rate))) + 4;
+    delay.line_l = make_delay_line(length);
+    delay.line_r = make_delay_line(length);
+    delay.bbd_l = create_bbd_line(sample_rate, t_max, 0x1234abcdu);
+    delay.bbd_r = create_bbd_line(sample_rate, t_max, 0x9e3779b9u);
+    delay.cached_low_cut = kNaN;
+    delay.cached_high_cut = kNaN;
+    delay.sample_rate = sample_rate;
+    delay.t_max = t_max;
+    return delay;
+}
+
+void clear_bbd_line(BbdLine& bbd) {
+    clear_delay_line(bbd.line);
+    bbd.loop_hc = bbd.loop_lc = 0.0f;
+    bbd.dc_x = bbd.dc_y = 0.0f;
+    bbd.xi = bbd.y1 = bbd.y2 = bbd.y3 = 0.0f;
+    bbd.clock_phase = 0.0f;
+    bbd.cached_time = kNaN;
+}
+
+void reset_delay(DelayEffect& delay) {
+    clear_delay_line(delay.line_l);
+    clear_delay_line(delay.line_r);
+    clear_bbd_line(delay.bbd_l);
+    clear_bbd_line(delay.bbd_r);
+    delay.hc_l = delay.lc_l = delay.hc_r = delay.lc_r = 0.0f;
+    delay.wow_phase = delay.flutter_phase = 0.0f;
+    delay.buffer_running = true;
+    delay.bbd_running = true;
+    delay.first_run = true;
+}
+
+CutCoefficients compute_cut_coefficients(float low_cut_hz, float high_cut_hz, float sample_rate) {
+    CutCoefficients c{1.0f, 0.0f};
+    if (!(low_cut_hz <= 20.0f)) c.lc_coef = one_pole_coef(low_cut_hz, sample_rate);
+    if (!(high_cut_hz >= 20000.0f)) c.hc_coef = one_pole_coef(high_cut_hz, sample_rate);
+    return c;
+}
+
+float compute_cut_response(CutCoefficients coefs, float freq_hz, float sample_rate) {
+    const double w = 2.0 * std::numbers::pi * double(freq_hz) / double(sample_rate);
+    const std::complex<double> z1 = std::polar(1.0, -w);
+    auto lowpass = [&](double c) -> std::complex<double> {
+        if (c == 0.0) return 0.0;
+        return c / (1.0 - (1.0 - c) * z1);
+    };
+    return float(std::abs(lowpass(coefs.hc_coef)) * std::abs(1.0 - lowpass(coefs.lc_coef)));
+}
+
+float process_bbd_line(BbdLine& bbd, float x, float time_s, float feedback, float hc_coef, float lc_coef) {
+    const float sr = bbd.sample_rate;
+    const float t = std::isfinite(time_s) ? std::clamp(time_s, 0.001f, bbd.t_max) : 0.001f;
+    if (!(t == bbd.cached_time)) {
+        // A 1024-stage line clocked so that it holds `t` seconds.
+        bbd.clock = std::min(std::max(1024.0f / t, 1000.0f), 0.45f * sr);
+        const float fc = std::min(std::max(0.18f * bbd.clock, 800.0f), 7500.0f);
+        bbd.k1 = one_pole_coef(fc * 1.2f, sr);
+        bbd.k2 = one_pole_coef(fc * 0.7f, sr);
+        bbd.k3 = one_pole_coef(fc * 0.85f, sr);
+        bbd.k4 = one_pole_coef(fc * 1.0f, sr);
+        bbd.cached_time = t;
+    }
+    const uint32_t size = delay_line_size(bbd.line);
+    const float top = float(std::max<int64_t>(int64_t(size) - 3, 1));
+    const float tap = read_delay_line(bbd.line, std::clamp(t * sr - 1.0f, 1.0f, top));
+
+    const float a = std::clamp(t / 1.5f, 0.0f, 1.0f);
+    const float hiss = (2.0f * float(double(xorshift(bbd.noise)) * 0x1p-32) - 1.0f) * 0.002f * a;
+    bbd.clock_phase += bbd.clock / sr;
+    while (bbd.clock_phase >= 1.0f) bbd.clock_phase -= 1.0f;
+    const float tone = std::sin(kTwoPi * bbd.clock_phase) * 0.001f * a;
+
+    bbd.y1 = flush(bbd.y1 + bbd.k1 * (tap + hiss + tone - bbd.y1));
+    bbd.y2 = flush(bbd.y2 + bbd.k2 * (bbd.y1 - bbd.y2));
+    if (!std::isfinite(bbd.dc_x) || !std::isfinite(bbd.dc_y)) bbd.dc_x = bbd.dc_y = 0.0f;
+    const float d = bbd.y2 - bbd.dc_x + bbd.dc_pole * bbd.dc_y;
+    bbd.dc_x = bbd.y2;
+    bbd.dc_y = d;
+    bbd.y3 = flush(bbd.y3 + bbd.k3 * (d - bbd.y3));
+    bbd.loop_hc = flush(bbd.loop_hc + hc_coef * (bbd.y3 - bbd.loop_hc));
+    bbd.loop_lc = flush(bbd.loop_lc + lc_coef * (bbd.loop_hc - bbd.loop_lc));
+    const float loop = bbd.loop_hc - bbd.loop_lc;
+    bbd.xi = flush(bbd.xi + bbd.k4 * (x - bbd.xi));
+    const float drive = std::clamp(feedback, -0.95f, 0.95f) * loop + bbd.xi;
+    push_delay_line(bbd.line, flush(std::tanh(1.5f * drive) / 1.5f));
+    return d;
+}
+
+void process_delay(DelayEffect& delay, float& left, float& right, const DelayFrame& frame) {
+    const float sr = delay.sample_rate;
+    const float in_l = left;
+    const float in_r = right;
+    const DelayType type = frame.type;
+
+    const float target = std::isfinite(frame.time) ? std::clamp(frame.time, 0.001f, delay.t_max) : delay.current_time;
+    if (delay.first_run) {
+        delay.first_run = false;
+        delay.current_time = target;
+        delay.bbd_share = type == DelayType::Bbd ? 1.0f : 0.0f;
+        delay.tape_share = type == DelayType::Tape ? 1.0f : 0.0f;
+        delay.pingpong_share = type == DelayType::PingPong ? 1.0f : 0.0f;
+    }
+    if (type != DelayType::Bbd) delay.last_non_bbd = type;
+    const float fb = std::isfinite(frame.feedback) ? std::clamp(frame.feedback, 0.0f, 0.95f) : 0.0f;
+
+    if (std::isfinite(frame.low_cut) && std::isfinite(frame.high_cut) &&
+        !(frame.low_cut == delay.cached_low_cut && frame.high_cut == delay.cached_high_cut)) {
+        delay.cached_low_cut = frame.low_cut;
+        delay.cached_high_cut = frame.high_cut;
+        const CutCoefficients c = compute_cut_coefficients(frame.low_cut, frame.high_cut, sr);
+        delay.hc_coef = c.hc_coef;
+        delay.lc_coef = c.lc_coef;
+    }
+
+    // Half a second of delay change per second.
+    const float glide = 0.5f / sr;
+    delay.current_time += std::clamp(target - delay.current_time, -glide, glide);
+
+    delay.bbd_share = move_share(delay.bbd_share, type == DelayType::Bbd, 1.0f / (0.02f * sr));
+    delay.tape_share = move_share(delay.tape_share, type == DelayType::Tape, 1.0f / (0.2f * sr));
+    delay.pingpong_share =
+        move_share(delay.pingpong_share, delay.last_non_bbd == DelayType::PingPong, 1.0f / (0.01f * sr));
+
+    const bool bbd_runs = type == DelayType::Bbd || delay.bbd_share > 0.0f;
+    if (bbd_runs && !delay.bbd_running) {
+        clear_bbd_line(delay.bbd_l);
+        clear_bbd_line(delay.bbd_r);
+    }
+    delay.bbd_running = bbd_runs;
+
+    float buf_l = 0.0f;
+    float buf_r = 0.0f;
+    if (delay.bbd_share < 1.0f) {
+        if (!delay.buffer_running) {
+            clear_delay_line(delay.line_l);
+            clear_delay_line(delay.line_r);
+            delay.hc_l = delay.lc_l = delay.hc_r = delay.lc_r = 0.0f;
+        }
+        delay.buffer_running = true;
+
+        float mod_l = 0.0f;
+        float mod_r = 0.0f;
+        const float tape = delay.tape_share;
+        if (tape > 0.0f) {
+            delay.wow_phase += 0.6f / sr;
+            delay.wow_phase -= std::floor(delay.wow_phase);
+            delay.flutter_phase += 7.0f / sr;
+            delay.flutter_phase -= std::floor(delay.flutter_phase);
+            const float depth = std::min(delay.current_time / 0.0033f, 1.0f) * tape;
+            mod_l = depth * (0.0015f * std::sin(kTwoPi * delay.wow_phase) +
+                             0.00015f * std::sin(kTwoPi * delay.flutter_phase));
+            mod_r = depth * (0.0015f * std::sin(kTwoPi * (delay.wow_phase + 0.25f)) +
+                             0.00015f * std::sin(kTwoPi * (delay.flutter_phase + 0.25f)));
+        }
+        // Read before this sample's write: (t * sr - 1) is t seconds behind the input.
+        const float rl = read_delay_line(delay.line_l, (delay.current_time + mod_l) * sr - 1.0f);
+        const float rr = read_delay_line(delay.line_r, (delay.current_time + mod_r) * sr - 1.0f);
+
+        const float nl = in_l + fb * rl;
+        const float nr = in_r + fb * rr;
+        const float pl = 0.5f * (in_l + in_r) + fb * rr;
+        const float pr = fb * rl;
+        const float pp = delay.pingpong_share;
+        const float wl = nl + pp * (pl - nl);
+        const float wr = nr + pp * (pr - nr);
+
+        delay.hc_l = flush(delay.hc_l + delay.hc_coef * (wl - delay.hc_l));
+        delay.lc_l = flush(delay.lc_l + delay.lc_coef * (delay.hc_l - delay.lc_l));
+        delay.hc_r = flush(delay.hc_r + delay.hc_coef * (wr - delay.hc_r));
+        delay.lc_r = flush(delay.lc_r + delay.lc_coef * (delay.hc_r - delay.lc_r));
+        float vl = delay.hc_l - delay.lc_l;
+        float vr = delay.hc_r - delay.lc_r;
+        if (tape > 0.0f) {
+            vl += tape * (std::tanh(1.2f * vl) / 1.2f - vl);
+            vr += tape * (std::tanh(1.2f * vr) / 1.2f - vr);
+        }
+        push_delay_line(delay.line_l, flush(vl));
+        push_delay_line(delay.line_r, flush(vr));
+        buf_l = rl;
+        buf_r = rr;
+    } else {
+        delay.buffer_running = false;
+    }
+
+    float bbd_l = 0.0f;
+    float bbd_r = 0.0f;
+    if (bbd_runs) {
+        bbd_l = process_bbd_line(delay.bbd_l, in_l, delay.current_time, fb, delay.hc_coef, delay.lc_coef);
+        bbd_r = process_bbd_line(delay.bbd_r, in_r, delay.current_time, fb, delay.hc_coef, delay.lc_coef);
+    }
+
+    const float wet_l = buf_l + delay.bbd_share * (bbd_l - buf_l);
+    const float wet_r = buf_r + delay.bbd_share * (bbd_r - buf_r);
+    left = in_l + frame.mix * (wet_l - in_l);
+    right = in_r + frame.mix * (wet_r - in_r);
+}
+
+}  // namespace korvane::effects

@@ -1,0 +1,293 @@
+#include "korvane/effects/distortion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "korvane/effects/dsp_util.h"
+#include "korvane/effects/eq.h"
+
+namespace korvane::effects {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kSqrt2 = std::numbers::sqrt2_v<float>;
+constexpr uint32_t kMask = kDistortionRing - 1;
+// The level match's gain range, 0.02 .. 16, in the natural-log domain.
+constexpr float kLogMinGain = -3.912023f;
+constexpr float kLogMaxGain = 2.7725887f;
+
+struct Svf2Out {
+    float band;
+    float low;
+};
+
+Svf2Out run_svf2(Svf2& f, float x, float cutoff, float sample_rate) {
+    if (!std::isfinite(f.ic1) || !std::isfinite(f.ic2)) f.ic1 = f.ic2 = 0.0f;
+    if (!(cutoff == f.cached_cutoff) || !(sample_rate == f.cached_rate)) {
+        f.cached_cutoff = cutoff;
+        f.cached_rate = sample_rate;
+        f.g = std::tan(kPi * cutoff / sample_rate);
+    }
+    const float g = f.g;
+    const float a1 = 1.0f / (1.0f + g * (g + kSqrt2));
+    const float a2 = g * a1;
+    const float a3 = g * a2;
+    const float w = x - f.ic2;
+    const float band = a1 * f.ic1 + a2 * w;
+    const float low = f.ic2 + a2 * f.ic1 + a3 * w;
+    f.ic1 = 2.0f * band - f.ic1;
+    f.ic2 = 2.0f * low - f.ic2;
+    if (std::fabs(f.ic1) < 1e-24f && std::fabs(f.ic2) < 1e-24f) f.ic1 = f.ic2 = 0.0f;
+    return {band, low};
+}
+
+float filter_cutoff(float value, float fallback, float sample_rate) {
+    const float fc = std::isfinite(value) ? value : fallback;
+    return std::min(std::max(fc, 20.0f), 0.45f * std::max(sample_rate, 1.0f));
+}
+
+float static_shape(DistShape shape, float u) {
+    switch (shape) {
+        case DistShape::Soft: return std::tanh(u);
+        case DistShape::Hard: return std::clamp(u, -1.0f, 1.0f);
+        default: return std::sin(kPi / 2.0f * u);
+    }
+}
+
+float shape_drive(DistShape shape, float d0) {
+    // The fold wraps so fast that it gets a gentler drive curve over the same knob range.
+    return shape == DistShape::Soft || shape == DistShape::Hard ? d0 : (d0 - 1.0f) * 7.0f / 19.0f + 1.0f;
+}
+
+// ln cosh(u) + ln 2, written to stay finite for large |u|.
+float log_cosh_plus_ln2(float u) {
+    const float a = std::fabs(u);
+    return a + std::log(1.0f + std::exp(-2.0f * a));
+}
+
+float hard_antiderivative(float u) {
+    const float a = std::fabs(u);
+    return a <= 1.0f ? u * u / 2.0f : a - 0.5f;
+}
+
+// sum over j of h[j] * (value at age j), for the 32 newest values stored oldest first from `oldest`.
+// The filter is symmetric, so h[k] also weighs the value k places after the oldest. Eight partial
+// sums let the compiler use vector instructions.
+float half_band_newest(const float* oldest) {
+    float acc[8] = {};
+    for (uint32_t k = 0; k < kDistortionRing; k += 8) {
+        for (uint32_t m = 0; m < 8; ++m) acc[m] += kHalfBand[k + m] * oldest[k + m];
+    }
+    return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+}
+
+void set_constants(DistortionChannel& c, float sr) {
+    c.cached_rate = sr;
+    c.tone_pole = std::exp(-kTwoPi * 1000.0f / sr);
+    c.c50 = 1.0f - std::exp(-1.0f / (0.05f * sr));
+    c.c5 = 1.0f - std::exp(-1.0f / (0.005f * sr));
+    c.c2 = 1.0f - std::exp(-1.0f / (0.002f * sr));
+    c.c1 = 1.0f - std::exp(-1.0f / (0.001f * sr));
+    c.shape_step = 1.0f / (0.01f * sr);
+    c.dc_pole = std::exp(-kTwoPi * 10.0f / sr);
+}
+
+}  // namespace
+
+const std::array<float, kDistortionRing> kHalfBand = [] {
+    const float half[16] = {-1.5030151e-05f, 7.864987e-05f,   -2.2725627e-04f, 5.1963807e-04f,
+                            -1.03572e-03f,   1.8792506e-03f,  -3.1812463e-03f, 5.1064654e-03f,
+                            -7.867805e-03f,  1.1759299e-02f,  -1.7233156e-02f, 2.5089966e-02f,
+                            -3.700701e-02f,  5.7346255e-02f,  -0.10220145f,    0.31698915f};
+    std::array<float, kDistortionRing> h{};
+    for (uint32_t j = 0; j < 16; ++j) {
+        h[j] = half[j];
+        h[31 - j] = half[j];
+    }
+    return h;
+}();
+
+DistortionChannel create_distortion_channel() {
+    DistortionChannel c;
+    c.memory_f_arg = kNaN;
+    c.offset_bias = kNaN;
+    c.low_cut.cached_cutoff = c.xover1.cached_cutoff = c.xover2.cached_cutoff = kNaN;
+    c.pres_db = kNaN;
+    return c;
+}
+
+void reset_distortion_channel(DistortionChannel& channel) { channel = create_distortion_channel(); }
+
+float shape_distortion(DistShape shape, float x, float xp) {
+    const float d = x - xp;
+    switch (shape) {
+        case DistShape::Soft:
+            if (std::fabs(d) > 0.001f) return (log_cosh_plus_ln2(x) - log_cosh_plus_ln2(xp)) / d;
+            return std::tanh((x + xp) / 2.0f);
+        case DistShape::Hard:
+            if (std::fabs(x) <= 1.0f && std::fabs(xp) <= 1.0f) return (x + xp) / 2.0f;
+            if (x >= 1.0f && xp >= 1.0f) return 1.0f;
+            if (x <= -1.0f && xp <= -1.0f) return -1.0f;
+            if (std::fabs(d) > 1e-6f) return (hard_antiderivative(x) - hard_antiderivative(xp)) / d;
+            return std::clamp((x + xp) / 2.0f, -1.0f, 1.0f);
+        default: {
+            const float mid = (x + xp) / 2.0f;
+            const float q = d * kPi / 4.0f;
+            const float r = std::fabs(q) < 0.001f ? 1.0f - q * q / 6.0f : std::sin(q) / q;
+            return std::sin(kPi / 2.0f * mid) * r;
+        }
+    }
+}
+
+float process_distortion_channel(DistortionChannel& c, float x, const DistortionFrame& p, float sr) {
+    if (!(sr == c.cached_rate)) set_constants(c, sr);
+
+    x = std::isfinite(x) ? std::clamp(x, -100.0f, 100.0f) : 0.0f;
+    float presence = std::clamp(finite_or(p.presence, 0.0f), -12.0f, 12.0f);
+    const float bias = std::clamp(finite_or(p.bias, 0.0f), -1.0f, 1.0f);
+    const float keep = std::clamp(finite_or(p.keep, 0.0f), 0.0f, 1.0f);
+    const float tone = std::clamp(finite_or(p.tone, 0.5f), 0.0f, 1.0f);
+    // Steps of 0.05 dB, so that a moving control redesigns the shelf only now and then.
+    presence = std::round(presence * 20.0f) / 20.0f;
+
+    if (p.shape != c.shape) {
+        c.prev_shape = c.shape;
+        c.shape = p.shape;
+        c.prev_memory = c.memory;
+        c.shape_progress = 0.0f;
+    }
+    if (c.shape_progress < 1.0f) c.shape_progress = std::min(c.shape_progress + c.shape_step, 1.0f);
+    const float progress = c.shape_progress;
+
+    const Svf2Out lc = run_svf2(c.low_cut, x, filter_cutoff(p.low_cut, 20.0f, sr), sr);
+    const float xh = x - kSqrt2 * lc.band - lc.low;
+
+    const float xover = filter_cutoff(p.crossover, 150.0f, sr);
+    const Svf2Out s1 = run_svf2(c.xover1, xh, xover, sr);
+    const float ap = xh - 2.0f * kSqrt2 * s1.band;
+    const float low = run_svf2(c.xover2, s1.low, xover, sr).low;
+    const float s = (ap - low) + (1.0f - keep) * low;
+
+    c.up_index = (c.up_index + 1) & kMask;
+    c.up[c.up_index] = s;
+    c.up[c.up_index + kDistortionRing] = s;
+    const float p1 = 2.0f * half_band_newest(c.up.data() + c.up_index + 1);
+    const float p2 = c.up[c.up_index + kDistortionRing - 15];
+
+    const float d0 = std::isfinite(p.drive) ? std::max(p.drive, 1.0f) : 1.0f;
+    const float d = shape_drive(c.shape, d0);
+    if (!(bias == c.offset_bias) || c.shape != c.offset_shape) {
+        c.offset_bias = bias;
+        c.offset_shape = c.shape;
+        c.offset = bias == 0.0f ? 0.0f : static_shape(c.shape, bias);
+    }
+    const float o = c.offset;
+
+    if (c.fresh) {
+        c.fresh = false;
+        c.memory = c.prev_memory = d * p1 + bias;
+    }
+
+    const float u1 = d * p1 + bias;
+    const float u2 = d * p2 + bias;
+    float y1;
+    float y2;
+    if (c.shape == DistShape::Soft) {
+        // The same quotients as shape_distortion, with each antiderivative taken once: the second
+        // point's value is the next sample's memory.
+        if (!(c.memory_f_arg == c.memory)) c.memory_f = log_cosh_plus_ln2(c.memory);
+        const float f1 = log_cosh_plus_ln2(u1);
+        const float f2 = log_cosh_plus_ln2(u2);
+        const float d1 = u1 - c.memory;
+        const float d2 = u2 - u1;
+        y1 = (std::fabs(d1) > 0.001f ? (f1 - c.memory_f) / d1 : std::tanh((u1 + c.memory) / 2.0f)) - o;
+        y2 = (std::fabs(d2) > 0.001f ? (f2 - f1) / d2 : std::tanh((u2 + u1) / 2.0f)) - o;
+        c.memory_f_arg = u2;
+        c.memory_f = f2;
+    } else {
+        y1 = shape_distortion(c.shape, u1, c.memory) - o;
+        y2 = shape_distortion(c.shape, u2, u1) - o;
+    }
+    c.memory = u2;
+    if (progress < 1.0f) {
+        const float dp = shape_drive(c.prev_shape, d0);
+        const float op = bias == 0.0f ? 0.0f : static_shape(c.prev_shape, bias);
+        const float u1p = dp * p1 + bias;
+        const float u2p = dp * p2 + bias;
+        const float b1 = shape_distortion(c.prev_shape, u1p, c.prev_memory) - op;
+        const float b2 = shape_distortion(c.prev_shape, u2p, u1p) - op;
+        c.prev_memory = u2p;
+        y1 = b1 + progress * (y1 - b1);
+        y2 = b2 + progress * (y2 - b2);
+    }
+
+    c.down_index = (c.down_index + 1) & kMask;
+    c.down1[c.down_index] = y1;
+    c.down1[c.down_index + kDistortionRing] = y1;
+    c.down2[c.down_index] = y2;
+    const float w = 0.5f * c.down2[(c.down_index - 16) & kMask] + half_band_newest(c.down1.data() + c.down_index + 1);
+
+    c.tone_lp = flush((1.0f - c.tone_pole) * w + c.tone_pole * c.tone_lp);
+    float t = c.tone_lp + tone * (w - c.tone_lp);
+
+    if (presence == 0.0f) {
+        c.ps1 = c.ps2 = 0.0f;
+    } else {
+        if (!(presence == c.pres_db) || !(sr == c.pres_rate)) {
+            c.pres_db = presence;
+            c.pres_rate = sr;
+            const BiquadCoeffsF32 k = design_biquad_f32({kEqHighShelf, 3000.0f, presence, 0.0f}, sr);
+            c.pb0 = k.b0;
+            c.pb1 = k.b1;
+            c.pb2 = k.b2;
+            c.pa1 = k.a1;
+            c.pa2 = k.a2;
+        }
+        if (!std::isfinite(c.ps1) || !std::isfinite(c.ps2)) c.ps1 = c.ps2 = 0.0f;
+        const float y = c.pb0 * t + c.ps1;
+        c.ps1 = c.pb1 * t - c.pa1 * y + c.ps2;
+        c.ps2 = c.pb2 * t - c.pa2 * y;
+        if (std::fabs(c.ps1) < 1e-24f && std::fabs(c.ps2) < 1e-24f) c.ps1 = c.ps2 = 0.0f;
+        t = y;
+    }
+
+    if (!std::isfinite(c.dc_x) || !std::isfinite(c.dc_y)) c.dc_x = c.dc_y = 0.0f;
+    const float e = t - c.dc_x + c.dc_pole * c.dc_y;
+    c.dc_x = t;
+    c.dc_y = e;
+
+    c.dry_index = (c.dry_index + 1) & kMask;
+    c.dry_low[c.dry_index] = low;
+    c.dry_ap[c.dry_index] = ap;
+    c.dry_shaper[c.dry_index] = s;
+    const uint32_t oldest = (c.dry_index - kDistortionLatency) & kMask;
+    const float low_d = c.dry_low[oldest];
+    const float ap_d = c.dry_ap[oldest];
+    const float s_d = c.dry_shaper[oldest];
+
+    const float in_power = s_d * s_d;
+    const float out_power = e * e;
+    c.slow_in = flush(c.slow_in + c.c50 * (in_power - c.slow_in));
+    c.slow_out = flush(c.slow_out + c.c50 * (out_power - c.slow_out));
+    c.fast_in = flush(c.fast_in + c.c5 * (in_power - c.fast_in));
+    c.fast_out = flush(c.fast_out + c.c5 * (out_power - c.fast_out));
+    // A sudden drop of the input resets the slow followers, so the gain does not lag behind it.
+    if (c.fast_in < 0.25f * c.slow_in) {
+        c.slow_in = c.fast_in;
+        c.slow_out = c.fast_out;
+    }
+    if (c.slow_in > 1e-10f && c.slow_out > 1e-10f) {
+        // ln(clamp(sqrt(in / out), 0.02, 16)), without the square root.
+        const float target = std::clamp(0.5f * std::log(c.slow_in / c.slow_out), kLogMinGain, kLogMaxGain);
+        const float rate = target >= c.log_gain ? c.c1 : c.c2;
+        c.log_gain += std::clamp((target - c.log_gain) * rate, -0.0575f, 0.0575f);
+    }
+
+    const float wet = std::exp(c.log_gain) * e + keep * low_d;
+    const float mix = std::isnan(p.mix) ? 0.0f : std::clamp(p.mix, 0.0f, 1.0f);
+    return ap_d + mix * (wet - ap_d);
+}
+
+}  // namespace korvane::effects

@@ -1,0 +1,501 @@
+#include "korvane/effects/reverb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+#include "korvane/effects/dsp_util.h"
+
+namespace korvane::effects {
+namespace {
+
+constexpr float kRoomRate = 44100.0f;
+constexpr float kPlateRate = 29761.0f;
+constexpr uint32_t kRenormInterval = 4096;
+constexpr float kQuiet = 1e-5f;
+// 1 / sqrt(8): keeps the Hadamard mix energy-preserving.
+constexpr float kInvSqrt8 = 0.35355339f;
+
+constexpr std::array<uint32_t, 16> kRoomCombs = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617,
+                                                 1139, 1211, 1300, 1379, 1445, 1514, 1580, 1640};
+constexpr std::array<uint32_t, 8> kRoomAllpasses = {556, 441, 341, 225, 579, 464, 364, 248};
+constexpr std::array<uint32_t, 8> kHallAllpasses = {210, 159, 562, 410, 233, 173, 541, 389};
+constexpr std::array<uint32_t, 8> kHallLines = {1201, 1361, 1559, 1693, 1873, 2027, 2251, 2399};
+constexpr std::array<float, 8> kHallRates = {0.31f, 0.37f, 0.43f, 0.53f, 0.59f, 0.67f, 0.71f, 0.79f};
+constexpr std::array<uint32_t, 4> kPlateInput = {142, 107, 379, 277};
+constexpr std::array<float, 4> kPlateInputGains = {0.75f, 0.75f, 0.625f, 0.625f};
+constexpr std::array<uint32_t, 4> kPlateHalfA = {672, 4453, 1800, 3720};
+constexpr std::array<uint32_t, 4> kPlateHalfB = {908, 4217, 2656, 3163};
+constexpr PlateTaps kPlateLeftTaps = {{{3, 266, 1.0f},
+                                       {3, 2974, 1.0f},
+                                       {4, 1913, -1.0f},
+                                       {5, 1996, 1.0f},
+                                       {0, 1990, -1.0f},
+                                       {1, 187, -1.0f},
+                                       {2, 1066, -1.0f}}};
+constexpr PlateTaps kPlateRightTaps = {{{0, 353, 1.0f},
+                                        {0, 3627, 1.0f},
+                                        {1, 1228, -1.0f},
+                                        {2, 2673, 1.0f},
+                                        {3, 2111, -1.0f},
+                                        {4, 335, -1.0f},
+                                        {5, 121, -1.0f}}};
+
+uint32_t scale_length(uint32_t length, float sample_rate, float reference_rate) {
+    const double scaled = std::round(double(length) * double(sample_rate) / double(reference_rate));
+    return uint32_t(std::max(scaled, 2.0));
+}
+
+bool is_prime(uint32_t n) {
+    if (n < 2) return false;
+    for (uint32_t d = 2; d * d <= n; ++d) {
+        if (n % d == 0) return false;
+    }
+    return true;
+}
+
+uint32_t next_prime(uint32_t n) {
+    while (!is_prime(n)) ++n;
+    return n;
+}
+
+FixedLine make_fixed(uint32_t delay) { return {make_delay_line(delay + 4), delay}; }
+
+// The sample written `delay` writes ago, before this sample's write.
+float read_fixed(const FixedLine& f) { return delay_line_at(f.line, f.delay - 1); }
+
+void rotate(float& x, float& y, float c, float s, uint32_t& counter) {
+    const float nx = x * c + y * s;
+    const float ny = y * c - x * s;
+    x = nx;
+    y = ny;
+    if (++counter >= kRenormInterval) {
+        counter = 0;
+        const float len = std::sqrt(x * x + y * y);
+        if (len > 0.0f && std::isfinite(len)) {
+            x /= len;
+            y /= len;
+        } else {
+            x = 0.0f;
+            y = 1.0f;
+        }
+    }
+}
+
+float damping_pole(float damp, float sample_rate) {
+    const float fc = 20000.0f * std::pow(20.0f, -damp);
+    return std::exp(-kTwoPi * fc / sample_rate);
+}
+
+struct FeedbackMeans {
+    float g = 0.0f, blend = 0.0f, pole = 0.0f;
+};
+
+// Mean of |H|^2 g^2 terms over octaves from 31.25 Hz to 8 kHz, as `term` shapes it.
+template <class Term>
+float mean_loop_term(const FeedbackMeans& m, float sample_rate, Term term) {
+    const float k = (1.0f - m.pole) * (1.0f - m.blend);
+    float acc = 0.0f;
+    int n = 0;
+    for (float f = 31.25f; f < 0.45f * sample_rate && f <= 8000.0f; f *= 2.0f) {
+        const float w = kTwoPi * f / sample_rate;
+        const std::complex<float> h = m.blend + k / (1.0f - m.pole * std::polar(1.0f, -w));
+        acc += term(std::norm(h) * m.g * m.g);
+        ++n;
+    }
+    return n > 0 ? acc / float(n) : 1.0f;
+}
+
+void hadamard8(std::array<float, 8>& v) {
+    for (size_t len = 1; len < 8; len <<= 1) {
+        for (size_t i = 0; i < 8; i += 2 * len) {
+            for (size_t j = i; j < i + len; ++j) {
+                const float a = v[j];
+                const float b = v[j + len];
+                v[j] = a + b;
+                v[j + len] = a - b;
+            }
+        }
+    }
+}
+
+float run_allpass(FixedLine& ap, float v, float gain) {
+    const float b = read_fixed(ap);
+    const float w = v + gain * b;
+    push_delay_line(ap.line, flush(w));
+    return b - gain * w;
+}
+
+DelayLine* plate_tap_line(PlateNetwork& p, uint8_t index) {
+    PlateTankHalf& half = index < 3 ? p.a : p.b;
+    switch (index % 3) {
+        case 0: return &half.line2.line;
+        case 1: return &half.ap3.line;
+        default: return &half.line4.line;
+    }
+}
+
+float sum_taps(PlateNetwork& p, const PlateTaps& taps) {
+    float sum = 0.0f;
+    for (const PlateTap& tap : taps) {
+        const DelayLine& line = *plate_tap_line(p, tap.line);
+        sum += tap.weight * delay_line_at(line, std::min(tap.position, delay_line_size(line) - 1));
+    }
+    return sum;
+}
+
+}  // namespace
+
+float reverb_decay_time(ReverbType type, float size) {
+    switch (type) {
+        case ReverbType::Room: return -4134.0f / (44100.0f * std::log10(0.28f * size + 0.7f));
+        case ReverbType::Hall: return std::pow(12.0f, size);
+        default: return 0.8f * std::pow(10.0f, size);
+    }
+}
+
+PlateTaps scale_plate_taps(const PlateTaps& template_taps, float sample_rate) {
+    PlateTaps taps = template_taps;
+    for (PlateTap& tap : taps) tap.position = scale_length(tap.position, sample_rate, kPlateRate);
+    return taps;
+}
+
+PlateTankHalf build_plate_tank_half(const std::array<uint32_t, 4>& lengths, float sample_rate, uint32_t extra_slots) {
+    PlateTankHalf half;
+    half.d1 = scale_length(lengths[0], sample_rate, kPlateRate);
+    half.ap1 = make_delay_line(half.d1 + 4 + extra_slots);
+    half.line2 = make_fixed(scale_length(lengths[1], sample_rate, kPlateRate));
+    half.ap3 = make_fixed(scale_length(lengths[2], sample_rate, kPlateRate));
+    half.line4 = make_fixed(scale_length(lengths[3], sample_rate, kPlateRate));
+    return half;
+}
+
+Reverb create_reverb(float sr) {
+    Reverb r;
+    r.sample_rate = sr;
+    for (size_t i = 0; i < 16; ++i) r.room.combs[i].fixed = make_fixed(scale_length(kRoomCombs[i], sr, kRoomRate));
+    for (size_t i = 0; i < 8; ++i) r.room.allpasses[i] = make_fixed(scale_length(kRoomAllpasses[i], sr, kRoomRate));
+
+    const uint32_t mod_slots = uint32_t(std::ceil(0.00025f * sr));
+    r.hall.depth = 0.00025f * sr;
+    for (size_t i = 0; i < 8; ++i) {
+        r.hall.input[i] = make_fixed(scale_length(kHallAllpasses[i], sr, kRoomRate));
+        HallLine& line = r.hall.lines[i];
+        line.base = next_prime(scale_length(kHallLines[i], sr, kRoomRate));
+        line.line = make_delay_line(line.base + mod_slots + 4);
+        const float start = float(i) * kPi / 4.0f;
+        line.x = std::sin(start);
+        line.y = std::cos(start);
+        const float step = kTwoPi * kHallRates[i] / sr;
+        line.rot_cos = std::cos(step);
+        line.rot_sin = std::sin(step);
+    }
+
+    for (size_t i = 0; i < 4; ++i) r.plate.input[i] = make_fixed(scale_length(kPlateInput[i], sr, kPlateRate));
+    const uint32_t extra = uint32_t(std::ceil(16.0f * sr / kPlateRate)) + 2;
+    r.plate.a = build_plate_tank_half(kPlateHalfA, sr, extra);
+    r.plate.b = build_plate_tank_half(kPlateHalfB, sr, extra);
+    r.plate.left = scale_plate_taps(kPlateLeftTaps, sr);
+    r.plate.right = scale_plate_taps(kPlateRightTaps, sr);
+    r.plate.x = 0.0f;
+    r.plate.y = 1.0f;
+    r.plate.rot_cos = std::cos(kTwoPi / sr);
+    r.plate.rot_sin = std::sin(kTwoPi / sr);
+    r.plate.depth = 16.0f * sr / kPlateRate;
+
+    const uint32_t predelay_slots = uint32_t(0.25f * sr) + 8;
+    r.predelay_l = make_delay_line(predelay_slots);
+    r.predelay_r = make_delay_line(predelay_slots);
+    r.smooth_coef = 1.0f - std::exp(-1.0f / (0.05f * sr));
+    r.fade_step = 1.0f / (0.02f * sr);
+    r.tap_fade_step = r.fade_step;
+    r.idle_limit = std::max<uint32_t>(uint32_t(0.1f * sr), 1);
+    return r;
+}
+
+void update_reverb(Reverb& r, ReverbType type) {
+    const float sr = r.sample_rate;
+    const float t = reverb_decay_time(type, r.size);
+    const float pole = damping_pole(r.damp, sr);
+    switch (type) {
+        case ReverbType::Room: {
+            FeedbackMeans m;
+            for (size_t i = 0; i < 16; ++i) {
+                RoomComb& c = r.room.combs[i];
+                c.g = std::pow(10.0f, -3.0f * float(c.fixed.delay) / (t * sr));
+                c.blend = std::pow(c.g, 4.0f);
+                c.pole = pole;
+                if (i < 8) {
+                    m.g += c.g / 8.0f;
+                    m.blend += c.blend / 8.0f;
+                    m.pole += c.pole / 8.0f;
+                }
+            }
+            const float mean = mean_loop_term(m, sr, [](float x) { return 1.0f / (1.0f - x); });
+            r.room.output_gain = 0.0637f / std::sqrt(mean);
+            break;
+        }
+        case ReverbType::Hall: {
+            FeedbackMeans m;
+            for (HallLine& line : r.hall.lines) {
+                line.g = std::pow(10.0f, -3.0f * float(line.base) / (t * sr));
+                line.blend = std::pow(line.g, 4.0f);
+                line.pole = pole;
+                m.g += line.g / 8.0f;
+                m.blend += line.blend / 8.0f;
+                m.pole += line.pole / 8.0f;
+            }
+            const float mean = mean_loop_term(m, sr, [](float x) { return x / (1.0f - x); });
+            r.hall.output_gain = 1.95f / std::sqrt(mean);
+            break;
+        }
+        default: {
+            PlateCoefficients& c = r.plate.coefs;
+            c.decay = std::pow(10.0f, -0.60390586f / t);
+            c.blend = std::pow(c.decay * c.decay, 4.0f);
+            c.pole = pole;
+            const float dd2 = std::clamp(c.decay + 0.15f, 0.25f, 0.5f);
+            r.plate.a.dd2 = dd2;
+            r.plate.b.dd2 = dd2;
+            r.plate.output_gain = 1.0f / std::sqrt(0.354f * t + 0.82f);
+            break;
+        }
+    }
+}
+
+void set_reverb_predelay(Reverb& r, float seconds) {
+    if (!std::isfinite(seconds)) return;
+    const uint32_t samples = uint32_t(std::round(std::clamp(seconds, 0.0f, 0.25f) * r.sample_rate));
+    r.predelay = std::min(samples, delay_line_size(r.predelay_l) - 4);
+}
+
+void clear_room_reverb(RoomNetwork& room) {
+    for (RoomComb& c : room.combs) {
+        clear_delay_line(c.fixed.line);
+        c.state = 0.0f;
+    }
+    for (FixedLine& ap : room.allpasses) clear_delay_line(ap.line);
+}
+
+void clear_hall_reverb(HallNetwork& hall) {
+    for (FixedLine& ap : hall.input) clear_delay_line(ap.line);
+    for (HallLine& line : hall.lines) {
+        clear_delay_line(line.line);
+        line.state = 0.0f;
+    }
+}
+
+void clear_plate_reverb(PlateNetwork& plate) {
+    for (FixedLine& ap : plate.input) clear_delay_line(ap.line);
+    for (PlateTankHalf* half : {&plate.a, &plate.b}) {
+        clear_delay_line(half->ap1);
+        clear_delay_line(half->line2.line);
+        clear_delay_line(half->ap3.line);
+        clear_delay_line(half->line4.line);
+        half->damp = 0.0f;
+        half->output = 0.0f;
+    }
+}
+
+void reset_reverb(Reverb& r) {
+    clear_room_reverb(r.room);
+    clear_hall_reverb(r.hall);
+    clear_plate_reverb(r.plate);
+    clear_delay_line(r.predelay_l);
+    clear_delay_line(r.predelay_r);
+    r.first_run = true;
+}
+
+void process_plate_tank_half(PlateTankHalf& h, float input, float m, const PlateCoefficients& c) {
+    const float r1 = read_delay_line(h.ap1, float(h.d1) + m - 1.0f);
+    const float w = input - 0.7f * r1;
+    push_delay_line(h.ap1, flush(w));
+    const float a1 = r1 + 0.7f * w;
+
+    const float r2 = read_fixed(h.line2);
+    push_delay_line(h.line2.line, flush(a1));
+
+    h.damp = flush((1.0f - c.pole) * r2 + c.pole * h.damp);
+    const float x3 = ((1.0f - c.blend) * h.damp + c.blend * r2) * c.decay;
+
+    const float b3 = read_fixed(h.ap3);
+    const float w3 = x3 + h.dd2 * b3;
+    push_delay_line(h.ap3.line, flush(w3));
+    const float a3 = b3 - h.dd2 * w3;
+
+    h.output = read_fixed(h.line4);
+    push_delay_line(h.line4.line, flush(a3));
+}
+
+void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) {
+    const float x = 0.5f * (xl + xr);
+    float sum[2] = {0.0f, 0.0f};
+    for (size_t i = 0; i < 16; ++i) {
+        RoomComb& c = room.combs[i];
+        const float y = read_fixed(c.fixed);
+        c.state = flush((1.0f - c.pole) * y + c.pole * c.state);
+        push_delay_line(c.fixed.line, flush(x + c.g * ((1.0f - c.blend) * c.state + c.blend * y)));
+        sum[i / 8] += y;
+    }
+    for (size_t side = 0; side < 2; ++side) {
+        float v = sum[side];
+        for (size_t i = 0; i < 4; ++i) {
+            FixedLine& ap = room.allpasses[side * 4 + i];
+            const float b = read_fixed(ap);
+            push_delay_line(ap.line, flush(v + 0.5f * b));
+            v = b - v;
+        }
+        sum[side] = v * room.output_gain;
+    }
+    ol = sum[0];
+    orr = sum[1];
+}
+
+void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) {
+    float dl = xl;
+    float dr = xr;
+    for (size_t i = 0; i < 4; ++i) dl = run_allpass(hall.input[i], dl, 0.6f);
+    for (size_t i = 4; i < 8; ++i) dr = run_allpass(hall.input[i], dr, 0.6f);
+
+    std::array<float, 8> t;
+    for (size_t k = 0; k < 8; ++k) {
+        HallLine& line = hall.lines[k];
+        rotate(line.x, line.y, line.rot_cos, line.rot_sin, line.renorm);
+        const float r = read_delay_line(line.line, float(line.base) + hall.depth * line.x - 1.0f);
+        line.state = flush((1.0f - line.pole) * r + line.pole * line.state);
+        t[k] = ((1.0f - line.blend) * line.state + line.blend * r) * line.g;
+    }
+    hadamard8(t);
+    for (size_t k = 0; k < 8; ++k) {
+        push_delay_line(hall.lines[k].line, flush(t[k] * kInvSqrt8 + 0.5f * (k < 4 ? dl : dr)));
+    }
+    ol = t[1] * kInvSqrt8 * hall.output_gain;
+    orr = t[2] * kInvSqrt8 * hall.output_gain;
+}
+
+void process_plate(PlateNetwork& p, float xl, float xr, float& ol, float& orr) {
+    float x = 0.5f * (xl + xr);
+    for (size_t i = 0; i < 4; ++i) x = run_allpass(p.input[i], x, kPlateInputGains[i]);
+
+    const float left = sum_taps(p, p.left);
+    const float right = sum_taps(p, p.right);
+
+    rotate(p.x, p.y, p.rot_cos, p.rot_sin, p.renorm);
+    const float ma = p.x * p.depth;
+    const float mb = p.y * p.depth;
+    const float a_out = p.a.output;
+    const float b_out = p.b.output;
+    process_plate_tank_half(p.a, x + p.coefs.decay * b_out, ma, p.coefs);
+    process_plate_tank_half(p.b, x + p.coefs.decay * a_out, mb, p.coefs);
+
+    ol = 0.6f * p.output_gain * left;
+    orr = 0.6f * p.output_gain * right;
+}
+
+void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& frame) {
+    const float in_l = std::isfinite(left) ? left : 0.0f;
+    const float in_r = std::isfinite(right) ? right : 0.0f;
+    const size_t selected = std::min<size_t>(size_t(frame.type), 2);
+
+    const float size_target = std::isfinite(frame.size) ? std::clamp(frame.size, 0.0f, 1.0f) : r.size;
+    const float damp_target = std::isfinite(frame.damping) ? std::clamp(frame.damping, 0.0f, 1.0f) : r.damp;
+    const float width = std::isfinite(frame.width) ? std::clamp(frame.width, 0.0f, 1.0f) : 1.0f;
+
+    if (r.first_run) {
+        r.first_run = false;
+        r.size = size_target;
+        r.damp = damp_target;
+        r.gains = {0.0f, 0.0f, 0.0f};
+        r.gains[selected] = 1.0f;
+        r.active = {false, false, false};
+        r.active[selected] = true;
+        r.tap_fade = 1.0f;
+        r.idle_count = {0, 0, 0};
+        r.tap_a = r.tap_b = r.predelay;
+        for (ReverbType type : {ReverbType::Room, ReverbType::Hall, ReverbType::Plate}) update_reverb(r, type);
+        r.last_size = r.size;
+        r.last_damp = r.damp;
+        r.update_count = 0;
+    } else {
+        r.size += r.smooth_coef * (size_target - r.size);
+        r.damp += r.smooth_coef * (damp_target - r.damp);
+    }
+
+    for (size_t n = 0; n < 3; ++n) {
+        r.gains[n] = n == selected ? std::min(r.gains[n] + r.fade_step, 1.0f) : std::max(r.gains[n] - r.fade_step, 0.0f);
+    }
+    if (!r.active[selected]) {
+        switch (selected) {
+            case 0: clear_room_reverb(r.room); break;
+            case 1: clear_hall_reverb(r.hall); break;
+            default: clear_plate_reverb(r.plate); break;
+        }
+        r.active[selected] = true;
+        r.idle_count[selected] = 0;
+        update_reverb(r, ReverbType(selected));
+    }
+
+    if (++r.update_count > 31) {
+        r.update_count = 0;
+        if (std::fabs(r.size - r.last_size) > 0.0001f || std::fabs(r.damp - r.last_damp) > 0.0001f) {
+            r.last_size = r.size;
+            r.last_damp = r.damp;
+            for (size_t n = 0; n < 3; ++n) {
+                if (r.active[n]) update_reverb(r, ReverbType(n));
+            }
+        }
+    }
+
+    push_delay_line(r.predelay_l, flush(in_l));
+    push_delay_line(r.predelay_r, flush(in_r));
+    if (r.tap_fade >= 1.0f && r.tap_b != r.predelay) {
+        r.tap_a = r.tap_b;
+        r.tap_b = r.predelay;
+        r.tap_fade = 0.0f;
+    }
+    const uint32_t last_age = delay_line_size(r.predelay_l) - 1;
+    const uint32_t age_a = std::min(r.tap_a, last_age);
+    const uint32_t age_b = std::min(r.tap_b, last_age);
+    float pre_l = delay_line_at(r.predelay_l, age_b);
+    float pre_r = delay_line_at(r.predelay_r, age_b);
+    if (r.tap_fade < 1.0f) {
+        r.tap_fade = std::min(r.tap_fade + r.tap_fade_step, 1.0f);
+        const float f = r.tap_fade;
+        pre_l = pre_l * f + delay_line_at(r.predelay_l, age_a) * (1.0f - f);
+        pre_r = pre_r * f + delay_line_at(r.predelay_r, age_a) * (1.0f - f);
+    }
+
+    float wet_l = 0.0f;
+    float wet_r = 0.0f;
+    for (size_t n = 0; n < 3; ++n) {
+        if (!r.active[n]) continue;
+        const float g = r.gains[n];
+        float ol = 0.0f;
+        float orr = 0.0f;
+        switch (n) {
+            case 0: process_room(r.room, pre_l * g, pre_r * g, ol, orr); break;
+            case 1: process_hall(r.hall, pre_l * g, pre_r * g, ol, orr); break;
+            default: process_plate(r.plate, pre_l * g, pre_r * g, ol, orr); break;
+        }
+        wet_l += ol;
+        wet_r += orr;
+        if (n == selected) {
+            r.idle_count[n] = 0;
+        } else if (g == 0.0f && std::fabs(ol) + std::fabs(orr) < kQuiet) {
+            if (++r.idle_count[n] >= r.idle_limit) r.active[n] = false;
+        } else {
+            r.idle_count[n] = 0;
+        }
+    }
+
+    const float mid = 0.5f * (wet_l + wet_r);
+    const float side = 0.5f * (wet_l - wet_r) * width;
+    // Narrowing loses the side energy; a little gain makes up for it.
+    const float g = 1.0f + 0.2f * (1.0f - width);
+    const float out_l = (mid + side) * g;
+    const float out_r = (mid - side) * g;
+    left = in_l + frame.mix * (out_l - in_l);
+    right = in_r + frame.mix * (out_r - in_r);
+}
+
+}  // namespace korvane::effects

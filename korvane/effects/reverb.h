@@ -1,0 +1,148 @@
+// The Reverb: three complete reverberators behind a shared stereo pre-delay. Room is a
+// parallel-comb network, Hall an eight-line feedback delay network with a Hadamard mix and
+// modulated lines, Plate a two-half plate tank designed at 29761 Hz. Switching the type
+// crossfades the input while the old network rings out.
+//
+// Every value written into a line and every lowpass state is flushed (zero, subnormal,
+// infinite and NaN become 0), so nothing of the kind persists in the networks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "korvane/effects/delay_line.h"
+#include "korvane/params/fx_types.h"
+
+namespace korvane::effects {
+
+using params::fx::ReverbType;
+
+// A line read at a fixed delay of `delay` samples.
+struct FixedLine {
+    DelayLine line;
+    uint32_t delay = 2;
+};
+
+struct RoomComb {
+    FixedLine fixed;
+    float state = 0.0f;
+    float g = 0.0f, blend = 0.0f, pole = 0.0f;
+};
+
+struct RoomNetwork {
+    std::array<RoomComb, 16> combs;         // 8 for the left output, then 8 for the right
+    std::array<FixedLine, 8> allpasses;     // 4 left, then 4 right, in processing order
+    float output_gain = 0.0f;
+};
+
+struct HallLine {
+    DelayLine line;
+    uint32_t base = 2;  // prime base delay in samples
+    float state = 0.0f;
+    float x = 0.0f, y = 1.0f;            // modulation phasor
+    float rot_cos = 1.0f, rot_sin = 0.0f;
+    uint32_t renorm = 0;
+    float g = 0.0f, blend = 0.0f, pole = 0.0f;
+};
+
+struct HallNetwork {
+    std::array<FixedLine, 8> input;  // 4 left, then 4 right
+    std::array<HallLine, 8> lines;
+    float depth = 0.0f;  // samples
+    float output_gain = 0.0f;
+};
+
+struct PlateTankHalf {
+    DelayLine ap1;  // modulated allpass
+    uint32_t d1 = 2;
+    FixedLine line2;
+    float damp = 0.0f;
+    FixedLine ap3;
+    float dd2 = 0.5f;  // decay diffusion 2
+    FixedLine line4;
+    float output = 0.0f;
+};
+
+struct PlateTap {
+    uint8_t line;       // 0..2: half A's lines 2, 3, 4; 3..5 the same of half B
+    uint32_t position;  // age
+    float weight;
+};
+using PlateTaps = std::array<PlateTap, 7>;
+
+struct PlateCoefficients {
+    float decay = 0.0f;
+    float blend = 0.0f;
+    float pole = 0.0f;
+};
+
+struct PlateNetwork {
+    std::array<FixedLine, 4> input;
+    PlateTankHalf a, b;
+    PlateTaps left{}, right{};
+    float x = 0.0f, y = 1.0f;
+    float rot_cos = 1.0f, rot_sin = 0.0f;
+    uint32_t renorm = 0;
+    float depth = 0.0f;
+    PlateCoefficients coefs;
+    float output_gain = 0.0f;
+};
+
+struct Reverb {
+    RoomNetwork room;
+    HallNetwork hall;
+    PlateNetwork plate;
+    DelayLine predelay_l, predelay_r;
+    uint32_t predelay = 0;  // target pre-delay in samples
+    uint32_t tap_a = 0, tap_b = 0;
+    float tap_fade = 1.0f;
+    float last_size = 0.5f, last_damp = 0.5f;
+    float sample_rate = 44100.0f;
+    std::array<float, 3> gains{};
+    std::array<uint32_t, 3> idle_count{};
+    float size = 0.5f, damp = 0.5f;
+    float smooth_coef = 0.0f;
+    uint32_t update_count = 0;
+    float fade_step = 0.0f, tap_fade_step = 0.0f;
+    uint32_t idle_limit = 1;
+    std::array<bool, 3> active{true, true, true};
+    bool first_run = true;
+};
+
+struct ReverbFrame {
+    float size;  // 0..1
+    float damping;
+    float width;
+    float mix;
+    ReverbType type;
+};
+
+// Decay time in seconds of a network type at a size 0..1.
+float reverb_decay_time(ReverbType type, float size);
+
+// Main thread (allocates).
+Reverb create_reverb(float sample_rate);
+PlateTaps scale_plate_taps(const PlateTaps& template_taps, float sample_rate);
+PlateTankHalf build_plate_tank_half(const std::array<uint32_t, 4>& template_lengths, float sample_rate,
+                                    uint32_t extra_slots);
+
+void update_reverb(Reverb& reverb, ReverbType type);
+void set_reverb_predelay(Reverb& reverb, float seconds);
+void clear_room_reverb(RoomNetwork& room);
+void clear_hall_reverb(HallNetwork& hall);
+void clear_plate_reverb(PlateNetwork& plate);
+// Clears the three networks and the pre-delay lines; the next frame starts afresh.
+void reset_reverb(Reverb& reverb);
+
+void process_plate_tank_half(PlateTankHalf& half, float input, float modulation_samples,
+                             const PlateCoefficients& coefs);
+
+// One sample through one network; the pair is the network's output for the left and right inputs.
+void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr);
+void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr);
+void process_plate(PlateNetwork& plate, float xl, float xr, float& ol, float& orr);
+
+// One stereo frame including the wet/dry mix.
+void process_reverb(Reverb& reverb, float& left, float& right, const ReverbFrame& frame);
+
+}  // namespace korvane::effects

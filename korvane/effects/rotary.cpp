@@ -1,0 +1,249 @@
+#include "korvane/effects/rotary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "korvane/effects/dsp_util.h"
+#include "korvane/effects/eq.h"
+
+namespace korvane::effects {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kTiny = 1e-24f;
+// The wall sits 0.26 m behind the rotor axis; the image of a point at x lies at -0.52 - x.
+constexpr float kWallImage = -0.52f;
+
+uint32_t rotary_line_length(float sample_rate) {
+    const uint32_t need = (uint32_t(std::ceil(6.0 * double(sample_rate) / kSpeedOfSound)) + 7) | 1u;
+    uint32_t n = 1;
+    while (n <= need) n <<= 1;
+    return n;
+}
+
+struct SplitOut {
+    float band, low, high;
+};
+
+SplitOut run_split(RotarySplit& f, float x, float cutoff, float rate) {
+    if (!std::isfinite(f.ic1) || !std::isfinite(f.ic2)) f.ic1 = f.ic2 = 0.0f;
+    if (!(cutoff == f.cached_cutoff) || !(rate == f.cached_rate)) {
+        f.cached_cutoff = cutoff;
+        f.cached_rate = rate;
+        f.g = std::tan(kPi * cutoff / rate);
+    }
+    const float g = f.g;
+    const float a1 = 1.0f / (1.0f + g * (g + 2.0f));
+    const float a2 = g * a1;
+    const float a3 = g * a2;
+    const float w = x - f.ic2;
+    const float band = a1 * f.ic1 + a2 * w;
+    const float low = f.ic2 + a2 * f.ic1 + a3 * w;
+    f.ic1 = 2.0f * band - f.ic1;
+    f.ic2 = 2.0f * low - f.ic2;
+    if (std::fabs(f.ic1) < kTiny) f.ic1 = 0.0f;
+    if (std::fabs(f.ic2) < kTiny) f.ic2 = 0.0f;
+    return {band, low, x - 2.0f * band - low};
+}
+
+// Linear read at a fractional age 0..N-1 (age 0 is the newest sample).
+float read_linear(const DelayLine& line, float age) {
+    const uint32_t size = delay_line_size(line);
+    const float d = std::clamp(age, 0.0f, float(size - 1));
+    const uint32_t i = uint32_t(d);
+    const float s0 = delay_line_at(line, i);
+    const float s1 = delay_line_at(line, (i + 1) & (size - 1));
+    return s0 + (s1 - s0) * (d - float(i));
+}
+
+// Tiny values become 0; so do NaN and infinities, which would otherwise stay in the state.
+float kill_tiny(float x) { return std::fabs(x) < kTiny || !std::isfinite(x) ? 0.0f : x; }
+
+}  // namespace
+
+double rotary_horn_speed(RotarySpeed speed) {
+    switch (speed) {
+        case RotarySpeed::Slow: return 0.7333333333333333;
+        case RotarySpeed::Fast: return 6.7;
+        default: return 0.0;
+    }
+}
+
+double rotary_drum_speed(RotarySpeed speed) {
+    switch (speed) {
+        case RotarySpeed::Slow: return -0.7;
+        case RotarySpeed::Fast: return -6.2;
+        default: return 0.0;
+    }
+}
+
+double rotor_coefficient(double seconds, float sample_rate) {
+    return 1.0 - std::exp(-std::log(20.0) / (seconds * double(sample_rate)));
+}
+
+RotaryState create_rotary(float sr) {
+    RotaryState r;
+    r.sample_rate = sr;
+    const uint32_t length = rotary_line_length(sr);
+    r.horn_line = make_delay_line(length);
+    r.drum_line = make_delay_line(length);
+    r.bass_line = make_delay_line(length);
+    const float tone_rate = std::max(sr, 8000.0f);
+    for (size_t j = 0; j < kRotaryTableSize; ++j) {
+        const float x = float(j) / 64.0f;
+        r.level_table[j] = std::pow(10.0f, -0.4f * x);
+        const float fc = std::min(16000.0f * std::pow(2.0f, -2.4f * x), 0.45f * tone_rate);
+        r.tone_table[j] = 1.0f - std::exp(-kTwoPi * fc / tone_rate);
+    }
+    r.horn = {0.0, 0.0, rotor_coefficient(1.8, sr), rotor_coefficient(2.4, sr), rotor_coefficient(0.6, sr)};
+    r.drum = {0.0, 0.0, rotor_coefficient(7.0, sr), rotor_coefficient(5.5, sr), rotor_coefficient(1.375, sr)};
+    r.split_a.cached_cutoff = r.split_b.cached_cutoff = r.split_c.cached_cutoff = kNaN;
+    r.cached_balance = r.cached_distance = kNaN;
+    const BiquadCoeffsF32 peak = design_biquad_f32({kEqPeak, 2000.0f, 5.0f, 1.0f}, tone_rate);
+    r.pk_b0 = peak.b0;
+    r.pk_b1 = peak.b1;
+    r.pk_b2 = peak.b2;
+    r.pk_a1 = peak.a1;
+    r.pk_a2 = peak.a2;
+    return r;
+}
+
+void reset_rotary(RotaryState& r) {
+    clear_delay_line(r.horn_line);
+    clear_delay_line(r.drum_line);
+    clear_delay_line(r.bass_line);
+    for (RotarySplit* f : {&r.split_a, &r.split_b, &r.split_c}) f->ic1 = f->ic2 = 0.0f;
+    r.pk_s1 = r.pk_s2 = 0.0f;
+    reset_svf(r.horn_lowpass);
+    r.horn_paths = {};
+    r.drum_paths = {};
+}
+
+void advance_rotor(Rotor& rotor, double target, bool brake, float sample_rate) {
+    double c = rotor.brake;
+    if (!brake) c = std::fabs(target) > std::fabs(rotor.speed) ? rotor.spin_up : rotor.slow_down;
+    rotor.speed += c * (target - rotor.speed);
+    if (target == 0.0 && std::fabs(rotor.speed) < 0.01) rotor.speed = 0.0;
+    rotor.phase += rotor.speed / double(sample_rate);
+    rotor.phase -= std::floor(rotor.phase);
+}
+
+void process_rotary_channel(const RotorContext& rotor, float sample_rate,
+                            const std::array<float, kRotaryTableSize>& level_table,
+                            const std::array<float, kRotaryTableSize>& tone_table, RotorPaths& paths,
+                            const std::array<MicPoint, 2>& mics, float mic_distance, float& left, float& right) {
+    const float k = float(double(sample_rate) / kSpeedOfSound);
+    const float th = float(2.0 * std::numbers::pi * rotor.phase);
+    const float ct = std::cos(th);
+    const float st = std::sin(th);
+    const float rx = rotor.radius * ct;
+    const float ry = rotor.radius * st;
+    const float image_x = kWallImage - rx;
+    const float last_age = float(delay_line_size(*rotor.line) - 1);
+
+    auto path = [&](float cosine, float dist, float inv_dist, float& state) {
+        const float t = std::clamp((1.0f - cosine) / 2.0f, 0.0f, 1.0f);
+        const float u = 64.0f * t;
+        const size_t i = std::min<size_t>(size_t(u), 63);
+        const float f = u - float(i);
+        const float level = level_table[i] + (level_table[i + 1] - level_table[i]) * f;
+        const float tone = tone_table[i] + (tone_table[i + 1] - tone_table[i]) * f;
+        const float delay = k * dist;
+        const float sample = rotor.fractional ? read_delay_line(*rotor.line, delay)
+                                              : read_linear(*rotor.line, std::clamp(delay, 0.0f, last_age));
+        state = kill_tiny(state + tone * (sample - state));
+        return mic_distance * inv_dist * state * level;
+    };
+
+    float out[2] = {0.0f, 0.0f};
+    for (size_t m = 0; m < 2; ++m) {
+        const float dx = mics[m].x - rx;
+        const float dy = mics[m].y - ry;
+        const float dist = std::max(std::sqrt(dx * dx + dy * dy), 0.001f);
+        const float inv = 1.0f / dist;
+        const float cosine = std::clamp((ct * dx + st * dy) * inv, -1.0f, 1.0f);
+        out[m] += path(cosine, dist, inv, paths[2 * m]);
+        if (rotor.reflection > 0.0f) {
+            const float dxr = mics[m].x - image_x;
+            const float dist_r = std::max(std::sqrt(dxr * dxr + dy * dy), 0.001f);
+            const float inv_r = 1.0f / dist_r;
+            const float cosine_r = std::clamp((st * dy - ct * dxr) * inv_r, -1.0f, 1.0f);
+            out[m] += rotor.reflection * path(cosine_r, dist_r, inv_r, paths[2 * m + 1]);
+        }
+    }
+    left = out[0];
+    right = out[1];
+}
+
+void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame& frame) {
+    const float sr = r.sample_rate;
+    const float in_l = left;
+    const float in_r = right;
+
+    const RotarySpeed speed = frame.speed;
+    advance_rotor(r.horn, frame.brake ? 0.0 : rotary_horn_speed(speed), frame.brake, sr);
+    advance_rotor(r.drum, frame.brake ? 0.0 : rotary_drum_speed(speed), frame.brake, sr);
+
+    float m = 0.5f * (in_l + in_r);
+    if (!std::isfinite(m)) m = 0.0f;
+
+    const float rate = std::max(sr, 1.0f);
+    const SplitOut a = run_split(r.split_a, m, std::min(800.0f, 0.45f * rate), rate);
+    const float b_cut = std::min(200.0f, 0.45f * rate);
+    const SplitOut b = run_split(r.split_b, a.low, b_cut, rate);
+    const SplitOut c = run_split(r.split_c, -a.high, b_cut, rate);
+    float horn = c.low - c.high;  // first-order allpass of -high, aligned with the other bands
+    const float drum = -b.high;
+    const float bass = b.low;
+
+    if (!std::isfinite(r.pk_s1) || !std::isfinite(r.pk_s2)) r.pk_s1 = r.pk_s2 = 0.0f;
+    const float y = r.pk_b0 * horn + r.pk_s1;
+    r.pk_s1 = r.pk_b1 * horn - r.pk_a1 * y + r.pk_s2;
+    r.pk_s2 = r.pk_b2 * horn - r.pk_a2 * y;
+    if (std::fabs(r.pk_s1) < kTiny && std::fabs(r.pk_s2) < kTiny) r.pk_s1 = r.pk_s2 = 0.0f;
+    r.horn_lowpass.mode = FilterMode::Lowpass;
+    // Resonance 1 - 1/sqrt(2) gives k = sqrt(2): a Butterworth lowpass.
+    horn = process_svf(r.horn_lowpass, y, 5500.0f, 1.0f - 1.0f / std::numbers::sqrt2_v<float>, sr);
+    if (std::fabs(r.horn_lowpass.ic1) < kTiny && std::fabs(r.horn_lowpass.ic2) < kTiny) reset_svf(r.horn_lowpass);
+
+    push_delay_line(r.horn_line, horn);
+    push_delay_line(r.drum_line, drum);
+    push_delay_line(r.bass_line, bass);
+
+    const float d = std::isnan(frame.distance) ? 0.4f : std::clamp(frame.distance, 0.4f, 2.0f);
+    const float spread = std::isnan(frame.spread) ? 0.0f : std::clamp(frame.spread, 0.0f, 180.0f);
+    if (!(d == r.cached_distance) || !(spread == r.cached_spread)) {
+        r.cached_distance = d;
+        r.cached_spread = spread;
+        const float half_angle = spread * kPi / 180.0f / 2.0f;
+        r.mic_xy = {d * std::cos(half_angle), d * std::sin(half_angle), d * std::cos(half_angle),
+                    -d * std::sin(half_angle)};
+    }
+    const std::array<MicPoint, 2> mics = {MicPoint{r.mic_xy[0], r.mic_xy[1]}, MicPoint{r.mic_xy[2], r.mic_xy[3]}};
+
+    float hl = 0.0f, hr = 0.0f, dl = 0.0f, dr = 0.0f;
+    process_rotary_channel({&r.horn_line, r.horn.phase, r.horn_radius, r.horn_reflection, true}, sr, r.level_table,
+                           r.tone_table, r.horn_paths, mics, d, hl, hr);
+    process_rotary_channel({&r.drum_line, r.drum.phase, r.drum_radius, 0.0f, false}, sr, r.level_table,
+                           r.tone_table, r.drum_paths, mics, d, dl, dr);
+
+    const float bass_age = std::clamp(float(double(d) * double(sr) / kSpeedOfSound), 0.0f,
+                                      float(delay_line_size(r.bass_line) - 1));
+    const float bass_out = read_linear(r.bass_line, bass_age);
+
+    const float bal = std::isnan(frame.balance) ? 0.0f : std::clamp(frame.balance, -1.0f, 1.0f);
+    if (!(bal == r.cached_balance)) {
+        r.cached_balance = bal;
+        r.horn_gain = std::pow(10.0f, 6.0f * bal / 20.0f);
+        r.drum_gain = std::pow(10.0f, -6.0f * bal / 20.0f);
+    }
+    const float wet_l = r.horn_gain * hl + bass_out + r.drum_gain * dl;
+    const float wet_r = r.horn_gain * hr + bass_out + r.drum_gain * dr;
+    const float mix = std::isnan(frame.mix) ? 0.0f : std::clamp(frame.mix, 0.0f, 1.0f);
+    left = in_l + mix * (wet_l - in_l);
+    right = in_r + mix * (wet_r - in_r);
+}
+
+}  // namespace korvane::effects

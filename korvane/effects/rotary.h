@@ -1,0 +1,106 @@
+// The Rotary: a rotating-speaker cabinet. The mono input is split into a horn band, a drum band
+// and a static bass band; two virtual microphones pick up each rotor through a delay whose length
+// is the sound's travel time (Doppler), with angle-dependent level and brightness and, for the
+// horn, one wall reflection.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "korvane/effects/delay_line.h"
+#include "korvane/effects/svf.h"
+#include "korvane/params/fx_types.h"
+
+namespace korvane::effects {
+
+using params::fx::RotarySpeed;
+
+inline constexpr double kSpeedOfSound = 343.0;  // m/s
+inline constexpr size_t kRotaryTableSize = 65;
+
+struct Rotor {
+    double phase = 0.0;  // turns, 0..1
+    double speed = 0.0;  // Hz; the sign is the direction
+    double spin_up = 0.0, slow_down = 0.0, brake = 0.0;  // one-pole speed coefficients
+};
+
+// Left direct, left reflection, right direct, right reflection.
+using RotorPaths = std::array<float, 4>;
+
+// A state-variable section with k = 2 and a cached coefficient, used for the band split.
+struct RotarySplit {
+    float ic1 = 0.0f, ic2 = 0.0f;
+    float cached_cutoff = 0.0f;  // NaN when none
+    float cached_rate = 0.0f;
+    float g = 0.0f;
+};
+
+struct RotaryState {
+    DelayLine horn_line, drum_line, bass_line;  // power-of-two lengths
+    std::array<float, kRotaryTableSize> level_table{};
+    std::array<float, kRotaryTableSize> tone_table{};
+    Rotor horn, drum;
+    RotorPaths horn_paths{}, drum_paths{};
+    float horn_radius = 0.15f;
+    float drum_radius = 0.05f;
+    float horn_reflection = 0.5f;
+    RotarySplit split_a, split_b, split_c;
+    float pk_b0 = 1.0f, pk_b1 = 0.0f, pk_b2 = 0.0f, pk_a1 = 0.0f, pk_a2 = 0.0f;  // horn peaking section
+    float pk_s1 = 0.0f, pk_s2 = 0.0f;
+    Svf horn_lowpass;
+    // Balance gains and microphone positions, recomputed only when their controls move.
+    float cached_balance = 0.0f;  // NaN when none
+    float horn_gain = 1.0f, drum_gain = 1.0f;
+    float cached_distance = 0.0f;  // NaN when none
+    float cached_spread = 0.0f;
+    std::array<float, 4> mic_xy{};  // left x, left y, right x, right y
+    float sample_rate = 44100.0f;
+};
+
+struct RotaryFrame {
+    float distance;  // m
+    float spread;    // degrees between the microphones
+    float balance;   // -1 drum .. +1 horn
+    float mix;
+    RotarySpeed speed;
+    bool brake;
+};
+
+struct MicPoint {
+    float x, y;
+};
+
+// One rotor as the microphones hear it.
+struct RotorContext {
+    const DelayLine* line;
+    double phase;
+    float radius;
+    float reflection;  // gain of the wall reflection; 0 for none
+    bool fractional;   // Lagrange read (horn) or linear read (drum)
+};
+
+// Rotor target speeds in Hz for a speed setting (horn, drum).
+double rotary_horn_speed(RotarySpeed speed);
+double rotary_drum_speed(RotarySpeed speed);
+// The one-pole coefficient that covers 95 % of a step in `seconds`.
+double rotor_coefficient(double seconds, float sample_rate);
+
+// Main thread (allocates).
+RotaryState create_rotary(float sample_rate);
+// Clears lines and filter states; the rotors keep turning.
+void reset_rotary(RotaryState& rotary);
+
+// Advances one rotor by one sample towards its target.
+void advance_rotor(Rotor& rotor, double target, bool brake, float sample_rate);
+
+// One rotor's contribution to both microphones.
+void process_rotary_channel(const RotorContext& rotor, float sample_rate,
+                            const std::array<float, kRotaryTableSize>& level_table,
+                            const std::array<float, kRotaryTableSize>& tone_table, RotorPaths& paths,
+                            const std::array<MicPoint, 2>& mics, float mic_distance, float& left, float& right);
+
+// One stereo frame including the wet/dry mix.
+void process_rotary(RotaryState& rotary, float& left, float& right, const RotaryFrame& frame);
+
+}  // namespace korvane::effects

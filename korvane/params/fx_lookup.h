@@ -1,0 +1,48 @@
+// Read-only lookups over the effect parameters shared by the audio side and the effects page:
+// knob lists, XY-pad axes, the value of a modulated effect parameter and the synced delay time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "korvane/params/fx.h"
+
+namespace korvane::params::fx {
+
+// Effect modulation destination 0..22; destination d is modulation destination 16 + d.
+using FxDest = uint8_t;
+inline constexpr FxDest kFxDestCount = 23;
+inline constexpr uint8_t kFirstFxModDest = 16;
+inline constexpr FxDest kNoFxDest = 255;
+
+// The float parameter that destination `dest` moves; null for an unknown destination.
+plug::FloatParam* fx_dest_param(const FxParams& fx, FxDest dest);
+
+struct FxKnob {
+    std::string label;
+    plug::FloatParam* param = nullptr;
+    uint8_t dest = kNoFxDest;  // FxDest, or 255 when the parameter is no modulation destination
+};
+
+// Lengths of the knob lists by FxKind.
+inline constexpr std::array<uint32_t, kFxKindCount> kFxKnobCounts = {3, 8, 8, 7, 5, 5, 10, 4};
+
+// Editor thread (allocates).
+std::vector<FxKnob> fx_knobs(const FxParams& fx, FxKind kind);
+
+// The two distinct knob positions the effect's XY pad controls.
+std::pair<uint32_t, uint32_t> fx_pad_axes(const FxParams& fx, FxKind kind);
+
+// The plain value that `dest`'s parameter takes when `value` is moved by the normalised `offset`.
+// Audio thread safe: no allocation.
+float fx_modulated_value(const FxParams& fx, FxDest dest, float value, float offset);
+
+// The Delay Sync division's time at `bpm` (NaN counts as 1), clamped to the Delay Time range;
+// nothing while the sync is off.
+std::optional<float> synced_delay_time(const DelayParams& delay, float bpm);
+
+}  // namespace korvane::params::fx

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "fx_test_util.h"
+#include "korvane/effects/svf.h"
+
+namespace {
+
+using namespace korvane::effects;
+using korvane::FilterMode;
+
+TEST(Svf, CutoffIsClampedToTwentyHertzAndTheRateLimit) {
+    struct Case {
+        float cutoff, rate, used;
+    };
+    const Case cases[] = {
+        {20000.0f, 44100.0f, 19845.0f},
+        {5000.0f, 8000.0f, 3600.0f},
+        {10.0f, 44100.0f, 20.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 44100.0f, 20.0f},
+        {1000.0f, 48000.0f, 1000.0f},
+    };
+    for (const Case& c : cases) {
+        Svf svf;
+        process_svf(svf, 0.0f, c.cutoff, 0.0f, c.rate);
+        EXPECT_FLOAT_EQ(svf.cached_cutoff, c.used) << c.cutoff << " Hz at " << c.rate;
+        EXPECT_FLOAT_EQ(svf.g, std::tan(std::numbers::pi_v<float> * c.used / c.rate));
+    }
+}
+
+TEST(Svf, ResonanceMapsToDampingWithNaNAsZero) {
+    EXPECT_FLOAT_EQ(svf_damping(0.0f), 2.0f);
+    EXPECT_NEAR(svf_damping(1.0f), 0.02f, 1e-6f);
+    EXPECT_EQ(svf_damping(0.99f), svf_damping(1.0f));
+    EXPECT_FLOAT_EQ(svf_damping(std::numeric_limits<float>::quiet_NaN()), 2.0f);
+    EXPECT_FLOAT_EQ(svf_damping(-1.0f), 2.0f);
+}
+
+// The trapezoidal design is exact at the cutoff: with no resonance (k = 2) lowpass, highpass and
+// bandpass pass 1 / k of the amplitude there, the notch nothing.
+TEST(Svf, ModesHaveTheirAnalogueResponseAtTheCutoff) {
+    const float rate = 48000.0f;
+    const float fc = 1000.0f;
+    struct Case {
+        FilterMode mode;
+        double amplitude;
+    };
+    const Case cases[] = {{FilterMode::Lowpass, 0.5}, {FilterMode::Highpass, 0.5}, {FilterMode::Bandpass, 0.5},
+                          {FilterMode::Notch, 0.0}};
+    for (const Case& c : cases) {
+        Svf svf;
+        svf.mode = c.mode;
+        const auto in = fx_test::sine(fc, rate, 48000);
+        std::vector<float> out(in.size());
+        for (size_t i = 0; i < in.size(); ++i) out[i] = process_svf(svf, in[i], fc, 0.0f, rate);
+        EXPECT_NEAR(fx_test::rms(out, 24000) * std::sqrt(2.0), c.amplitude, 0.01) << int(c.mode);
+    }
+}
+
+TEST(Svf, NotchIsInputMinusKTimesBand) {
+    Svf a;
+    const float g = design_svf_g(800.0f, 44100.0f);
+    const float k = svf_damping(0.4f);
+    const auto in = fx_test::sine(300.0, 44100.0, 200);
+    for (float x : in) {
+        const SvfOutputs o = tick_svf(a, x, g, k);
+        EXPECT_NEAR(o.notch, x - k * o.band, 1e-6f);
+    }
+}
+
+TEST(Svf, HighestResonanceRingsButStaysStable) {
+    Svf svf;
+    svf.mode = FilterMode::Bandpass;
+    float peak = 0.0f;
+    float last = 0.0f;
+    for (int i = 0; i < 44100 * 2; ++i) {
+        last = process_svf(svf, i == 0 ? 1.0f : 0.0f, 1000.0f, 1.0f, 44100.0f);
+        peak = std::max(peak, std::fabs(last));
+    }
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_LT(std::fabs(last), 1e-3f);
+}
+
+TEST(Svf, NonFiniteStateIsClearedBeforeTheSample) {
+    Svf svf;
+    svf.ic1 = std::numeric_limits<float>::quiet_NaN();
+    svf.ic2 = std::numeric_limits<float>::infinity();
+    const float y = process_svf(svf, 0.5f, 1000.0f, 0.5f, 44100.0f);
+    EXPECT_TRUE(std::isfinite(y));
+    EXPECT_TRUE(std::isfinite(svf.ic1));
+    EXPECT_TRUE(std::isfinite(svf.ic2));
+}
+
+TEST(FilterEffect, MixZeroReturnsTheInputAndResetKeepsTheCache) {
+    Svf l, r;
+    float left = 0.3f, right = -0.7f;
+    process_filter_effect(l, r, left, right, {500.0f, 0.5f, 0.0f, FilterMode::Highpass}, 44100.0f);
+    EXPECT_EQ(left, 0.3f);
+    EXPECT_EQ(right, -0.7f);
+    EXPECT_EQ(l.mode, FilterMode::Highpass);
+    reset_svf(l);
+    EXPECT_EQ(l.ic1, 0.0f);
+    EXPECT_EQ(l.ic2, 0.0f);
+    EXPECT_EQ(l.cached_cutoff, 500.0f);
+}
+
+}  // namespace
