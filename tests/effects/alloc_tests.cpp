@@ -6,24 +6,11 @@
 #include <new>
 #include <random>
 
+#include "allocation_counter.h"
 #include "korvane/effects/chain.h"
 #include "korvane/effects/frame_values.h"
 #include "korvane/params/fx.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -53,7 +40,8 @@ TEST(FxAllocation, ProcessingWithAllEightEffectsAllocatesNothing) {
         std::mt19937 rng(1);
         std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
 
-        const long before = g_allocations.load();
+        test_support::reset_counted_allocations();
+        test_support::arm_allocation_counter(true);
         for (int block = 0; block < 200; ++block) {
             // Changes that start crossfades and redesigns inside the effects.
             fx.delay.type->set_index(block / 20 % 4);
@@ -74,7 +62,8 @@ TEST(FxAllocation, ProcessingWithAllEightEffectsAllocatesNothing) {
             (void)get_fx_latency(chain);
         }
         reset_fx_chain(chain);
-        EXPECT_EQ(g_allocations.load() - before, 0) << rate;
+        test_support::arm_allocation_counter(false);
+        EXPECT_EQ(test_support::counted_allocations(), 0u) << rate;
     }
 }
 

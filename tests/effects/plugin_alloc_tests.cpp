@@ -8,28 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "src/engine/instrument_plugin.h"
-
-namespace {
-
-std::atomic<bool> g_armed{false};
-std::atomic<uint64_t> g_allocations{0};
-
-void* counted_alloc(std::size_t size) {
-    if (g_armed.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -76,7 +56,7 @@ TEST(PluginEffectsAllocation, NoneWhileAllEightEffectsRun) {
     std::vector<plug::NoteEvent> events;
     events.reserve(8);
 
-    g_allocations = 0;
+    test_support::reset_counted_allocations();
     for (int block = 0; block < 400; ++block) {
         delay_type.set_plain(float(block / 40 % 4));
         reverb_type.set_plain(float(block / 50 % 3));
@@ -87,11 +67,11 @@ TEST(PluginEffectsAllocation, NoneWhileAllEightEffectsRun) {
         if (block % 50 == 0) events.push_back({0, plug::EventType::NoteOn, 0, 0, int16_t(48 + block % 24), 0.9f});
         events.push_back({10, plug::EventType::Controller, 0, 1, plug::kAnyNote, float(block % 10) / 10.0f});
         plug::EventQueue queue(events);
-        g_armed = true;
+        test_support::arm_allocation_counter(true);
         plugin->process({256, 2, channels}, {true, 128.0}, queue, context);
-        g_armed = false;
+        test_support::arm_allocation_counter(false);
     }
-    EXPECT_EQ(g_allocations.load(), 0u);
+    EXPECT_EQ(test_support::counted_allocations(), 0u);
 }
 
 }  // namespace

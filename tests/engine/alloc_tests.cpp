@@ -8,28 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "src/engine/instrument_plugin.h"
-
-namespace {
-
-std::atomic<bool> g_armed{false};
-std::atomic<uint64_t> g_allocations{0};
-
-void* counted_alloc(std::size_t size) {
-    if (g_armed.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -62,13 +42,13 @@ TEST(EngineAllocation, NoneWhileProcessingNotesPedalStealingAndEditorNotes) {
         return seed;
     };
     // The counter sees allocations while armed.
-    g_armed = true;
+    test_support::arm_allocation_counter(true);
     int* volatile probe = new int(1);
     delete probe;
-    g_armed = false;
-    ASSERT_EQ(g_allocations.load(), 1u);
+    test_support::arm_allocation_counter(false);
+    ASSERT_EQ(test_support::counted_allocations(), 1u);
 
-    g_allocations = 0;
+    test_support::reset_counted_allocations();
     for (int block = 0; block < 600; ++block) {
         events.clear();
         for (int k = 0; k < 4; ++k) {
@@ -86,11 +66,11 @@ TEST(EngineAllocation, NoneWhileProcessingNotesPedalStealingAndEditorNotes) {
         }
         if (block % 97 == 0) plugin->params_->reset_request.store(true);
         plug::EventQueue queue(events);
-        g_armed = true;
+        test_support::arm_allocation_counter(true);
         plugin->process({512, 2, channels}, {true, 120.0}, queue, context);
-        g_armed = false;
+        test_support::arm_allocation_counter(false);
     }
-    EXPECT_EQ(g_allocations.load(), 0u);
+    EXPECT_EQ(test_support::counted_allocations(), 0u);
 }
 
 }  // namespace
