@@ -1,0 +1,12 @@
+# GoogleTest for the Windows build, compiled from the sources that libgtest-dev installs.
+if(NOT TARGET gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()
+foreach(_lib gtest gtest_main gmock gmock_main)
+  if(NOT TARGET GTest::${_lib})
+    add_library(GTest::${_lib} ALIAS ${_lib})
+  endif()
+endforeach()
+set(GTest_FOUND TRUE)

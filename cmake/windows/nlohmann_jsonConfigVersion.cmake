@@ -1,0 +1,13 @@
+file(STRINGS /usr/include/nlohmann/detail/abi_macros.hpp _vorlix_json_lines
+  REGEX "#define NLOHMANN_JSON_VERSION_(MAJOR|MINOR|PATCH) [0-9]+")
+foreach(_part MAJOR MINOR PATCH)
+  string(REGEX REPLACE ".*NLOHMANN_JSON_VERSION_${_part} ([0-9]+).*" "\\1" _vorlix_json_${_part} "${_vorlix_json_lines}")
+endforeach()
+set(PACKAGE_VERSION "${_vorlix_json_MAJOR}.${_vorlix_json_MINOR}.${_vorlix_json_PATCH}")
+set(PACKAGE_VERSION_COMPATIBLE FALSE)
+if(PACKAGE_FIND_VERSION_MAJOR STREQUAL _vorlix_json_MAJOR AND PACKAGE_VERSION VERSION_GREATER_EQUAL PACKAGE_FIND_VERSION)
+  set(PACKAGE_VERSION_COMPATIBLE TRUE)
+endif()
+if(PACKAGE_VERSION VERSION_EQUAL PACKAGE_FIND_VERSION)
+  set(PACKAGE_VERSION_EXACT TRUE)
+endif()

@@ -1,0 +1,33 @@
+#pragma once
+// Whole-stream reads and writes over a host's IBStream. Main thread.
+#include <string>
+#include <string_view>
+
+#include "com.h"
+
+namespace plug::vst3 {
+
+// Saved states larger than this are not ours.
+inline constexpr size_t kMaxStateBytes = size_t(64) << 20;
+
+// Reads from the stream's position to its end; false on a read error or an oversized stream.
+bool read_stream(v3_bstream** stream, std::string& out);
+
+// Writes all of `bytes`; false when the stream takes fewer.
+bool write_stream(v3_bstream** stream, std::string_view bytes);
+
+}  // namespace plug::vst3
+
+namespace plug {
+class Plugin;
+}
+
+namespace plug::vst3 {
+
+// The plug-in's saved state, the same bytes as every other plug-in interface saves.
+v3_result save_plugin_state(const Plugin& plugin, std::string_view state_id, v3_bstream** stream);
+
+// Restores a saved state; a short, corrupt or foreign stream is refused with kFalse and changes nothing.
+v3_result load_plugin_state(Plugin& plugin, std::string_view state_id, v3_bstream** stream);
+
+}  // namespace plug::vst3

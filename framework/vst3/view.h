@@ -1,0 +1,65 @@
+#pragma once
+// The editor as a VST3 view (IPlugView, IPlugViewContentScaleSupport) over the plug-in's Editor.
+// Parameter gestures go to the host through the controller's component handler; the editor's
+// timer runs on the run loop the host's frame offers (Linux) or a Windows thread timer. GUI thread.
+#include <memory>
+
+#include "com.h"
+#include "param_table.h"
+#include "plugin.h"
+#include "timer.h"
+
+namespace plug::vst3 {
+
+class ControllerCore;
+
+class PlugView final : public ComObject, private EditorHost, private GuiContext {
+public:
+    // Null when the plug-in has no editor. Holds a reference to `owner`, the controller's object.
+    static PlugView* create(ComObject& owner, ControllerCore& controller, Plugin& plugin, const ParamTable& table);
+
+    v3_result query(const v3_tuid iid, void** out) override;
+
+private:
+    PlugView(ComObject& owner, ControllerCore& controller, Plugin& plugin, const ParamTable& table,
+             std::unique_ptr<Editor> editor);
+    ~PlugView() override;
+
+    // IPlugView
+    v3_result attached(void* parent, const char* type);
+    v3_result removed();
+    v3_result get_size(v3_view_rect* rect) const;
+    v3_result on_size(const v3_view_rect* rect);
+    v3_result set_frame(v3_plugin_frame** frame);
+    v3_result check_size_constraint(v3_view_rect* rect) const;
+    v3_result set_content_scale(float scale);
+    void start_timer();
+
+    // EditorHost
+    PluginApi api() const override { return PluginApi::Vst3; }
+    GuiContext& gui_context() override { return *this; }
+    bool request_resize(EditorSize size) override;
+
+    // GuiContext
+    void begin_gesture(const Param& param) override;
+    void set_normalized(const Param& param, float normalized) override;
+    void end_gesture(const Param& param) override;
+
+    static const v3_plugin_view_cpp* view_vtable();
+    static const v3_plugin_view_content_scale_cpp* scale_vtable();
+
+    ComObject& owner_;
+    ControllerCore& controller_;
+    Plugin& plugin_;
+    const ParamTable& table_;
+    std::unique_ptr<Editor> editor_;
+    HostRef<v3_plugin_frame> frame_;
+    MainThreadTimer timer_;
+    bool attached_ = false;
+    double scale_ = 0.0;  // the host's content scale, once it told one
+
+    Face view_face_;
+    Face scale_face_;
+};
+
+}  // namespace plug::vst3
