@@ -1,0 +1,212 @@
+#include "apply_sound.h"
+
+#include <array>
+#include <cmath>
+#include <initializer_list>
+
+#include "korvane/params/fx_updates.h"
+#include "korvane/params/matrix.h"
+#include "src/params/instrument_params.h"
+
+namespace vorlix::presets {
+namespace {
+
+using korvane::params::ModDest;
+using korvane::params::fx::float_param_update;
+using korvane::params::fx::FxKind;
+using korvane::params::fx::FxParams;
+
+// Levels at or below -96 dB are silence; gains at or below -100 dB the range's bottom.
+constexpr float kSilentLevelDb = -96.0f;
+constexpr float kSilentGainDb = -100.0f;
+
+class UpdateList {
+public:
+    explicit UpdateList(std::vector<ParamUpdate>& out) : out_(out) {}
+
+    void number(plug::FloatParam& param, float value) { push(float_param_update(param, value)); }
+    void choice(plug::EnumParam& param, unsigned index) { push({&param, param.plain_to_normalized(float(index))}); }
+    void integer(plug::IntParam& param, int64_t value) { push({&param, param.plain_to_normalized(float(value))}); }
+    void boolean(plug::BoolParam& param, bool on) { push({&param, on ? 1.0f : 0.0f}); }
+    // A level in dB sent as the linear gain the parameter holds.
+    void decibels(plug::FloatParam& param, float db, float silent_db) {
+        const float linear = std::isnan(db) || db <= silent_db ? 0.0f : std::pow(10.0f, db / 20.0f);
+        number(param, linear);
+    }
+    void push(ParamUpdate update) {
+        // Nothing that is not a number reaches the host: fall back to the parameter's default.
+        if (!std::isfinite(update.normalized)) update.normalized = update.target->default_normalized();
+        out_.push_back(update);
+    }
+
+private:
+    std::vector<ParamUpdate>& out_;
+};
+
+bool routes_to(const ModRoutes& routes, std::initializer_list<ModDest> destinations) {
+    for (const ModRoute& r : routes) {
+        for (ModDest d : destinations) {
+            if (r.dst == uint8_t(d)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<ParamUpdate> fx_param_updates(FxParams& fx, const FxSnapshot& s, const ModRoutes& routes) {
+    std::vector<ParamUpdate> updates;
+    updates.reserve(78);
+    UpdateList add(updates);
+    add.number(*fx.dist.drive, s.dist_drive);
+    add.number(*fx.dist.tone, s.dist_tone);
+    add.number(*fx.dist.mix, s.dist_mix);
+    add.choice(*fx.dist.shape, s.dist_shape);
+    add.number(*fx.dist.bias, s.dist_bias);
+    add.number(*fx.dist.lcut, s.dist_low_cut);
+    add.number(*fx.dist.pres, s.dist_presence);
+    add.number(*fx.dist.xover, s.dist_xover);
+    add.number(*fx.dist.keep, s.dist_keep);
+    add.number(*fx.chorus.rate, s.chorus_rate);
+    add.number(*fx.chorus.depth, s.chorus_depth);
+    add.number(*fx.chorus.delay, s.chorus_delay);
+    add.number(*fx.chorus.mix, s.chorus_mix);
+    add.integer(*fx.chorus.voices, s.chorus_voices);
+    add.number(*fx.chorus.spread, s.chorus_spread);
+    add.choice(*fx.chorus.shape, s.chorus_shape);
+    add.number(*fx.chorus.phase, s.chorus_phase);
+    add.number(*fx.chorus.tone, s.chorus_tone);
+    add.number(*fx.chorus.drift, s.chorus_drift);
+    add.number(*fx.delay.time, s.delay_time);
+    add.number(*fx.delay.fb, s.delay_feedback);
+    add.number(*fx.delay.mix, s.delay_mix);
+    add.choice(*fx.delay.type, s.delay_type);
+    add.number(*fx.delay.lcut, s.delay_low_cut);
+    add.number(*fx.delay.hcut, s.delay_high_cut);
+    add.number(*fx.reverb.size, s.reverb_size);
+    add.number(*fx.reverb.damp, s.reverb_damp);
+    add.number(*fx.reverb.width, s.reverb_width);
+    add.number(*fx.reverb.mix, s.reverb_mix);
+    add.choice(*fx.reverb.type, s.reverb_type);
+    add.number(*fx.flanger.rate, s.flanger_rate);
+    add.number(*fx.flanger.depth, s.flanger_depth);
+    add.number(*fx.flanger.delay, s.flanger_delay);
+    add.number(*fx.flanger.fb, s.flanger_feedback);
+    add.number(*fx.flanger.mix, s.flanger_mix);
+    add.choice(*fx.flanger.shape, s.flanger_shape);
+    add.number(*fx.flanger.phase, s.flanger_phase);
+    add.number(*fx.flanger.damp, s.flanger_damp);
+    // Modes outside the four (two factory sounds store one) load as Lowpass.
+    add.choice(*fx.filter.mode, s.fxfilter_mode <= 3 ? s.fxfilter_mode : 0);
+    add.number(*fx.filter.cutoff, s.fxfilter_cutoff);
+    add.number(*fx.filter.res, s.fxfilter_res);
+    add.number(*fx.filter.mix, s.fxfilter_mix);
+    add.number(*fx.eq.lcut, s.eq_low_cut);
+    add.number(*fx.eq.lfreq, s.eq_low_freq);
+    add.number(*fx.eq.lgain, s.eq_low_gain);
+    add.number(*fx.eq.mfreq, s.eq_mid_freq);
+    add.number(*fx.eq.mgain, s.eq_mid_gain);
+    add.number(*fx.eq.mq, s.eq_mid_q);
+    add.number(*fx.eq.hfreq, s.eq_high_freq);
+    add.number(*fx.eq.hgain, s.eq_high_gain);
+    add.number(*fx.eq.hcut, s.eq_high_cut);
+    add.number(*fx.eq.mix, s.eq_mix);
+    add.choice(*fx.rotary.speed, s.rotary_speed);
+    add.boolean(*fx.rotary.brake, s.rotary_brake);
+    add.number(*fx.rotary.dist, s.rotary_distance);
+    add.number(*fx.rotary.spread, s.rotary_spread);
+    add.number(*fx.rotary.bal, s.rotary_balance);
+    add.number(*fx.rotary.mix, s.rotary_mix);
+
+    // An effect is on when the sound mixes it in or a slot modulates it; the Rotary by its mix alone.
+    add.boolean(*fx.filter.on, s.fxfilter_mix > 0.0f || routes_to(routes, {ModDest::FxFilterCutoff,
+                                                                           ModDest::FxFilterResonance,
+                                                                           ModDest::FxFilterMix}));
+    add.boolean(*fx.dist.on, s.dist_mix > 0.0f ||
+                                 routes_to(routes, {ModDest::FxDistDrive, ModDest::FxDistTone, ModDest::FxDistMix}));
+    add.boolean(*fx.chorus.on, s.chorus_mix > 0.0f || routes_to(routes, {ModDest::FxChorusRate, ModDest::FxChorusDepth,
+                                                                         ModDest::FxChorusMix}));
+    add.boolean(*fx.flanger.on,
+                s.flanger_mix > 0.0f || routes_to(routes, {ModDest::FxFlangerRate, ModDest::FxFlangerDepth,
+                                                           ModDest::FxFlangerFeedback, ModDest::FxFlangerMix}));
+    add.boolean(*fx.delay.on, s.delay_mix > 0.0f || routes_to(routes, {ModDest::FxDelayTime, ModDest::FxDelayFeedback,
+                                                                       ModDest::FxDelayMix}));
+    add.boolean(*fx.reverb.on, s.reverb_mix > 0.0f || routes_to(routes, {ModDest::FxReverbSize, ModDest::FxReverbDamp,
+                                                                         ModDest::FxReverbMix}));
+    add.boolean(*fx.eq.on, s.eq_mix > 0.0f || routes_to(routes, {ModDest::FxEqLowGain, ModDest::FxEqMidFreq,
+                                                                 ModDest::FxEqMidGain, ModDest::FxEqHighGain}));
+    add.boolean(*fx.rotary.on, s.rotary_mix > 0.0f);
+
+    for (const ParamUpdate& update : korvane::params::fx::fx_extra_updates(fx)) add.push(update);
+    return updates;
+}
+
+std::vector<ParamUpdate> sound_param_updates(params::InstrumentParams& p, const SoundSnapshot& s, uint8_t preset) {
+    std::vector<ParamUpdate> updates;
+    updates.reserve(180);
+    UpdateList add(updates);
+    add.choice(p.wave, s.wave);
+    add.choice(p.window, s.window);
+    add.number(p.cycles, s.cycles);
+    add.number(p.skew, s.skew);
+    add.number(p.jitter, s.jitter);
+    add.number(p.p_spread, s.pan_spread);
+    add.choice(p.fund, s.fund_mode);
+    add.number(p.rate, s.rate);
+    add.choice(p.sync_div, s.sync_div);
+    add.integer(p.key_oct, s.key_octave);
+    add.number(p.glide, s.glide);
+    add.number(p.drift, s.drift);
+    add.choice(p.mask, s.mask_mode);
+    add.integer(p.mask_pat, s.mask_pattern);
+    add.number(p.mask_prob, s.mask_prob);
+    add.number(*p.env1.atk, s.amp_env.attack);
+    add.number(*p.env1.dec, s.amp_env.decay);
+    add.number(*p.env1.sus, s.amp_env.sustain);
+    add.number(*p.env1.rel, s.amp_env.release);
+    add.choice(p.f_mode, s.filter_mode);
+    add.number(p.f_cut, s.filter_cutoff);
+    add.number(p.f_res, s.filter_reso);
+    add.number(p.f_kt, s.filter_keytrack);
+    add.number(*p.env2.atk, s.mod_env.attack);
+    add.number(*p.env2.dec, s.mod_env.decay);
+    add.number(*p.env2.sus, s.mod_env.sustain);
+    add.number(*p.env2.rel, s.mod_env.release);
+    add.number(*p.lfo1.rate, s.lfo_rate[0]);
+    add.choice(*p.lfo1.shape, s.lfo_shape[0]);
+    add.number(*p.lfo2.rate, s.lfo_rate[1]);
+    add.choice(*p.lfo2.shape, s.lfo_shape[1]);
+    add.choice(*p.lfo1.sync, s.lfo_sync[0]);
+    add.choice(*p.lfo2.sync, s.lfo_sync[1]);
+    add.number(*p.lfo1.delay, s.lfo_delay[0]);
+    add.number(*p.lfo2.delay, s.lfo_delay[1]);
+    add.number(p.detune, s.detune);
+    add.decibels(p.gain, s.gain_db, kSilentGainDb);
+
+    const std::array<plug::BoolParam*, 3> on = {&p.f1_on, &p.f2_on, &p.f3_on};
+    const std::array<plug::FloatParam*, 3> freq = {&p.f1_freq, &p.f2_freq, &p.f3_freq};
+    const std::array<plug::FloatParam*, 3> level = {&p.f1_lvl, &p.f2_lvl, &p.f3_lvl};
+    const std::array<plug::FloatParam*, 3> pan = {&p.f1_pan, &p.f2_pan, &p.f3_pan};
+    for (size_t k = 0; k < 3; ++k) {
+        const FormantSnapshot& f = s.formants[k];
+        add.boolean(*on[k], f.on);
+        add.number(*freq[k], f.freq);
+        add.decibels(*level[k], f.level_db, kSilentLevelDb);
+        add.number(*pan[k], f.pan);
+    }
+
+    for (const ParamUpdate& update : fx_param_updates(p.fx, s.fx, s.routes)) add.push(update);
+    for (const ParamUpdate& update : korvane::params::mod_slot_updates(p.mod, s.routes)) add.push(update);
+    if (preset != 255) add.choice(p.preset, preset);
+    return updates;
+}
+
+void set_params_with_gestures(plug::GuiContext& context, std::vector<ParamUpdate> updates) {
+    for (const ParamUpdate& update : updates) {
+        context.begin_gesture(*update.target);
+        context.set_normalized(*update.target, update.normalized);
+        context.end_gesture(*update.target);
+    }
+}
+
+}  // namespace vorlix::presets
