@@ -81,7 +81,11 @@ ClapPlugin* ClapPlugin::create(const clap_host_t* host, const clap_plugin_descri
 
 ClapPlugin::ClapPlugin(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor,
                        std::unique_ptr<Plugin> plugin, std::string state_id)
-    : host_(host), plugin_(std::move(plugin)), map_(plugin_->param_map()), state_id_(std::move(state_id)) {
+    : host_(host),
+      plugin_(std::move(plugin)),
+      map_(plugin_->param_map()),
+      state_id_(std::move(state_id)),
+      gui_(host, *plugin_, map_) {
     id_index_.reserve(map_.size());
     for (uint32_t i = 0; i < map_.size(); ++i) id_index_.emplace_back(hash_param_id(map_[i].id), i);
     std::sort(id_index_.begin(), id_index_.end());
@@ -113,6 +117,7 @@ bool ClapPlugin::init() {
     if (host_ && host_->get_extension) {
         host_latency_ = static_cast<const clap_host_latency_t*>(host_->get_extension(host_, CLAP_EXT_LATENCY));
     }
+    gui_.init();
     return true;
 }
 
@@ -159,15 +164,19 @@ bool ClapPlugin::activate(double sample_rate, uint32_t min_frames, uint32_t max_
     return true;
 }
 
-void ClapPlugin::deactivate() { active_.store(false); }
+void ClapPlugin::deactivate() {
+    active_.store(false);
+    gui_.set_processing(false);
+}
 
 bool ClapPlugin::start_processing() {
     BusyGuard guard(busy_, false);
     if (guard) plugin_->reset();
+    gui_.set_processing(true);
     return true;
 }
 
-void ClapPlugin::stop_processing() {}
+void ClapPlugin::stop_processing() { gui_.set_processing(false); }
 
 void ClapPlugin::reset() {
     BusyGuard guard(busy_, false);
@@ -213,6 +222,8 @@ clap_process_status ClapPlugin::process(const clap_process_t& process) {
 
     events_.begin_block();
     if (process.in_events) read_events(*process.in_events);
+    // The editor's changes come after the host's, as the latest word.
+    gui_.drain(process.out_events);
     events_.finish_block(frames);
 
     Transport transport;
@@ -277,6 +288,8 @@ const void* ClapPlugin::get_extension(const char* id) const {
     if (name == CLAP_EXT_PARAMS) return &params_ext;
     if (name == CLAP_EXT_STATE) return &state_ext;
     if (name == CLAP_EXT_LATENCY) return &latency_ext;
+    if (gui_.has_editor() && name == CLAP_EXT_GUI) return &gui_ext;
+    if (gui_.has_editor() && name == CLAP_EXT_TIMER_SUPPORT) return &timer_ext;
     return nullptr;
 }
 
@@ -324,7 +337,9 @@ const clap_plugin_params_t ClapPlugin::params_ext = {
     [](const clap_plugin_t* p, clap_id id, const char* display, double* value) {
         return display && value && self(p).text_to_value(id, display, *value);
     },
-    [](const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t*) { self(p).flush(in); },
+    [](const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
+        self(p).flush(in, out);
+    },
 };
 
 Param* ClapPlugin::find_param(clap_id id) const {
@@ -396,14 +411,17 @@ void ClapPlugin::apply_param_event(const ParamEvent& event) {
     }
 }
 
-void ClapPlugin::flush(const clap_input_events_t* in) {
-    if (!in || !in->size || !in->get) return;
-    const uint32_t count = in->size(in);
-    for (uint32_t i = 0; i < count; ++i) {
-        const clap_event_header_t* header = in->get(in, i);
-        if (!header) continue;
-        if (auto param = translate_param_event(*header)) apply_param_event(*param);
+void ClapPlugin::flush(const clap_input_events_t* in, const clap_output_events_t* out) {
+    if (in && in->size && in->get) {
+        const uint32_t count = in->size(in);
+        for (uint32_t i = 0; i < count; ++i) {
+            const clap_event_header_t* header = in->get(in, i);
+            if (!header) continue;
+            if (auto param = translate_param_event(*header)) apply_param_event(*param);
+        }
     }
+    // Only one side may take the editor's gestures at a time: a process running now keeps them.
+    if (BusyGuard guard(busy_, false); guard) gui_.drain(out);
 }
 
 // ---- clap.state

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "clap/clap_api.h"
+#include "clap/clap_gui.h"
 #include "clap/event_translation.h"
 #include "plugin.h"
 
@@ -56,7 +57,7 @@ private:
     bool param_value(clap_id id, double& value) const;
     bool value_to_text(clap_id id, double value, char* display, uint32_t size) const;
     bool text_to_value(clap_id id, const char* display, double& value) const;
-    void flush(const clap_input_events_t* in);
+    void flush(const clap_input_events_t* in, const clap_output_events_t* out);
     void apply_param_event(const ParamEvent& event);
 
     // clap.state
@@ -75,6 +76,8 @@ private:
     static const clap_plugin_params_t params_ext;
     static const clap_plugin_state_t state_ext;
     static const clap_plugin_latency_t latency_ext;
+    static const clap_plugin_gui_t gui_ext;             // in clap_gui.cpp
+    static const clap_plugin_timer_support_t timer_ext;  // in clap_gui.cpp
 
     clap_plugin_t clap_;
     const clap_host_t* host_;
@@ -94,6 +97,9 @@ private:
     std::atomic<bool> latency_dirty_{false};
     uint32_t announced_latency_ = 0;
     bool restart_requested_ = false;
+
+    // Last, so an open editor closes before the plug-in goes.
+    ClapGui gui_;
 };
 
 }  // namespace plug::clap_adapter

@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/editor/editor.h"
 #include "korvane/effects/denormals.h"
+#include "src/editor/instrument_editor.h"
 #include "src/params/enums.h"
 
 namespace vorlix {
 
 InstrumentPlugin::InstrumentPlugin()
     : params_(params::new_instrument_params()),
-      window_state(std::make_shared<EditorWindowState>()),
-      redraw_flag(std::make_shared<std::atomic<bool>>(false)),
+      window_state(std::make_shared<plug::EditorWindowState>()),
+      redraw_flag(std::make_shared<plug::RedrawFlag>()),
       note_input(create_note_input()),
       scope(korvane::create_osc_buffer()),
       train_display(std::make_shared<LiveValues>(3)),
@@ -19,6 +21,15 @@ InstrumentPlugin::InstrumentPlugin()
       mod_offsets(std::make_shared<LiveValues>(korvane::params::kModSumCount)),
       map_(params::param_map(*params_)) {
     voice_states.fill(idle_voice());
+    // The saved zoom and the editor's user scale are one cell: the editor opens with the zoom
+    // last restored or set, and a zoom changed in the editor is what gets saved.
+    window_state->user_scale.store(params_->ui_zoom->load());
+    params_->ui_zoom = std::shared_ptr<std::atomic<float>>(window_state, &window_state->user_scale);
+}
+
+std::unique_ptr<plug::Editor> InstrumentPlugin::create_editor(plug::EditorHost& host) {
+    EditorInitData data{params_, note_input, scope, train_display, source_levels, mod_offsets};
+    return create_instrument_editor(host, window_state, std::move(data), redraw_flag);
 }
 
 plug::PersistedFields InstrumentPlugin::serialize_fields() const { return params::serialize_fields(*params_); }
@@ -163,7 +174,7 @@ plug::ProcessStatus process_block(InstrumentPlugin& plugin, const plug::AudioOut
     plugin.source_levels->store(block.sources);
     plugin.mod_offsets->store(block.mod_sums);
     publish_train_display(plugin, tempo);
-    plugin.redraw_flag->store(true, std::memory_order_release);
+    plugin.redraw_flag->set();
     return plug::ProcessStatus::KeepAlive;
 }
 

@@ -16,6 +16,11 @@
 #include "src/params/instrument_params.h"
 #include "voice_allocation.h"
 
+namespace plug {
+struct EditorWindowState;
+struct RedrawFlag;
+}  // namespace plug
+
 namespace vorlix {
 
 // Built at the start of each block; the frame render reads and fills it.
@@ -37,15 +42,11 @@ struct FrameCache {
     CachedPow2 bend;         // 2^(Bend Range·pitch bend/12)
 };
 
-struct EditorWindowState {
-    std::atomic<uint32_t> width{1120};
-    std::atomic<uint32_t> height{800};
-};
-
 class InstrumentPlugin final : public plug::Plugin {
 public:
     InstrumentPlugin();
 
+    std::unique_ptr<plug::Editor> create_editor(plug::EditorHost& host) override;
     const plug::ParamMap& param_map() const override { return map_; }
     plug::PersistedFields serialize_fields() const override;
     void deserialize_fields(const plug::PersistedFields& fields) override;
@@ -63,8 +64,8 @@ public:
     Voices voice_states{};
     NoteTracker note_tracker = create_note_tracker();
     std::shared_ptr<params::InstrumentParams> params_;
-    std::shared_ptr<EditorWindowState> window_state;
-    std::shared_ptr<std::atomic<bool>> redraw_flag;
+    std::shared_ptr<plug::EditorWindowState> window_state;  // its user scale is the ui_zoom cell
+    std::shared_ptr<plug::RedrawFlag> redraw_flag;
     std::shared_ptr<NoteInput> note_input;
     std::shared_ptr<korvane::OscBuffer> scope;
     std::shared_ptr<LiveValues> train_display;  // rate, burst step, mask history
