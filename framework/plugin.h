@@ -148,6 +148,9 @@ public:
     virtual void set_visible(bool visible) = 0;
     // The host's timer, about 60 times a second: input, ticks and drawing.
     virtual void idle() = 0;
+    // Linux: the descriptor of the window's X11 connection, -1 when there is none. It becomes
+    // readable when input arrives; hosts that watch it (VST3's run loop) then call idle early.
+    virtual int input_fd() const { return -1; }
 };
 
 class Plugin {

@@ -23,6 +23,7 @@ namespace fxp = korvane::params::fx;
 
 constexpr float kRate = 48000.0f;
 constexpr size_t kFrames = 4096;
+constexpr size_t kBlock = 256;  // frames per engine block
 
 std::vector<float> noise_buffer(uint32_t seed) {
     std::mt19937 rng(seed);
@@ -118,9 +119,9 @@ void BM_WholeRack(benchmark::State& state) {
     const auto in = noise_buffer(2);
     ScopedFlushDenormals ftz;
     for (auto _ : state) {
-        sync_fx_chain(fx, chain);
         for (size_t i = 0; i < kFrames; ++i) {
-            FxFrameValues v = next_fx_frame_values(fx, 120.0f);
+            if (i % kBlock == 0) sync_fx_chain(fx, chain);
+            FxFrameValues v = next_fx_frame_values(fx, chain, 120.0f);
             if (modulated) apply_fx_modulation(fx, v, sums);
             float l = in[i], r = in[kFrames - 1 - i];
             run_fx_rack(chain, l, r, v);
@@ -134,14 +135,26 @@ void BM_WholeRack(benchmark::State& state) {
 BENCHMARK(BM_WholeRack)->Arg(0)->Arg(1);
 
 // The per-frame gathering of effect values alone (what every frame pays even with the rack off).
+// Argument 0: every smoother stepped in every frame; 1: as the engine gathers, in blocks, where
+// effects whose smoothers are at rest keep the values of the block's first frame.
 void BM_FrameValues(benchmark::State& state) {
     fxp::FxParams fx = fxp::default_fx_params();
+    FxChain chain = create_fx_chain(kRate);
+    const bool blocks = state.range(0) != 0;
     for (auto _ : state) {
-        for (size_t i = 0; i < kFrames; ++i) benchmark::DoNotOptimize(next_fx_frame_values(fx, 120.0f));
+        for (size_t i = 0; i < kFrames; ++i) {
+            if (!blocks) {
+                benchmark::DoNotOptimize(next_fx_frame_values(fx, 120.0f));
+                continue;
+            }
+            if (i % kBlock == 0) sync_fx_chain(fx, chain);
+            benchmark::DoNotOptimize(next_fx_frame_values(fx, chain, 120.0f));
+        }
     }
+    state.SetLabel(blocks ? "in blocks, at rest" : "every smoother stepped");
     report(state, kFrames);
 }
-BENCHMARK(BM_FrameValues);
+BENCHMARK(BM_FrameValues)->Arg(0)->Arg(1);
 
 void set_flush_to_zero(bool on) {
 #if defined(__SSE__) || defined(__x86_64__)

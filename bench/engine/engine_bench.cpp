@@ -73,6 +73,24 @@ void BM_DefaultSoundEightVoices(benchmark::State& state) {
 }
 BENCHMARK(BM_DefaultSoundEightVoices);
 
+// One voice through the whole effects rack: all eight effects on at mix 0.5 (the difference to
+// BM_DefaultSoundOneVoice is what the rack costs inside the plug-in).
+void BM_DefaultSoundOneVoiceAllEffects(benchmark::State& state) {
+    Engine e;
+    auto& fx = e.plugin->params_->fx;
+    for (plug::BoolParam* on : {fx.filter.on.get(), fx.dist.on.get(), fx.chorus.on.get(), fx.flanger.on.get(),
+                                fx.delay.on.get(), fx.reverb.on.get(), fx.eq.on.get(), fx.rotary.on.get()}) {
+        on->set_value(true);
+    }
+    for (plug::FloatParam* mix : {fx.filter.mix.get(), fx.dist.mix.get(), fx.chorus.mix.get(), fx.flanger.mix.get(),
+                                  fx.delay.mix.get(), fx.reverb.mix.get(), fx.eq.mix.get(), fx.rotary.mix.get()}) {
+        mix->set_plain(0.5f);
+    }
+    hold_notes(e, 1);
+    run(state, e);
+}
+BENCHMARK(BM_DefaultSoundOneVoiceAllEffects);
+
 void BM_EightVoicesThreeFormantsRandomMaskingAllSlots(benchmark::State& state) {
     using korvane::params::ModDest;
     using korvane::params::ModSource;

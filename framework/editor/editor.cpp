@@ -47,14 +47,23 @@ public:
         return true;
     }
     bool set_scale(double scale) override {
-        if (!(scale > 0.0)) return false;
+        if (!(scale > 0.0) || !std::isfinite(scale)) return false;
+        if (!window_) {
+            host_scale_ = float(scale);
+            return true;
+        }
+        ui::Size keep = logical();
         host_scale_ = float(scale);
-        if (window_) window_->set_scale(total_scale());
+        window_->set_scale(total_scale());
+        // An open window keeps its logical size: the host is asked for the new physical one.
+        EditorSize want = physical(keep);
+        if (!(want == size()) && host_.request_resize(want)) window_->set_physical_size(want.width, want.height);
         return true;
     }
     void set_visible(bool visible) override {
         if (window_) window_->set_visible(visible);
     }
+    int input_fd() const override { return window_ ? window_->input_fd() : -1; }
     void idle() override {
         if (!window_) return;
         if (redraw_->take()) window_->post(ui::WindowMoved{{0.0f, 0.0f}});

@@ -6,20 +6,6 @@
 namespace korvane::effects {
 namespace {
 
-// The mix that gates an effect in the rack; the Distortion has none.
-float gate_mix(FxKind kind, const FxFrameValues& v) {
-    switch (kind) {
-        case FxKind::Filter: return v.filter.mix;
-        case FxKind::Chorus: return v.chorus.mix;
-        case FxKind::Flanger: return v.flanger.mix;
-        case FxKind::Delay: return v.delay.mix;
-        case FxKind::Reverb: return v.reverb.mix;
-        case FxKind::Eq: return v.eq.mix;
-        case FxKind::Rotary: return v.rotary.mix;
-        default: return 1.0f;
-    }
-}
-
 // One step of a linear ramp towards `target`. The last step lands on the target exactly, so that
 // a ramp takes ceil(1 / step) samples whatever the float rounding of the sum.
 float ramp_towards(float value, float target, float step) {
@@ -107,6 +93,7 @@ void sync_fx_chain(const params::fx::FxParams& fx, FxChain& chain) {
     for (size_t k = 0; k < kFxCount; ++k) enabled[k] = fx.on_switch(FxKind(k)).value();
     set_fx_enables_and_order(chain, enabled, read_fx_order(fx));
     set_reverb_predelay(chain.reverb, fx.reverb.pre->value());
+    chain.find_resting_values = true;
     if (fx.rotor_phases) {
         (*fx.rotor_phases)[0].store(float(chain.rotary.horn.phase), std::memory_order_relaxed);
         (*fx.rotor_phases)[1].store(float(chain.rotary.drum.phase), std::memory_order_relaxed);
@@ -116,8 +103,7 @@ void sync_fx_chain(const params::fx::FxParams& fx, FxChain& chain) {
 void process_fx_slot(FxChain& chain, FxKind kind, float& left, float& right, const FxFrameValues& v) {
     switch (kind) {
         case FxKind::Distortion:
-            left = process_distortion_channel(chain.distortion[0], left, v.dist, chain.sample_rate);
-            right = process_distortion_channel(chain.distortion[1], right, v.dist, chain.sample_rate);
+            process_distortion(chain.distortion[0], chain.distortion[1], left, right, v.dist, chain.sample_rate);
             break;
         case FxKind::Chorus: process_chorus(chain.chorus, left, right, v.chorus); break;
         case FxKind::Flanger: process_flanger(chain.flanger, left, right, v.flanger); break;
@@ -134,11 +120,14 @@ void process_fx_slot(FxChain& chain, FxKind kind, float& left, float& right, con
 void run_fx_rack(FxChain& chain, float& left, float& right, const FxFrameValues& values) {
     const FxOrder order = chain.order;
     const float step = 1.0f / (0.01f * chain.sample_rate);
+    // The gate mixes by kind; the Distortion has none.
+    const std::array<float, kFxCount> gates = {values.filter.mix, 1.0f,           values.chorus.mix, values.flanger.mix,
+                                               values.delay.mix,  values.reverb.mix, values.eq.mix,     values.rotary.mix};
     float l = left;
     float r = right;
     for (const FxKind kind : order) {
         const size_t k = size_t(kind);
-        if (kind != FxKind::Distortion && gate_mix(kind, values) <= 0.0f) {
+        if (gates[k] <= 0.0f) {
             chain.active[k] = false;
             chain.fade[k] = 0.0f;
             continue;
@@ -152,7 +141,9 @@ void run_fx_rack(FxChain& chain, float& left, float& right, const FxFrameValues&
         }
         chain.needs_fade_in[k] = false;
 
-        chain.fade[k] = ramp_towards(chain.fade[k], chain.enabled[k] ? 1.0f : 0.0f, step);
+        // A fade at its target stays there.
+        const float target = chain.enabled[k] ? 1.0f : 0.0f;
+        if (chain.fade[k] != target) chain.fade[k] = ramp_towards(chain.fade[k], target, step);
         if (chain.fade[k] == 0.0f) {
             chain.active[k] = false;
             continue;

@@ -55,6 +55,13 @@ struct FxChain {
     std::array<float, kFxCount> fade{};           // dry 0 .. effect 1
     std::array<float, kFxCount> input_ramp{};     // 0 .. 1 after a (re)start
     float sample_rate = 44100.0f;
+    // The gathering's values of the effects whose smoothers were at rest in the block's first
+    // frame (frame_values.h): as read, and with the tempo syncs of `resting_tempo` applied.
+    bool find_resting_values = true;  // set by sync_fx_chain
+    std::array<bool, kFxCount> at_rest{};
+    FxFrameValues resting_values{};
+    FxFrameValues resting_frame{};
+    float resting_tempo = 0.0f;
 };
 
 // Main thread (allocates): every effect built for `sample_rate`, all enabled, nothing running.

@@ -38,7 +38,7 @@ float finite_input(float x) { return std::isfinite(x) ? x : 0.0f; }
 float mod_sine(float phase) { return std::sin(kTwoPi * phase); }
 
 float mod_triangle(float phase) {
-    const float f = phase - std::floor(phase);
+    const float f = wrap_turns(phase);
     if (f < 0.25f) return 4.0f * f;
     if (f < 0.75f) return 2.0f - 4.0f * f;
     return 4.0f * f - 4.0f;
@@ -163,7 +163,7 @@ void process_chorus(ChorusState& c, float& left, float& right, const ChorusFrame
 
     const double advance = double(frame.rate) / double(sr);
     if (std::isfinite(advance)) c.phase += advance;
-    c.phase -= std::floor(c.phase);
+    c.phase = wrap_turns(c.phase);
 
     const float depth_s = sr * frame.depth / 1000.0f;
     const float delay_s = sr * frame.delay / 1000.0f;
@@ -244,7 +244,7 @@ void process_flanger(FlangerState& f, float& left, float& right, const FlangerFr
 
     const double advance = double(frame.rate) / double(sr);
     if (std::isfinite(advance)) f.phase += advance;
-    f.phase -= std::floor(f.phase);
+    f.phase = wrap_turns(f.phase);
     const float p = float(f.phase);
     const float p_r = p + frame.phase / 360.0f;
     const float v_l = frame.triangle ? mod_triangle(p) : mod_sine(p);

@@ -125,7 +125,7 @@ float process_bbd_line(BbdLine& bbd, float x, float time_s, float feedback, floa
     const float loop = bbd.loop_hc - bbd.loop_lc;
     bbd.xi = flush(bbd.xi + bbd.k4 * (x - bbd.xi));
     const float drive = std::clamp(feedback, -0.95f, 0.95f) * loop + bbd.xi;
-    push_delay_line(bbd.line, flush(std::tanh(1.5f * drive) / 1.5f));
+    push_delay_line(bbd.line, flush(fast_tanh(1.5f * drive) / 1.5f));
     return d;
 }
 
@@ -186,9 +186,9 @@ void process_delay(DelayEffect& delay, float& left, float& right, const DelayFra
         const float tape = delay.tape_share;
         if (tape > 0.0f) {
             delay.wow_phase += 0.6f / sr;
-            delay.wow_phase -= std::floor(delay.wow_phase);
+            delay.wow_phase = wrap_turns(delay.wow_phase);
             delay.flutter_phase += 7.0f / sr;
-            delay.flutter_phase -= std::floor(delay.flutter_phase);
+            delay.flutter_phase = wrap_turns(delay.flutter_phase);
             const float depth = std::min(delay.current_time / 0.0033f, 1.0f) * tape;
             mod_l = depth * (0.0015f * std::sin(kTwoPi * delay.wow_phase) +
                              0.00015f * std::sin(kTwoPi * delay.flutter_phase));
@@ -214,8 +214,8 @@ void process_delay(DelayEffect& delay, float& left, float& right, const DelayFra
         float vl = delay.hc_l - delay.lc_l;
         float vr = delay.hc_r - delay.lc_r;
         if (tape > 0.0f) {
-            vl += tape * (std::tanh(1.2f * vl) / 1.2f - vl);
-            vr += tape * (std::tanh(1.2f * vr) / 1.2f - vr);
+            vl += tape * (fast_tanh(1.2f * vl) / 1.2f - vl);
+            vr += tape * (fast_tanh(1.2f * vr) / 1.2f - vr);
         }
         push_delay_line(delay.line_l, flush(vl));
         push_delay_line(delay.line_r, flush(vr));

@@ -16,13 +16,37 @@ using params::fx::DistShape;
 inline constexpr uint32_t kDistortionLatency = 31;
 inline constexpr uint32_t kDistortionRing = 32;
 
-// Two-pole Butterworth state-variable section (k = sqrt 2) with a cached coefficient.
+// Two-pole Butterworth state-variable section (k = sqrt 2) with cached coefficients.
 struct Svf2 {
     float ic1 = 0.0f;
     float ic2 = 0.0f;
     float cached_cutoff = 0.0f;  // NaN when none
     float cached_rate = 0.0f;
-    float g = 0.0f;
+    float g = 0.0f;  // tan(pi * cutoff / rate)
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;  // the step's gains, derived from g
+};
+
+struct DistortionFrame {
+    float drive;     // 1..20
+    float tone;      // 0 (1 kHz lowpass) .. 1 (open)
+    float mix;
+    float bias;      // -1..1
+    float low_cut;   // Hz
+    float presence;  // dB
+    float crossover; // Hz
+    float keep;      // 0..1: share of the low band kept clean
+    DistShape shape;
+};
+
+// A frame's parameters as the channels use them: non-finite values replaced, clamped, presence
+// quantised to 0.05 dB.
+struct DistortionInputs {
+    float presence = 0.0f;  // dB
+    float bias = 0.0f, keep = 0.0f, tone = 0.0f;
+    float low_cut = 0.0f, crossover = 0.0f;  // Hz
+    float drive = 1.0f;                      // at least 1
+    float mix = 0.0f;
+    DistShape shape = DistShape::Soft;
 };
 
 struct DistortionChannel {
@@ -61,18 +85,10 @@ struct DistortionChannel {
     float c50 = 0.0f, c5 = 0.0f, c2 = 0.0f, c1 = 0.0f;
     float shape_step = 0.0f;
     float dc_pole = 0.0f;
-};
-
-struct DistortionFrame {
-    float drive;     // 1..20
-    float tone;      // 0 (1 kHz lowpass) .. 1 (open)
-    float mix;
-    float bias;      // -1..1
-    float low_cut;   // Hz
-    float presence;  // dB
-    float crossover; // Hz
-    float keep;      // 0..1: share of the low band kept clean
-    DistShape shape;
+    // The inputs last prepared, and the frame and rate they were prepared from (rate NaN: none).
+    DistortionInputs inputs;
+    DistortionFrame inputs_frame{};
+    float inputs_rate = 0.0f;
 };
 
 // The 32-tap half-band filter by sample age (symmetric, sum 0.5).
@@ -86,5 +102,8 @@ float shape_distortion(DistShape shape, float x, float x_prev);
 
 float process_distortion_channel(DistortionChannel& channel, float x, const DistortionFrame& frame,
                                  float sample_rate);
+// Both channels of the effect on one stereo frame: the same as a call per channel.
+void process_distortion(DistortionChannel& left_state, DistortionChannel& right_state, float& left, float& right,
+                        const DistortionFrame& frame, float sample_rate);
 
 }  // namespace korvane::effects

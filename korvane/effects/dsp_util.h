@@ -17,8 +17,31 @@ inline float flush(float x) {
     return (a >= std::numeric_limits<float>::min() && a <= std::numeric_limits<float>::max()) ? x : 0.0f;
 }
 
+// tanh to within a few float ulps at a fraction of the library call's cost: the odd series near 0,
+// else 1 - 2 / (1 + e^(2|x|)) with the sign of x. NaN stays NaN.
+inline float fast_tanh(float x) {
+    const float a = std::fabs(x);
+    if (a < 0.25f) {
+        const float z = x * x;
+        return x * (1.0f + z * (-1.0f / 3.0f + z * (2.0f / 15.0f + z * (-17.0f / 315.0f + z * (62.0f / 2835.0f)))));
+    }
+    return std::copysign(1.0f - 2.0f / (1.0f + std::exp(2.0f * a)), x);
+}
+
 // NaN and infinities become `fallback`.
 inline float finite_or(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
+
+// A phase in turns wrapped to 0..1 (phase - floor(phase)); the common cases without a library call.
+inline double wrap_turns(double phase) {
+    if (phase >= 0.0 && phase < 1.0) return phase;
+    if (phase >= 1.0 && phase < 2.0) return phase - 1.0;
+    return phase - std::floor(phase);
+}
+inline float wrap_turns(float phase) {
+    if (phase >= 0.0f && phase < 1.0f) return phase;
+    if (phase >= 1.0f && phase < 2.0f) return phase - 1.0f;
+    return phase - std::floor(phase);
+}
 
 // One-pole lowpass coefficient for a cutoff, limited to 10 Hz .. 0.45 * rate.
 inline float one_pole_coef(float cutoff_hz, float sample_rate) {

@@ -8,74 +8,152 @@
 namespace korvane::effects {
 namespace {
 
+using params::fx::DelayType;
+using params::fx::DistShape;
+using params::fx::ModWaveShape;
+using params::fx::ReverbType;
+using params::fx::RotarySpeed;
+
 template <class E>
 E enum_or_first(int index, int count) {
     return index >= 0 && index < count ? E(index) : E(0);
 }
 
-}  // namespace
+// One effect's fields of the frame; `read` gives a float parameter's value (stepping its smoother
+// or not). Switches, choices and integers are read as plain values.
+template <class Params, class Read>
+void read_fx_group(Params& fx, FxKind kind, FxFrameValues& v, Read&& read) {
+    switch (kind) {
+        case FxKind::Distortion: {
+            auto& d = fx.dist;
+            v.dist = {read(*d.drive), read(*d.tone),  read(*d.mix),   read(*d.bias),
+                      read(*d.lcut),  read(*d.pres),  read(*d.xover), read(*d.keep),
+                      enum_or_first<DistShape>(d.shape->index(), 3)};
+            break;
+        }
+        case FxKind::Chorus: {
+            auto& c = fx.chorus;
+            v.chorus.rate = read(*c.rate);
+            v.chorus.depth = read(*c.depth);
+            v.chorus.delay = read(*c.delay);
+            v.chorus.mix = read(*c.mix);
+            v.chorus.spread = read(*c.spread);
+            v.chorus.phase = read(*c.phase);
+            v.chorus.tone = read(*c.tone);
+            v.chorus.drift = read(*c.drift);
+            v.chorus.voices = uint8_t(std::clamp(c.voices->value(), 0, 255));
+            v.chorus.triangle = c.shape->index() == int(ModWaveShape::Triangle);
+            break;
+        }
+        case FxKind::Delay: {
+            auto& dl = fx.delay;
+            v.delay = {read(*dl.time), read(*dl.fb),   read(*dl.mix),
+                       read(*dl.lcut), read(*dl.hcut), enum_or_first<DelayType>(dl.type->index(), 4)};
+            break;
+        }
+        case FxKind::Reverb: {
+            auto& r = fx.reverb;
+            v.reverb = {read(*r.size), read(*r.damp), read(*r.width), read(*r.mix),
+                        enum_or_first<ReverbType>(r.type->index(), 3)};
+            break;
+        }
+        case FxKind::Flanger: {
+            auto& f = fx.flanger;
+            v.flanger = {read(*f.rate), read(*f.depth), read(*f.delay), read(*f.fb),
+                         read(*f.mix),  read(*f.phase), read(*f.damp),  f.shape->index() == int(ModWaveShape::Triangle)};
+            break;
+        }
+        case FxKind::Eq: {
+            auto& e = fx.eq;
+            v.eq.values = {read(*e.lcut), read(*e.lfreq), read(*e.lgain), read(*e.mfreq), read(*e.mgain),
+                           read(*e.mq),   read(*e.hfreq), read(*e.hgain), read(*e.hcut)};
+            v.eq.mix = read(*e.mix);
+            break;
+        }
+        case FxKind::Rotary: {
+            auto& ro = fx.rotary;
+            v.rotary = {read(*ro.dist), read(*ro.spread), read(*ro.bal), read(*ro.mix),
+                        enum_or_first<RotarySpeed>(ro.speed->index(), 3), ro.brake->value()};
+            break;
+        }
+        default: {
+            auto& fl = fx.filter;
+            v.filter = {read(*fl.cutoff), read(*fl.res), read(*fl.mix), filter_mode_from_index(unsigned(fl.mode->index()))};
+            break;
+        }
+    }
+}
 
-FxFrameValues next_fx_frame_values(params::fx::FxParams& fx, float tempo_bpm) {
-    using params::fx::DelayType;
-    using params::fx::DistShape;
-    using params::fx::ModWaveShape;
-    using params::fx::ReverbType;
-    using params::fx::RotarySpeed;
-    FxFrameValues v{};
+// The order in which a frame's fields are gathered: that of the record.
+constexpr FxKind kGatherOrder[kFxCount] = {FxKind::Distortion, FxKind::Chorus, FxKind::Delay, FxKind::Reverb,
+                                           FxKind::Flanger,    FxKind::Filter, FxKind::Eq,    FxKind::Rotary};
 
-    auto& d = fx.dist;
-    v.dist = {d.drive->smoothed_next(), d.tone->smoothed_next(), d.mix->smoothed_next(),
-              d.bias->smoothed_next(),  d.lcut->smoothed_next(), d.pres->smoothed_next(),
-              d.xover->smoothed_next(), d.keep->smoothed_next(), enum_or_first<DistShape>(d.shape->index(), 3)};
+constexpr auto step_smoother = [](plug::FloatParam& p) { return p.smoothed_next(); };
 
-    auto& c = fx.chorus;
-    v.chorus.rate = c.rate->smoothed_next();
-    v.chorus.depth = c.depth->smoothed_next();
-    v.chorus.delay = c.delay->smoothed_next();
-    v.chorus.mix = c.mix->smoothed_next();
-    v.chorus.spread = c.spread->smoothed_next();
-    v.chorus.phase = c.phase->smoothed_next();
-    v.chorus.tone = c.tone->smoothed_next();
-    v.chorus.drift = c.drift->smoothed_next();
-    v.chorus.voices = uint8_t(std::clamp(c.voices->value(), 0, 255));
-    v.chorus.triangle = c.shape->index() == int(ModWaveShape::Triangle);
-
-    auto& dl = fx.delay;
-    v.delay = {dl.time->smoothed_next(), dl.fb->smoothed_next(),   dl.mix->smoothed_next(),
-               dl.lcut->smoothed_next(), dl.hcut->smoothed_next(), enum_or_first<DelayType>(dl.type->index(), 4)};
-
-    auto& r = fx.reverb;
-    v.reverb = {r.size->smoothed_next(), r.damp->smoothed_next(), r.width->smoothed_next(), r.mix->smoothed_next(),
-                enum_or_first<ReverbType>(r.type->index(), 3)};
-
-    auto& f = fx.flanger;
-    v.flanger = {f.rate->smoothed_next(),  f.depth->smoothed_next(), f.delay->smoothed_next(),
-                 f.fb->smoothed_next(),    f.mix->smoothed_next(),   f.phase->smoothed_next(),
-                 f.damp->smoothed_next(),  f.shape->index() == int(ModWaveShape::Triangle)};
-
-    auto& fl = fx.filter;
-    v.filter = {fl.cutoff->smoothed_next(), fl.res->smoothed_next(), fl.mix->smoothed_next(),
-                filter_mode_from_index(unsigned(fl.mode->index()))};
-
-    auto& e = fx.eq;
-    v.eq.values = {e.lcut->smoothed_next(),  e.lfreq->smoothed_next(), e.lgain->smoothed_next(),
-                   e.mfreq->smoothed_next(), e.mgain->smoothed_next(), e.mq->smoothed_next(),
-                   e.hfreq->smoothed_next(), e.hgain->smoothed_next(), e.hcut->smoothed_next()};
-    v.eq.mix = e.mix->smoothed_next();
-
-    auto& ro = fx.rotary;
-    v.rotary = {ro.dist->smoothed_next(), ro.spread->smoothed_next(), ro.bal->smoothed_next(),
-                ro.mix->smoothed_next(),  enum_or_first<RotarySpeed>(ro.speed->index(), 3), ro.brake->value()};
-
-    // A stored sync outside 1..12 is Off: the free rate or time stays.
+// Replaces the chorus and flanger rates and the delay time by their tempo-synced values where a
+// sync is on, for the effects `which` selects. A stored sync outside 1..12 is Off.
+template <class Which>
+void apply_tempo_syncs(const params::fx::FxParams& fx, FxFrameValues& v, float tempo_bpm, Which&& which) {
     const auto synced_rate = [tempo_bpm](const plug::EnumParam& sync, float& rate) {
         const int index = sync.index();
         if (index < 1 || index > 12) return;
         if (const auto hz = params::sync_division_hz(params::sync_division_from_index(index), tempo_bpm)) rate = *hz;
     };
-    synced_rate(*c.sync, v.chorus.rate);
-    synced_rate(*f.sync, v.flanger.rate);
-    if (const auto t = params::fx::synced_delay_time(dl, tempo_bpm)) v.delay.time = *t;
+    if (which(FxKind::Chorus)) synced_rate(*fx.chorus.sync, v.chorus.rate);
+    if (which(FxKind::Flanger)) synced_rate(*fx.flanger.sync, v.flanger.rate);
+    if (which(FxKind::Delay)) {
+        if (const auto t = params::fx::synced_delay_time(fx.delay, tempo_bpm)) v.delay.time = *t;
+    }
+}
+
+}  // namespace
+
+FxFrameValues next_fx_frame_values(params::fx::FxParams& fx, float tempo_bpm) {
+    FxFrameValues v{};
+    read_fx_group(fx, FxKind::Distortion, v, step_smoother);
+    read_fx_group(fx, FxKind::Chorus, v, step_smoother);
+    read_fx_group(fx, FxKind::Delay, v, step_smoother);
+    read_fx_group(fx, FxKind::Reverb, v, step_smoother);
+    read_fx_group(fx, FxKind::Flanger, v, step_smoother);
+    read_fx_group(fx, FxKind::Filter, v, step_smoother);
+    read_fx_group(fx, FxKind::Eq, v, step_smoother);
+    read_fx_group(fx, FxKind::Rotary, v, step_smoother);
+    apply_tempo_syncs(fx, v, tempo_bpm, [](FxKind) { return true; });
+    return v;
+}
+
+FxFrameValues next_fx_frame_values(params::fx::FxParams& fx, FxChain& chain, float tempo_bpm) {
+    if (chain.find_resting_values) {
+        // The block's first frame steps every smoother. One that lands on its parameter's value
+        // (a NaN never does) stays there while the value holds, so stepping it again changes nothing.
+        chain.find_resting_values = false;
+        FxFrameValues v{};
+        for (const FxKind kind : kGatherOrder) {
+            bool rest = true;
+            read_fx_group(fx, kind, v, [&rest](plug::FloatParam& p) {
+                const float current = p.smoothed_next();
+                rest = rest && current == p.value();
+                return current;
+            });
+            chain.at_rest[size_t(kind)] = rest;
+        }
+        chain.resting_values = v;
+        apply_tempo_syncs(fx, v, tempo_bpm, [](FxKind) { return true; });
+        chain.resting_frame = v;
+        chain.resting_tempo = tempo_bpm;
+        return v;
+    }
+    const auto at_rest = [&chain](FxKind kind) { return chain.at_rest[size_t(kind)]; };
+    if (!(tempo_bpm == chain.resting_tempo)) {
+        chain.resting_frame = chain.resting_values;
+        apply_tempo_syncs(fx, chain.resting_frame, tempo_bpm, at_rest);
+        chain.resting_tempo = tempo_bpm;
+    }
+    FxFrameValues v = chain.resting_frame;
+    for (const FxKind kind : kGatherOrder) {
+        if (!at_rest(kind)) read_fx_group(fx, kind, v, step_smoother);
+    }
+    apply_tempo_syncs(fx, v, tempo_bpm, [&at_rest](FxKind kind) { return !at_rest(kind); });
     return v;
 }
 

@@ -61,8 +61,22 @@ uint32_t next_prime(uint32_t n) {
 
 FixedLine make_fixed(uint32_t delay) { return {make_delay_line(delay + 4), delay}; }
 
-// The sample written `delay` writes ago, before this sample's write.
-float read_fixed(const FixedLine& f) { return delay_line_at(f.line, f.delay - 1); }
+// One sample of a fixed line in one step: the sample written `delay` writes ago (before this
+// sample's write) and the slot this sample's value goes to; the write position moves on at once.
+struct FixedAccess {
+    float value;
+    float* slot;
+};
+
+inline FixedAccess access_fixed(FixedLine& f) {
+    float* buffer = f.line.buffer.data();
+    const uint32_t size = delay_line_size(f.line);
+    const uint32_t position = f.line.position;
+    uint32_t read = position + size - f.delay;
+    if (read >= size) read -= size;
+    f.line.position = position + 1 == size ? 0 : position + 1;
+    return {buffer[read], buffer + position};
+}
 
 void rotate(float& x, float& y, float c, float s, uint32_t& counter) {
     const float nx = x * c + y * s;
@@ -120,9 +134,10 @@ void hadamard8(std::array<float, 8>& v) {
 }
 
 float run_allpass(FixedLine& ap, float v, float gain) {
-    const float b = read_fixed(ap);
+    const FixedAccess a = access_fixed(ap);
+    const float b = a.value;
     const float w = v + gain * b;
-    push_delay_line(ap.line, flush(w));
+    *a.slot = flush(w);
     return b - gain * w;
 }
 
@@ -312,37 +327,45 @@ void process_plate_tank_half(PlateTankHalf& h, float input, float m, const Plate
     push_delay_line(h.ap1, flush(w));
     const float a1 = r1 + 0.7f * w;
 
-    const float r2 = read_fixed(h.line2);
-    push_delay_line(h.line2.line, flush(a1));
+    const FixedAccess l2 = access_fixed(h.line2);
+    const float r2 = l2.value;
+    *l2.slot = flush(a1);
 
     h.damp = flush((1.0f - c.pole) * r2 + c.pole * h.damp);
     const float x3 = ((1.0f - c.blend) * h.damp + c.blend * r2) * c.decay;
 
-    const float b3 = read_fixed(h.ap3);
+    const FixedAccess l3 = access_fixed(h.ap3);
+    const float b3 = l3.value;
     const float w3 = x3 + h.dd2 * b3;
-    push_delay_line(h.ap3.line, flush(w3));
+    *l3.slot = flush(w3);
     const float a3 = b3 - h.dd2 * w3;
 
-    h.output = read_fixed(h.line4);
-    push_delay_line(h.line4.line, flush(a3));
+    const FixedAccess l4 = access_fixed(h.line4);
+    h.output = l4.value;
+    *l4.slot = flush(a3);
 }
 
 void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) {
     const float x = 0.5f * (xl + xr);
     float sum[2] = {0.0f, 0.0f};
-    for (size_t i = 0; i < 16; ++i) {
-        RoomComb& c = room.combs[i];
-        const float y = read_fixed(c.fixed);
-        c.state = flush((1.0f - c.pole) * y + c.pole * c.state);
-        push_delay_line(c.fixed.line, flush(x + c.g * ((1.0f - c.blend) * c.state + c.blend * y)));
-        sum[i / 8] += y;
+    for (size_t side = 0; side < 2; ++side) {
+        float side_sum = 0.0f;
+        for (size_t i = 8 * side; i < 8 * side + 8; ++i) {
+            RoomComb& c = room.combs[i];
+            const FixedAccess a = access_fixed(c.fixed);
+            const float y = a.value;
+            c.state = flush((1.0f - c.pole) * y + c.pole * c.state);
+            *a.slot = flush(x + c.g * ((1.0f - c.blend) * c.state + c.blend * y));
+            side_sum += y;
+        }
+        sum[side] = side_sum;
     }
     for (size_t side = 0; side < 2; ++side) {
         float v = sum[side];
         for (size_t i = 0; i < 4; ++i) {
-            FixedLine& ap = room.allpasses[side * 4 + i];
-            const float b = read_fixed(ap);
-            push_delay_line(ap.line, flush(v + 0.5f * b));
+            const FixedAccess a = access_fixed(room.allpasses[side * 4 + i]);
+            const float b = a.value;
+            *a.slot = flush(v + 0.5f * b);
             v = b - v;
         }
         sum[side] = v * room.output_gain;

@@ -27,17 +27,22 @@ struct SplitOut {
     float band, low, high;
 };
 
-SplitOut run_split(RotarySplit& f, float x, float cutoff, float rate) {
+// Out of the per-sample path: it runs only when the rate changes.
+[[gnu::noinline]] void design_split(RotarySplit& f, float cutoff, float rate) {
+    f.cached_cutoff = cutoff;
+    f.cached_rate = rate;
+    f.g = std::tan(kPi * cutoff / rate);
+    f.a1 = 1.0f / (1.0f + f.g * (f.g + 2.0f));
+    f.a2 = f.g * f.a1;
+    f.a3 = f.g * f.a2;
+}
+
+inline SplitOut run_split(RotarySplit& f, float x, float cutoff, float rate) {
     if (!std::isfinite(f.ic1) || !std::isfinite(f.ic2)) f.ic1 = f.ic2 = 0.0f;
-    if (!(cutoff == f.cached_cutoff) || !(rate == f.cached_rate)) {
-        f.cached_cutoff = cutoff;
-        f.cached_rate = rate;
-        f.g = std::tan(kPi * cutoff / rate);
-    }
-    const float g = f.g;
-    const float a1 = 1.0f / (1.0f + g * (g + 2.0f));
-    const float a2 = g * a1;
-    const float a3 = g * a2;
+    if (!(cutoff == f.cached_cutoff) || !(rate == f.cached_rate)) design_split(f, cutoff, rate);
+    const float a1 = f.a1;
+    const float a2 = f.a2;
+    const float a3 = f.a3;
     const float w = x - f.ic2;
     const float band = a1 * f.ic1 + a2 * w;
     const float low = f.ic2 + a2 * f.ic1 + a3 * w;
@@ -49,7 +54,7 @@ SplitOut run_split(RotarySplit& f, float x, float cutoff, float rate) {
 }
 
 // Linear read at a fractional age 0..N-1 (age 0 is the newest sample).
-float read_linear(const DelayLine& line, float age) {
+inline float read_linear(const DelayLine& line, float age) {
     const uint32_t size = delay_line_size(line);
     const float d = std::clamp(age, 0.0f, float(size - 1));
     const uint32_t i = uint32_t(d);
@@ -127,7 +132,7 @@ void advance_rotor(Rotor& rotor, double target, bool brake, float sample_rate) {
     rotor.speed += c * (target - rotor.speed);
     if (target == 0.0 && std::fabs(rotor.speed) < 0.01) rotor.speed = 0.0;
     rotor.phase += rotor.speed / double(sample_rate);
-    rotor.phase -= std::floor(rotor.phase);
+    rotor.phase = wrap_turns(rotor.phase);
 }
 
 void process_rotary_channel(const RotorContext& rotor, float sample_rate,
@@ -143,38 +148,46 @@ void process_rotary_channel(const RotorContext& rotor, float sample_rate,
     const float image_x = kWallImage - rx;
     const float last_age = float(delay_line_size(*rotor.line) - 1);
 
-    auto path = [&](float cosine, float dist, float inv_dist, float& state) {
-        const float t = std::clamp((1.0f - cosine) / 2.0f, 0.0f, 1.0f);
+    // The paths in the order of `paths` (left direct, left reflection, right direct, right
+    // reflection), worked stage by stage so that their dependency chains overlap.
+    const bool reflect = rotor.reflection > 0.0f;
+    const size_t step = reflect ? 1 : 2;
+    float dist[4] = {};
+    float inv[4] = {};
+    float cosine[4] = {};
+    for (size_t p = 0; p < 4; p += step) {
+        const MicPoint& mic = mics[p / 2];
+        const float dx = mic.x - ((p & 1) == 0 ? rx : image_x);
+        const float dy = mic.y - ry;
+        dist[p] = std::max(std::sqrt(dx * dx + dy * dy), 0.001f);
+        inv[p] = 1.0f / dist[p];
+        // The image faces the other way along x.
+        const float c = (p & 1) == 0 ? ct * dx + st * dy : st * dy - ct * dx;
+        cosine[p] = std::clamp(c * inv[p], -1.0f, 1.0f);
+    }
+    float sample[4] = {};
+    for (size_t p = 0; p < 4; p += step) {
+        const float delay = k * dist[p];
+        sample[p] = rotor.fractional ? read_delay_line(*rotor.line, delay)
+                                     : read_linear(*rotor.line, std::clamp(delay, 0.0f, last_age));
+    }
+    float heard[4] = {};
+    for (size_t p = 0; p < 4; p += step) {
+        const float t = std::clamp((1.0f - cosine[p]) / 2.0f, 0.0f, 1.0f);
         const float u = 64.0f * t;
         const size_t i = std::min<size_t>(size_t(u), 63);
         const float f = u - float(i);
         const float level = level_table[i] + (level_table[i + 1] - level_table[i]) * f;
         const float tone = tone_table[i] + (tone_table[i + 1] - tone_table[i]) * f;
-        const float delay = k * dist;
-        const float sample = rotor.fractional ? read_delay_line(*rotor.line, delay)
-                                              : read_linear(*rotor.line, std::clamp(delay, 0.0f, last_age));
-        state = kill_tiny(state + tone * (sample - state));
-        return mic_distance * inv_dist * state * level;
-    };
-
-    float out[2] = {0.0f, 0.0f};
-    for (size_t m = 0; m < 2; ++m) {
-        const float dx = mics[m].x - rx;
-        const float dy = mics[m].y - ry;
-        const float dist = std::max(std::sqrt(dx * dx + dy * dy), 0.001f);
-        const float inv = 1.0f / dist;
-        const float cosine = std::clamp((ct * dx + st * dy) * inv, -1.0f, 1.0f);
-        out[m] += path(cosine, dist, inv, paths[2 * m]);
-        if (rotor.reflection > 0.0f) {
-            const float dxr = mics[m].x - image_x;
-            const float dist_r = std::max(std::sqrt(dxr * dxr + dy * dy), 0.001f);
-            const float inv_r = 1.0f / dist_r;
-            const float cosine_r = std::clamp((st * dy - ct * dxr) * inv_r, -1.0f, 1.0f);
-            out[m] += rotor.reflection * path(cosine_r, dist_r, inv_r, paths[2 * m + 1]);
-        }
+        paths[p] = kill_tiny(paths[p] + tone * (sample[p] - paths[p]));
+        heard[p] = mic_distance * inv[p] * paths[p] * level;
     }
-    left = out[0];
-    right = out[1];
+    left = 0.0f + heard[0];
+    right = 0.0f + heard[2];
+    if (reflect) {
+        left += rotor.reflection * heard[1];
+        right += rotor.reflection * heard[3];
+    }
 }
 
 void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame& frame) {

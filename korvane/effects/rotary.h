@@ -33,7 +33,8 @@ struct RotarySplit {
     float ic1 = 0.0f, ic2 = 0.0f;
     float cached_cutoff = 0.0f;  // NaN when none
     float cached_rate = 0.0f;
-    float g = 0.0f;
+    float g = 0.0f;  // tan(pi * cutoff / rate)
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;  // the step's gains, derived from g
 };
 
 struct RotaryState {

@@ -11,8 +11,11 @@
 //   korvane::effects::reset_svf(svf);     // clears the two states only
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 
 namespace korvane {
 
@@ -35,6 +38,12 @@ struct Svf {
     float cached_cutoff = std::numeric_limits<float>::quiet_NaN();
     float cached_rate = std::numeric_limits<float>::quiet_NaN();
     float g = 0.0f;  // tan(pi * cutoff / rate)
+    // The clamped resonance that k and the step gains were derived for, with g; NaN when none.
+    float cached_resonance = std::numeric_limits<float>::quiet_NaN();
+    float k = 2.0f;   // damping
+    float a1 = 0.0f;  // 1 / (1 + g * (g + k))
+    float a2 = 0.0f;  // g * a1
+    float a3 = 0.0f;  // g * a2
     FilterMode mode = FilterMode::Lowpass;  // written by the owner before each sample
 };
 
@@ -47,25 +56,114 @@ struct SvfOutputs {
 };
 
 // Cutoff actually used: at least 20 Hz, at most 0.45 * rate (rate at least 1); NaN reads as 20 Hz.
-float clamp_svf_cutoff(float cutoff_hz, float sample_rate);
+inline float clamp_svf_cutoff(float cutoff_hz, float sample_rate) {
+    const float rate = std::max(sample_rate, 1.0f);
+    if (std::isnan(cutoff_hz)) cutoff_hz = 20.0f;
+    return std::min(std::max(cutoff_hz, 20.0f), 0.45f * rate);
+}
+
 // Prewarped integrator gain g = tan(pi * fc / rate) (single precision).
-float design_svf_g(float clamped_cutoff_hz, float sample_rate);
+inline float design_svf_g(float clamped_cutoff_hz, float sample_rate) {
+    return std::tan(std::numbers::pi_v<float> * clamped_cutoff_hz / sample_rate);
+}
+
+// The resonance clamped to 0..0.99; NaN reads as 0.
+inline float clamp_svf_resonance(float resonance) {
+    return std::isnan(resonance) ? 0.0f : std::clamp(resonance, 0.0f, 0.99f);
+}
+
 // Damping k = 2 * (1 - r) with r the resonance clamped to 0..0.99 (NaN reads as 0):
 // 2 gives no peak, 0.02 the sharpest stable peak.
-float svf_damping(float resonance);
+inline float svf_damping(float resonance) { return 2.0f * (1.0f - clamp_svf_resonance(resonance)); }
 
-// One step with coefficient g and damping k; updates the states and returns all outputs.
-// Does not check the states for NaN; process_svf does.
-SvfOutputs tick_svf(Svf& svf, float x, float g, float k);
+// One step of `state` with the step gains a1..a3 and damping k designed in `design` (the same
+// filter, or another channel with the same cutoff, resonance and rate); updates the states and
+// returns all outputs.
+inline SvfOutputs step_svf(Svf& state, const Svf& design, float x) {
+    const float w = x - state.ic2;
+    const float band = design.a1 * state.ic1 + design.a2 * w;
+    const float low = state.ic2 + design.a2 * state.ic1 + design.a3 * w;
+    state.ic1 = 2.0f * band - state.ic1;
+    state.ic2 = 2.0f * low - state.ic2;
+    const float high = x - design.k * band - low;
+    return {low, band, high, low + high};
+}
 
-// One sample through the filter in its current mode. A non-finite state is cleared first;
-// g is recomputed only when the clamped cutoff or the rate changes.
-float process_svf(Svf& svf, float x, float cutoff_hz, float resonance, float sample_rate);
+// Sets g, k and the step gains for a cutoff, resonance and rate; only what changed is recomputed.
+inline void design_svf(Svf& svf, float cutoff_hz, float resonance, float sample_rate) {
+    const float rate = std::max(sample_rate, 1.0f);
+    const float fc = clamp_svf_cutoff(cutoff_hz, rate);
+    const float r = clamp_svf_resonance(resonance);
+    // A NaN cache never compares equal, so the first sample always designs.
+    if (!(fc == svf.cached_cutoff) || !(rate == svf.cached_rate)) {
+        svf.cached_cutoff = fc;
+        svf.cached_rate = rate;
+        svf.g = design_svf_g(fc, rate);
+    } else if (r == svf.cached_resonance) {
+        return;
+    }
+    svf.cached_resonance = r;
+    svf.k = 2.0f * (1.0f - r);
+    svf.a1 = 1.0f / (1.0f + svf.g * (svf.g + svf.k));
+    svf.a2 = svf.g * svf.a1;
+    svf.a3 = svf.g * svf.a2;
+}
 
 // Clears both integrator states; the coefficient cache and the mode stay.
 inline void reset_svf(Svf& svf) {
     svf.ic1 = 0.0f;
     svf.ic2 = 0.0f;
+}
+
+// A non-finite state is discarded, so a single bad input sample cannot leave the filter stuck.
+inline void clear_svf_if_not_finite(Svf& svf) {
+    if (!std::isfinite(svf.ic1) || !std::isfinite(svf.ic2)) reset_svf(svf);
+}
+
+inline float svf_mode_output(const SvfOutputs& out, FilterMode mode) {
+    switch (mode) {
+        case FilterMode::Highpass: return out.high;
+        case FilterMode::Bandpass: return out.band;
+        case FilterMode::Notch: return out.notch;
+        case FilterMode::Lowpass:
+        default: return out.low;
+    }
+}
+
+// One step with coefficient g and damping k; updates the states and returns all outputs.
+// Does not check the states for NaN; process_svf does.
+inline SvfOutputs tick_svf(Svf& svf, float x, float g, float k) {
+    const float a1 = 1.0f / (1.0f + g * (g + k));
+    const float a2 = g * a1;
+    const float a3 = g * a2;
+    const float w = x - svf.ic2;
+    const float band = a1 * svf.ic1 + a2 * w;
+    const float low = svf.ic2 + a2 * svf.ic1 + a3 * w;
+    svf.ic1 = 2.0f * band - svf.ic1;
+    svf.ic2 = 2.0f * low - svf.ic2;
+    const float high = x - k * band - low;
+    return {low, band, high, low + high};
+}
+
+// One sample through the filter in its current mode. A non-finite state is cleared first;
+// g is recomputed only when the clamped cutoff or the rate changes, the other coefficients only
+// when g or the resonance does.
+inline float process_svf(Svf& svf, float x, float cutoff_hz, float resonance, float sample_rate) {
+    clear_svf_if_not_finite(svf);
+    design_svf(svf, cutoff_hz, resonance, sample_rate);
+    return svf_mode_output(step_svf(svf, svf, x), svf.mode);
+}
+
+// Two channels with the same cutoff, resonance and rate, each in its own mode: the coefficients
+// are designed once, in the left channel, and the right one steps with them. The right channel's
+// own cache is left as it was; it still matches the coefficients it holds.
+inline void process_svf_stereo(Svf& left_state, Svf& right_state, float& left, float& right, float cutoff_hz,
+                               float resonance, float sample_rate) {
+    clear_svf_if_not_finite(left_state);
+    clear_svf_if_not_finite(right_state);
+    design_svf(left_state, cutoff_hz, resonance, sample_rate);
+    left = svf_mode_output(step_svf(left_state, left_state, left), left_state.mode);
+    right = svf_mode_output(step_svf(right_state, left_state, right), right_state.mode);
 }
 
 }  // namespace korvane::effects

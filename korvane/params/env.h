@@ -1,6 +1,8 @@
 #pragma once
 // One envelope's parameters (attack, decay, sustain, release) and the envelope stage machine that
 // every voice runs twice per sample.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -40,7 +42,14 @@ struct EnvelopeValues {
 };
 
 // Audio thread: one smoothing step of each of the four parameters, and their current values.
-EnvelopeValues next_envelope_values(EnvParams& env);
+inline EnvelopeValues next_envelope_values(EnvParams& env) {
+    EnvelopeValues v;
+    v.attack = env.atk->smoothed_next();
+    v.decay = env.dec->smoothed_next();
+    v.sustain = env.sus->smoothed_next();
+    v.release = env.rel->smoothed_next();
+    return v;
+}
 
 enum class EnvStage : uint8_t { Idle, Attack, Decay, Sustain, Release };
 
@@ -49,12 +58,84 @@ struct EnvelopeStage {
     EnvStage stage = EnvStage::Idle;
 };
 
+// What one sample of each stage moves the level by, and the sustain level: the same for every
+// voice in a frame, so worked out once per frame rather than per voice.
+struct EnvelopeSteps {
+    float attack;   // added per sample
+    float decay;    // removed per sample
+    float sustain;  // 0..1
+    float release;  // removed per sample
+};
+
+namespace env_detail {
+inline constexpr float kMinStageTime = 0.0001f;
+// Below this fraction of the level a decay step no longer changes a 32-bit float.
+inline constexpr float kNegligibleStep = 5.9604645e-8f;  // 2^-24
+// The larger of x and a positive bound; NaN gives the bound.
+inline float at_least(float x, float bound) { return x > bound ? x : bound; }
+}  // namespace env_detail
+
+inline EnvelopeSteps envelope_steps(float attack, float decay, float sustain, float release, float sample_rate) {
+    using namespace env_detail;
+    const float inc = 1.0f / at_least(sample_rate, 1.0f);
+    const float s = std::isnan(sustain) ? 0.0f : std::clamp(sustain, 0.0f, 1.0f);
+    return {inc / at_least(attack, kMinStageTime), inc * (1.0f - s) / at_least(decay, kMinStageTime), s,
+            inc / at_least(release, kMinStageTime)};
+}
+
+inline EnvelopeSteps envelope_steps(const EnvelopeValues& v, float sample_rate) {
+    return envelope_steps(v.attack, v.decay, v.sustain, v.release, sample_rate);
+}
+
+// One sample of the stage machine; `gate_off` is true from the note's release on.
+inline void advance_envelope(EnvelopeStage& state, bool gate_off, const EnvelopeSteps& steps) {
+    if (gate_off && (state.stage == EnvStage::Attack || state.stage == EnvStage::Decay ||
+                     state.stage == EnvStage::Sustain)) {
+        state.stage = EnvStage::Release;
+    }
+    switch (state.stage) {
+        case EnvStage::Idle:
+            state.level = 0.0f;
+            break;
+        case EnvStage::Attack:
+            state.level += steps.attack;
+            if (state.level >= 1.0f) {
+                state.level = 1.0f;
+                state.stage = EnvStage::Decay;
+            }
+            break;
+        case EnvStage::Decay:
+            if (steps.decay > env_detail::kNegligibleStep * state.level) {
+                state.level -= steps.decay;
+            } else {
+                state.level = steps.sustain;
+            }
+            if (state.level <= steps.sustain) {
+                state.level = steps.sustain;
+                state.stage = EnvStage::Sustain;
+            }
+            break;
+        case EnvStage::Sustain:
+            state.level = steps.sustain;
+            break;
+        case EnvStage::Release:
+            state.level -= steps.release;
+            if (state.level <= 0.0f) {
+                state.level = 0.0f;
+                state.stage = EnvStage::Idle;
+            }
+            break;
+    }
+}
+
 // One sample of the stage machine. Times in seconds; `gate_off` is true from the note's release on.
-void advance_envelope(EnvelopeStage& state, bool gate_off, float attack, float decay, float sustain, float release,
-                      float sample_rate);
+inline void advance_envelope(EnvelopeStage& state, bool gate_off, float attack, float decay, float sustain,
+                             float release, float sample_rate) {
+    advance_envelope(state, gate_off, envelope_steps(attack, decay, sustain, release, sample_rate));
+}
 
 inline void advance_envelope(EnvelopeStage& state, bool gate_off, const EnvelopeValues& v, float sample_rate) {
-    advance_envelope(state, gate_off, v.attack, v.decay, v.sustain, v.release, sample_rate);
+    advance_envelope(state, gate_off, envelope_steps(v, sample_rate));
 }
 
 }  // namespace korvane::params

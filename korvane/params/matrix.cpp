@@ -176,18 +176,6 @@ void ModMatrixParams::deserialize_fields(const plug::PersistedFields& fields) co
     }
 }
 
-ModSlotValues mod_slot_values(int source_index, int destination_index, float amount, int via_index, bool flip,
-                              bool bypass) {
-    ModSlotValues v;
-    v.amount = amount;
-    v.destination = destination_index >= 1 && destination_index < kModDestCount ? uint8_t(destination_index) : 0;
-    v.via = via_index >= 1 && via_index <= kModSourceCount ? uint8_t(via_index - 1) : kNoVia;
-    v.source = source_index >= 1 && source_index < kModSourceCount ? uint8_t(source_index) : 0;
-    v.flip = flip;
-    v.bypass = bypass;
-    return v;
-}
-
 ModSlotValues read_mod_slot(const ModSlotParams& slot) {
     return mod_slot_values(slot.src->index(), slot.dst->index(), slot.amt->value(), slot.via->index(),
                            slot.flip->value(), slot.byp->value());

@@ -157,8 +157,17 @@ ModSlotParams new_mod_slot_params(int slot_number, ModSource source, ModDest des
 ModMatrixParams new_mod_matrix_params(const std::array<ModRoute, kModSlotCount>& defaults);
 
 // Maps the stored indices the way every reader of a slot does, with the given amount.
-ModSlotValues mod_slot_values(int source_index, int destination_index, float amount, int via_index, bool flip,
-                              bool bypass);
+inline ModSlotValues mod_slot_values(int source_index, int destination_index, float amount, int via_index,
+                                     bool flip, bool bypass) {
+    ModSlotValues v;
+    v.amount = amount;
+    v.destination = destination_index >= 1 && destination_index < kModDestCount ? uint8_t(destination_index) : 0;
+    v.via = via_index >= 1 && via_index <= kModSourceCount ? uint8_t(via_index - 1) : kNoVia;
+    v.source = source_index >= 1 && source_index < kModSourceCount ? uint8_t(source_index) : 0;
+    v.flip = flip;
+    v.bypass = bypass;
+    return v;
+}
 // The slot's plain values (its amount unsmoothed). Any thread.
 ModSlotValues read_mod_slot(const ModSlotParams& slot);
 std::array<ModSlotValues, kModSlotCount> read_mod_slots(const ModMatrixParams& matrix);

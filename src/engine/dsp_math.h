@@ -8,8 +8,12 @@ namespace vorlix {
 inline constexpr float kPi = std::numbers::pi_v<float>;
 inline constexpr float kSqrt2 = std::numbers::sqrt2_v<float>;
 
-// Clamp that reads NaN as the lower bound, so that a bad value can never leave its range.
-inline float clamp_finite(float x, float lo, float hi) { return x > lo ? (x < hi ? x : hi) : lo; }
+// Clamp (for lo < hi) that reads NaN as the lower bound, so that a bad value can never leave its
+// range. Written as max then min, which compiles to two branch-free instructions.
+inline float clamp_finite(float x, float lo, float hi) {
+    const float at_least_lo = x > lo ? x : lo;
+    return at_least_lo < hi ? at_least_lo : hi;
+}
 
 // 2^x for an exponent that rarely changes: recomputed only when it does, skipped when it is 0.
 struct CachedPow2 {

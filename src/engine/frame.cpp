@@ -1,5 +1,6 @@
 // One output frame: the frame-wide parameter and modulation values, the voices, the mix with its
 // DC blocker, the effects and the output stage.
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -29,14 +30,29 @@ FormantFrame formant_frame(plug::BoolParam& on, plug::FloatParam& freq, plug::Fl
     return f;
 }
 
-LfoFrame lfo_frame(LfoParams& lfo, float tempo, float sample_rate) {
+LfoFrame lfo_frame(LfoParams& lfo, float tempo, float sample_rate, LfoRateCache& cache) {
     LfoFrame f;
     float rate = lfo.rate->smoothed_next();
     if (lfo.sync_enabled) {
-        const auto division = korvane::params::sync_division_from_index(lfo.sync->index());
-        if (const auto synced = korvane::params::sync_division_hz(division, tempo)) rate = *synced;
+        const int sync = lfo.sync->index();
+        const uint32_t tempo_key = std::bit_cast<uint32_t>(tempo);
+        if (!cache.valid || sync != cache.sync || tempo_key != cache.tempo) {
+            cache.sync = sync;
+            cache.tempo = tempo_key;
+            cache.synced_hz =
+                korvane::params::sync_division_hz(korvane::params::sync_division_from_index(sync), tempo);
+        }
+        if (cache.synced_hz) rate = *cache.synced_hz;
     }
-    f.increment = lfo_increment(rate, sample_rate);
+    const uint32_t rate_key = std::bit_cast<uint32_t>(rate);
+    const uint32_t sample_rate_key = std::bit_cast<uint32_t>(sample_rate);
+    if (!cache.valid || rate_key != cache.rate || sample_rate_key != cache.sample_rate) {
+        cache.rate = rate_key;
+        cache.sample_rate = sample_rate_key;
+        cache.increment = lfo_increment(rate, sample_rate);
+    }
+    cache.valid = true;
+    f.increment = cache.increment;
     const int shape = lfo.shape->index();
     f.shape = shape >= 0 && shape < korvane::params::kLfoShapeCount ? LfoShape(shape) : LfoShape::Sine;
     f.delay = lfo.delay_enabled && lfo.delay->value() > 0.0f ? lfo.delay->value() : 0.0f;
@@ -51,22 +67,102 @@ float smooth_pedal(float value, bool down, float coef) {
     return value;
 }
 
-// Every smoothed parameter of the main set steps once; choices and switches are read plain.
-// `slots` receives the slot read-out with the amounts smoothed to this sample.
-VoiceFrame read_voice_frame(InstrumentPlugin& plugin, const BlockContext& context, ModSlots& slots) {
+bool routes_to_effects(const ModSlots& slots) {
+    for (const auto& slot : slots) {
+        if (!slot.bypass && slot.destination >= korvane::params::kFirstFxDest && std::isfinite(slot.amount) &&
+            slot.amount != 0.0f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One slot of the read-out as a number, so that an unchanged read-out is found by comparing eight.
+uint64_t slot_key(const korvane::params::ModSlotValues& v) {
+    return uint64_t(std::bit_cast<uint32_t>(v.amount)) | uint64_t(v.destination) << 32 | uint64_t(v.via) << 40 |
+           uint64_t(v.source) << 48 | uint64_t(v.flip) << 56 | uint64_t(v.bypass) << 57;
+}
+
+// The slot read-out with the amounts smoothed to this sample; the routes are planned again only
+// when it differs from the previous frame's. True when they were.
+bool read_mod_slots(params::InstrumentParams& p, FrameCache& cache) {
+    ModSlots read;
+    bool same = cache.slots_planned;
+    for (size_t n = 0; n < read.size(); ++n) {
+        const korvane::params::ModSlotParams& slot = p.mod.slots[n];
+        read[n] = korvane::params::mod_slot_values(slot.src->index(), slot.dst->index(), slot.amt->smoothed_next(),
+                                                   slot.via->index(), slot.flip->value(), slot.byp->value());
+        const uint64_t key = slot_key(read[n]);
+        same = same && key == cache.slot_keys[n];
+        cache.slot_keys[n] = key;
+    }
+    if (same) return false;
+    cache.slots = read;
+    set_mod_slots(cache.voice_frame, cache.slots);
+    cache.fx_routed = routes_to_effects(cache.slots);
+    cache.slots_planned = true;
+    return true;
+}
+
+// The sources that every voice shares; the others stay 0 in the frame.
+constexpr std::array<ModSource, 6> kSharedSources = {ModSource::ModWheel, ModSource::PitchBend,
+                                                     ModSource::Aftertouch, ModSource::Breath,
+                                                     ModSource::Pedal, ModSource::PedalLatch};
+
+// A new held generation when the routes or the shared sources differ from the previous frame's.
+void update_held_generation(FrameCache& cache, bool replanned) {
+    VoiceFrame& f = cache.voice_frame;
+    bool changed = replanned || cache.held_generation == 0;
+    for (size_t n = 0; n < kSharedSources.size(); ++n) {
+        const uint32_t bits = std::bit_cast<uint32_t>(f.shared_sources[size_t(kSharedSources[n])]);
+        changed = changed || bits != cache.shared_source_bits[n];
+        cache.shared_source_bits[n] = bits;
+    }
+    if (changed) ++cache.held_generation;
+    f.held_generation = cache.held_generation;
+}
+
+// A new settings generation when a value the train settings read differs from the previous frame's.
+void update_settings_generation(FrameCache& cache) {
+    VoiceFrame& f = cache.voice_frame;
+    const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+    const std::array<uint32_t, 17> key = {bits(f.sample_rate),
+                                          bits(f.formants[0].freq),
+                                          bits(f.formants[1].freq),
+                                          bits(f.formants[2].freq),
+                                          bits(f.formants[0].level),
+                                          bits(f.formants[1].level),
+                                          bits(f.formants[2].level),
+                                          uint32_t(f.formants[0].on) | uint32_t(f.formants[1].on) << 1 |
+                                              uint32_t(f.formants[2].on) << 2,
+                                          bits(f.cycles),
+                                          bits(f.skew),
+                                          bits(f.jitter),
+                                          bits(f.spread),
+                                          bits(f.mask_prob),
+                                          uint32_t(f.wave),
+                                          uint32_t(f.window),
+                                          uint32_t(f.mask_mode),
+                                          uint32_t(f.burst_pattern)};
+    if (cache.settings_generation == 0 || key != cache.settings_bits) {
+        cache.settings_bits = key;
+        ++cache.settings_generation;
+    }
+    f.settings_generation = cache.settings_generation;
+}
+
+// Every smoothed parameter of the main set steps once; choices and switches are read plain. The
+// frame values are written in place into the plug-in's frame cache.
+const VoiceFrame& read_voice_frame(InstrumentPlugin& plugin, const BlockContext& context) {
     params::InstrumentParams& p = *plugin.params_;
     const float sr = plugin.sample_rate;
-    VoiceFrame f;
+    FrameCache& cache = plugin.frame_cache;
+    VoiceFrame& f = cache.voice_frame;
     f.sample_rate = sr;
 
-    for (size_t n = 0; n < slots.size(); ++n) {
-        const korvane::params::ModSlotParams& slot = p.mod.slots[n];
-        slots[n] = korvane::params::mod_slot_values(slot.src->index(), slot.dst->index(), slot.amt->smoothed_next(),
-                                                    slot.via->index(), slot.flip->value(), slot.byp->value());
-    }
-    set_mod_slots(f, slots);
-    f.lfos[0] = lfo_frame(p.lfo1, context.tempo, sr);
-    f.lfos[1] = lfo_frame(p.lfo2, context.tempo, sr);
+    const bool replanned = read_mod_slots(p, cache);
+    f.lfos[0] = lfo_frame(p.lfo1, context.tempo, sr, cache.lfo_rates[0]);
+    f.lfos[1] = lfo_frame(p.lfo2, context.tempo, sr, cache.lfo_rates[1]);
 
     plugin.pedal_value = smooth_pedal(plugin.pedal_value, plugin.note_tracker.pedal_down, plugin.pedal_coef);
     plugin.latch_value = smooth_pedal(plugin.latch_value, plugin.note_tracker.pedal_latch, plugin.pedal_coef);
@@ -77,7 +173,7 @@ VoiceFrame read_voice_frame(InstrumentPlugin& plugin, const BlockContext& contex
     f.shared_sources[size_t(ModSource::Breath)] = t.breath;
     f.shared_sources[size_t(ModSource::Pedal)] = plugin.pedal_value;
     f.shared_sources[size_t(ModSource::PedalLatch)] = plugin.latch_value;
-    FrameCache& cache = plugin.frame_cache;
+    update_held_generation(cache, replanned);
     f.bend_ratio = cache.bend(float(p.bend.value()) * t.pitch_bend / 12.0f);
 
     const int wave = p.wave.index();
@@ -112,17 +208,8 @@ VoiceFrame read_voice_frame(InstrumentPlugin& plugin, const BlockContext& contex
     const float detune_cents = p.detune.smoothed_next() * 10.0f;
     f.detune_up = cache.detune_up(detune_cents / 1200.0f);
     f.detune_down = cache.detune_down(-detune_cents / 1200.0f);
+    update_settings_generation(cache);
     return f;
-}
-
-bool routes_to_effects(const ModSlots& slots) {
-    for (const auto& slot : slots) {
-        if (!slot.bypass && slot.destination >= korvane::params::kFirstFxDest && std::isfinite(slot.amount) &&
-            slot.amount != 0.0f) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // y = x - x_prev + pole * y_prev: a first-order high-pass at 15 Hz.
@@ -141,22 +228,26 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
     params::InstrumentParams& p = *plugin.params_;
 
     // 1. Parameters, slots, LFO rates, pedals and bend of this frame.
-    ModSlots slots;
-    const VoiceFrame frame = read_voice_frame(plugin, context, slots);
+    const VoiceFrame& frame = read_voice_frame(plugin, context);
+    FrameCache& cache = plugin.frame_cache;
+    const ModSlots& slots = cache.slots;
 
     // 2. The effect values of this frame: every effect smoother steps once, tempo syncs applied.
-    korvane::effects::FxFrameValues fx_values = korvane::effects::next_fx_frame_values(p.fx, context.tempo);
+    korvane::effects::FxFrameValues fx_values =
+        korvane::effects::next_fx_frame_values(p.fx, plugin.fx_chain, context.tempo);
 
     // 3. Whether any slot moves an effect parameter.
-    const bool fx_routed = routes_to_effects(slots);
+    const bool fx_routed = cache.fx_routed;
 
     // 4. The voices.
     VoicePublish publish{context.has_newest != 0, context.newest_stamp, &context.sources, &context.mod_sums};
+    update_voice_frame_steps(cache.voice_steps, frame);
+    const VoiceFrameSteps& steps = cache.voice_steps;
     float left = 0.0f;
     float right = 0.0f;
     for (VoiceState& voice : plugin.voice_states) {
         if (!voice.active) continue;
-        const StereoSample s = render_voice(voice, frame, publish);
+        const StereoSample s = render_voice(voice, frame, steps, publish);
         left += s.left;
         right += s.right;
     }

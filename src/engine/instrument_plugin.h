@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "frame_cache.h"
 #include "framework/plugin.h"
 #include "korvane/effects/chain.h"
 #include "korvane/osc_buffer.h"
@@ -32,14 +33,6 @@ struct BlockContext {
     float smooth_5ms = 0.0f;    // one-pole coefficient of a 5 ms time constant
     uint32_t fx_latency = 0;
     ModSources sources{};       // the newest voice's sources, by ModSource
-};
-
-// Powers of two that the frame derives from rarely changing parameters.
-struct FrameCache {
-    CachedPow2 octave;       // 2^(Key Octave)
-    CachedPow2 detune_up;    // 2^(Detune·10/1200)
-    CachedPow2 detune_down;  // 2^(-Detune·10/1200)
-    CachedPow2 bend;         // 2^(Bend Range·pitch bend/12)
 };
 
 class InstrumentPlugin final : public plug::Plugin {

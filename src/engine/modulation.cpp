@@ -9,6 +9,18 @@ namespace vorlix {
 
 using korvane::params::LfoShape;
 
+namespace {
+
+// The envelopes and LFOs change from sample to sample; every other source holds through a note
+// until a controller moves.
+bool moves_within_note(uint8_t source) {
+    using korvane::params::ModSource;
+    return source == uint8_t(ModSource::Env1) || source == uint8_t(ModSource::Env2) ||
+           source == uint8_t(ModSource::Lfo1) || source == uint8_t(ModSource::Lfo2);
+}
+
+}  // namespace
+
 uint64_t lfo_increment(float rate_hz, float sample_rate) {
     const double turns = double(rate_hz) / double(sample_rate) * 0x1p64;
     if (!(turns > 0.0)) return 0;
@@ -51,27 +63,6 @@ uint64_t lfo_offset_turns(float offset) {
     return uint64_t(double(reduced) * 0x1p64);
 }
 
-uint64_t advance_lfo(LfoState& lfo, const LfoFrame& frame, uint64_t offset_turns) {
-    const uint64_t old_phase = lfo.phase;
-    lfo.phase += frame.increment;
-    const uint64_t effective = lfo.phase + offset_turns;
-    if (frame.shape == LfoShape::SampleAndHold && effective < old_phase + offset_turns) {
-        lfo.rng = xorshift32(lfo.rng);
-        lfo.held = float(int32_t(lfo.rng)) * 0x1p-31f;
-    }
-    return effective;
-}
-
-float lfo_output(const LfoState& lfo, const LfoFrame& frame, uint64_t effective_phase, float time) {
-    const float x = float(effective_phase >> 40) * 0x1p-24f;
-    float value = lfo_shape_value(frame.shape, x, lfo.held);
-    if (frame.delay > 0.0f) {
-        // Silent for the delay, then fading in over half of it.
-        value *= clamp_finite((time - frame.delay) / (0.5f * frame.delay), 0.0f, 1.0f);
-    }
-    return value;
-}
-
 ModSums sum_modulation(const ModSlots& slots, const ModSources& sources) {
     ModSums sums{};
     for (const auto& slot : slots) {
@@ -88,30 +79,42 @@ ModSums sum_modulation(const ModSlots& slots, const ModSources& sources) {
 
 ModRoutePlan plan_mod_routes(const ModSlots& slots) {
     ModRoutePlan plan;
-    for (const auto& slot : slots) {
-        if (slot.bypass || slot.destination == 0 || slot.destination >= korvane::params::kModSumCount) continue;
-        if (slot.amount == 0.0f || !std::isfinite(slot.amount)) continue;
-        ModRoutePlan::Route r;
-        r.source = slot.source < korvane::params::kModSourceCount ? slot.source : 0;
-        r.via = slot.via < korvane::params::kModSourceCount ? slot.via : korvane::params::kNoVia;
-        r.destination = slot.destination;
-        const bool bipolar = korvane::params::is_bipolar_source(r.source);
-        r.scale = !slot.flip ? 1.0f : bipolar ? 0.5f : 2.0f;
-        r.offset = !slot.flip ? 0.0f : bipolar ? 0.5f : -1.0f;
-        r.amount = slot.amount;
-        plan.routes[size_t(plan.count++)] = r;
+    // Two passes: the voice's own destinations first, then the effect destinations.
+    for (const bool voice_pass : {true, false}) {
+        for (const auto& slot : slots) {
+            if (slot.bypass || slot.destination == 0 || slot.destination >= korvane::params::kModSumCount) continue;
+            if (slot.amount == 0.0f || !std::isfinite(slot.amount)) continue;
+            if ((slot.destination < korvane::params::kFirstFxDest) != voice_pass) continue;
+            ModRoutePlan::Route r;
+            r.source = slot.source < korvane::params::kModSourceCount ? slot.source : 0;
+            r.via = slot.via < korvane::params::kModSourceCount ? slot.via : korvane::params::kNoVia;
+            r.destination = slot.destination;
+            const bool bipolar = korvane::params::is_bipolar_source(r.source);
+            r.scale = !slot.flip ? 1.0f : bipolar ? 0.5f : 2.0f;
+            r.offset = !slot.flip ? 0.0f : bipolar ? 0.5f : -1.0f;
+            r.amount = slot.amount;
+            plan.routes[size_t(plan.count++)] = r;
+        }
+        if (voice_pass) plan.voice_count = plan.count;
+    }
+    uint32_t moving_destinations = 0;  // bit d: a moving route to destination d came before
+    for (int i = 0; i < plan.voice_count; ++i) {
+        const ModRoutePlan::Route& r = plan.routes[size_t(i)];
+        const bool via_moves = r.via != korvane::params::kNoVia && moves_within_note(r.via);
+        const bool moves = moves_within_note(r.source) || via_moves;
+        if (moves || ((moving_destinations >> r.destination) & 1u) != 0) {
+            moving_destinations |= 1u << r.destination;
+            plan.moving[size_t(plan.moving_count++)] = uint8_t(i);
+        } else {
+            plan.held[size_t(plan.held_count++)] = uint8_t(i);
+        }
     }
     return plan;
 }
 
 ModSums sum_mod_routes(const ModRoutePlan& plan, const ModSources& sources) {
     ModSums sums{};
-    for (int i = 0; i < plan.count; ++i) {
-        const ModRoutePlan::Route& r = plan.routes[size_t(i)];
-        float v = sources[r.source] * r.scale + r.offset;
-        if (r.via != korvane::params::kNoVia) v *= sources[r.via];
-        sums[r.destination] += r.amount * v;
-    }
+    for (int i = 0; i < plan.count; ++i) add_mod_route(plan.routes[size_t(i)], sources, sums.data());
     return sums;
 }
 

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "dsp_math.h"
 #include "korvane/params/lfo.h"
 #include "korvane/params/matrix.h"
+#include "random.h"
 
 namespace vorlix {
 
@@ -39,24 +41,45 @@ float lfo2_offset(uint64_t stamp);
 // A phase offset 0..1 (reduced into [0, 1)) in 2^-64 turns.
 uint64_t lfo_offset_turns(float offset);
 
+// The value of a shape at the phase x in [0, 1); `held` for sample and hold.
+float lfo_shape_value(korvane::params::LfoShape shape, float x, float held);
+
 // One sample of an LFO: advances its phase (and the sample-and-hold draw when it wraps) and returns
 // the effective phase, offset included.
-uint64_t advance_lfo(LfoState& lfo, const LfoFrame& frame, uint64_t offset_turns);
+inline uint64_t advance_lfo(LfoState& lfo, const LfoFrame& frame, uint64_t offset_turns) {
+    const uint64_t old_phase = lfo.phase;
+    lfo.phase += frame.increment;
+    const uint64_t effective = lfo.phase + offset_turns;
+    if (frame.shape == korvane::params::LfoShape::SampleAndHold && effective < old_phase + offset_turns) {
+        lfo.rng = xorshift32(lfo.rng);
+        lfo.held = float(int32_t(lfo.rng)) * 0x1p-31f;
+    }
+    return effective;
+}
+
 // The LFO's value, -1..1, at an effective phase; `time` is the voice's time since the note
 // started, before this sample (for the delay).
-float lfo_output(const LfoState& lfo, const LfoFrame& frame, uint64_t effective_phase, float time);
+inline float lfo_output(const LfoState& lfo, const LfoFrame& frame, uint64_t effective_phase, float time) {
+    const float x = float(effective_phase >> 40) * 0x1p-24f;
+    float value = lfo_shape_value(frame.shape, x, lfo.held);
+    if (frame.delay > 0.0f) {
+        // Silent for the delay, then fading in over half of it.
+        value *= clamp_finite((time - frame.delay) / (0.5f * frame.delay), 0.0f, 1.0f);
+    }
+    return value;
+}
+
 inline float tick_lfo(LfoState& lfo, const LfoFrame& frame, float offset, float time) {
     return lfo_output(lfo, frame, advance_lfo(lfo, frame, lfo_offset_turns(offset)), time);
 }
-
-// The value of a shape at the phase x in [0, 1); `held` for sample and hold.
-float lfo_shape_value(korvane::params::LfoShape shape, float x, float held);
 
 // The matrix sum: per destination, the amounts times the (flipped, via-scaled) source values.
 ModSums sum_modulation(const ModSlots& slots, const ModSources& sources);
 
 // The slots of one frame that contribute, prepared once for every voice: the same sums as
-// `sum_modulation` with the skipped slots left out and the flip as scale and offset.
+// `sum_modulation` with the skipped slots left out and the flip as scale and offset. The routes
+// to the voice's own destinations come first, each group in slot order, so every destination
+// still adds up its slots in their order.
 struct ModRoutePlan {
     struct Route {
         uint8_t source;
@@ -68,9 +91,48 @@ struct ModRoutePlan {
     };
     std::array<Route, korvane::params::kModSlotCount> routes{};
     int count = 0;
+    int voice_count = 0;  // the first routes, those to destinations below the effect destinations
+    // The voice's routes split in two, each list in route order. Held: source and via stay put
+    // through a note (not an envelope or LFO), and no moving route to the same destination comes
+    // before it, so their sum can be kept while the note and the controllers hold. Moving: the rest.
+    // Every destination thus still adds its held routes, then its moving ones, in slot order.
+    std::array<uint8_t, korvane::params::kModSlotCount> held{};
+    int held_count = 0;
+    std::array<uint8_t, korvane::params::kModSlotCount> moving{};
+    int moving_count = 0;
 };
+
+// The sums of the destinations a voice applies itself (below the effect destinations).
+using VoiceSums = std::array<float, korvane::params::kFirstFxDest>;
 
 ModRoutePlan plan_mod_routes(const ModSlots& slots);
 ModSums sum_mod_routes(const ModRoutePlan& plan, const ModSources& sources);
+
+inline void add_mod_route(const ModRoutePlan::Route& r, const ModSources& sources, float* sums) {
+    float v = sources[r.source] * r.scale + r.offset;
+    if (r.via != korvane::params::kNoVia) v *= sources[r.via];
+    sums[r.destination] += r.amount * v;
+}
+
+// The sums of the held routes alone.
+inline VoiceSums sum_held_routes(const ModRoutePlan& plan, const ModSources& sources) {
+    VoiceSums sums{};
+    for (int i = 0; i < plan.held_count; ++i) add_mod_route(plan.routes[plan.held[size_t(i)]], sources, sums.data());
+    return sums;
+}
+
+// Adds the moving routes to the held routes' sums.
+inline void add_moving_routes(const ModRoutePlan& plan, const ModSources& sources, VoiceSums& sums) {
+    for (int i = 0; i < plan.moving_count; ++i) {
+        add_mod_route(plan.routes[plan.moving[size_t(i)]], sources, sums.data());
+    }
+}
+
+// The same sums as `sum_mod_routes` for the voice's own destinations only.
+inline VoiceSums sum_voice_routes(const ModRoutePlan& plan, const ModSources& sources) {
+    VoiceSums sums = sum_held_routes(plan, sources);
+    add_moving_routes(plan, sources, sums);
+    return sums;
+}
 
 }  // namespace vorlix

@@ -8,17 +8,9 @@
 namespace vorlix {
 namespace {
 
-constexpr float kMinRate = 0.001f;
+using train_detail::bounded_rate;
+
 constexpr float kWalkSegmentSeconds = 0.05f;
-
-// A pulsaret never outlasts its period: a formant below the period rate plays at that rate.
-// A formant frequency that is not a number is ignored.
-float effective_formant_hz(float formant_hz, float period_rate) {
-    return formant_hz > period_rate ? formant_hz : period_rate;
-}
-
-// The rate, at least kMinRate; not a number counts as kMinRate.
-float bounded_rate(float rate_hz) { return rate_hz > kMinRate ? rate_hz : kMinRate; }
 
 }  // namespace
 
@@ -61,52 +53,6 @@ void begin_pulse(PulseTrain& train, const TrainSettings& settings) {
     train.window = settings.shape.window;
     train.pulse_seed = train.mask_rng;
     train.mask_history = uint16_t((train.mask_history << 1) | (sounds ? 1u : 0u));
-}
-
-TrainOutput tick_train(PulseTrain& train, const TrainSettings& settings, float sample_rate) {
-    const float rate = bounded_rate(settings.rate_hz);
-
-    if (!train.started) {
-        train.started = true;
-        train.phase = 0.0;
-        begin_pulse(train, settings);
-        train.formant_phase = {0.0f, 0.0f, 0.0f};
-    } else {
-        const double increment = double(rate * train.period_scale) / double(sample_rate);
-        train.phase += increment;
-        if (train.phase < 1.0) {
-            const float period_rate = rate * train.period_scale;
-            for (int k = 0; k < kFormantCount; ++k) {
-                train.formant_phase[k] += effective_formant_hz(settings.formant_hz[k], period_rate) / sample_rate;
-            }
-        } else {
-            // Start the new pulse's formants at the boundary's exact sub-sample position.
-            train.phase -= std::floor(train.phase);
-            const float past = float(train.phase / increment);
-            begin_pulse(train, settings);
-            const float period_rate = rate * train.period_scale;
-            for (int k = 0; k < kFormantCount; ++k) {
-                train.formant_phase[k] = past * effective_formant_hz(settings.formant_hz[k], period_rate) / sample_rate;
-            }
-        }
-    }
-
-    TrainOutput out;
-    out.walk = train.walk_value;
-    if (train.sounding) {
-        PulsaretShape shape = settings.shape;
-        shape.wave = train.wave;
-        shape.window = train.window;
-        const float period_rate = rate * train.period_scale;
-        for (int k = 0; k < kFormantCount; ++k) {
-            if (train.formant_phase[k] < 1.0f && ((settings.formant_mask >> k) & 1u) != 0) {
-                out.samples[k] = evaluate_pulsaret(shape, train.formant_phase[k],
-                                                   effective_formant_hz(settings.formant_hz[k], period_rate),
-                                                   sample_rate, train.pulse_seed ^ uint32_t(k));
-            }
-        }
-    }
-    return out;
 }
 
 }  // namespace vorlix

@@ -1,6 +1,9 @@
 #include "voice.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "dsp_math.h"
@@ -21,7 +24,7 @@ constexpr float kMaxGlideSeconds = 600.0f;
 constexpr float kMinPitchHz = 0.000001f;
 constexpr float kMinGlideSeconds = 0.000001f;
 
-float sum_at(const ModSums& sums, ModDest d) { return sums[size_t(d)]; }
+float sum_at(const VoiceSums& sums, ModDest d) { return sums[size_t(d)]; }
 
 // 2^x, skipping the power when the exponent is exactly 0.
 float pow2_unless_zero(float x) { return x == 0.0f ? 1.0f : std::exp2(x); }
@@ -51,7 +54,7 @@ void start_parked(VoiceState& voice) {
     if (release) voice.released = true;
 }
 
-float pitch_chain(VoiceState& voice, const VoiceFrame& frame, const ModSums& sums) {
+float pitch_chain(VoiceState& voice, const VoiceFrame& frame, const VoiceFrameSteps& steps, const VoiceSums& sums) {
     const float sr = frame.sample_rate;
     const float base = voice_base_hz(voice, frame);
     float freq;
@@ -85,7 +88,7 @@ float pitch_chain(VoiceState& voice, const VoiceFrame& frame, const ModSums& sum
     }
 
     if (frame.drift > 0.0f) {
-        voice.drift_phase += kDriftPointsPerSecond / sr;
+        voice.drift_phase += steps.drift_step;
         if (voice.drift_phase >= 1.0f) {
             voice.drift_phase -= 1.0f;
             voice.drift_from = voice.drift_to;
@@ -98,16 +101,17 @@ float pitch_chain(VoiceState& voice, const VoiceFrame& frame, const ModSums& sum
     freq *= voice.cache.pitch(sum_at(sums, ModDest::Pitch));
     freq *= voice.cache.rate(4.0f * sum_at(sums, ModDest::Rate));
     freq *= frame.bend_ratio;
-    return clamp_finite(freq, 0.05f, 0.25f * sr);
+    return clamp_finite(freq, 0.05f, steps.max_rate_hz);
 }
 
-TrainSettings train_settings(VoiceCache& cache, const VoiceFrame& frame, const ModSums& sums) {
-    const float sr = frame.sample_rate;
+TrainSettings compute_train_settings(VoiceCache& cache, const VoiceFrame& frame, const VoiceFrameSteps& steps,
+                                     const VoiceSums& sums) {
     TrainSettings s;
     const float all = sum_at(sums, ModDest::Formants);
     for (int k = 0; k < kFormantCount; ++k) {
         const float own = sums[size_t(ModDest::Formant1) + size_t(k)];
-        s.formant_hz[k] = clamp_finite(frame.formants[k].freq * cache.formant[k](4.0f * (all + own)), 1.0f, 0.49f * sr);
+        s.formant_hz[k] =
+            clamp_finite(frame.formants[k].freq * cache.formant[k](4.0f * (all + own)), 1.0f, steps.max_formant_hz);
     }
     s.mask_mode = frame.mask_mode;
     s.burst_pattern = frame.burst_pattern;
@@ -119,18 +123,90 @@ TrainSettings train_settings(VoiceCache& cache, const VoiceFrame& frame, const M
     s.shape.wave = frame.wave;
     s.shape.window = frame.window;
     // The voice mixes only formants that are on and above level 0; the others need no pulsarets.
-    s.formant_mask = 0;
-    for (int k = 0; k < kFormantCount; ++k) {
-        if (frame.formants[k].on && frame.formants[k].level > 0.0f) s.formant_mask |= uint8_t(1u << k);
-    }
+    s.formant_mask = steps.formant_mask;
     s.jitter = clamp_finite(frame.jitter + sum_at(sums, ModDest::Jitter), 0.0f, 1.0f);
     s.spread = clamp_finite(frame.spread + sum_at(sums, ModDest::Spread), 0.0f, 1.0f);
     return s;
 }
 
+// The train settings, kept while the frame values they read and the voice's sums for the
+// destinations Formants to MaskProb stay the same.
+TrainSettings train_settings(VoiceCache& cache, const VoiceFrame& frame, const VoiceFrameSteps& steps,
+                             const VoiceSums& sums) {
+    static_assert(size_t(ModDest::MaskProb) - size_t(ModDest::Formants) + 1 == kSettingsSumCount);
+    const float* settings_sums = sums.data() + size_t(ModDest::Formants);
+    const size_t bytes = kSettingsSumCount * sizeof(float);
+    if (frame.settings_generation != 0 && cache.settings_generation == frame.settings_generation &&
+        std::memcmp(settings_sums, cache.settings_sums.data(), bytes) == 0) {
+        return cache.settings;
+    }
+    cache.settings = compute_train_settings(cache, frame, steps, sums);
+    cache.settings_generation = frame.settings_generation;
+    std::memcpy(cache.settings_sums.data(), settings_sums, bytes);
+    return cache.settings;
+}
+
+// (Key Track)·(note - 60)/12, recomputed only when the key track or the note changes.
+float cutoff_key_term(VoiceCache& cache, float key_track, uint8_t note) {
+    if (!(key_track == cache.cutoff_key_track) || note != cache.cutoff_note) {
+        cache.cutoff_key_track = key_track;
+        cache.cutoff_note = note;
+        cache.cutoff_key_term = key_track * (float(note) - 60.0f) / 12.0f;
+    }
+    return cache.cutoff_key_term;
+}
+
+// The newest voice's sources and all its sums, for the editor and the effect modulation. The
+// effect destinations are summed here only; their routes come after the voice's own in the plan.
+void publish_voice(VoicePublish& publish, const ModRoutePlan& plan, const ModSources& sources,
+                   const VoiceSums& sums) {
+    if (publish.sources) *publish.sources = sources;
+    if (publish.sums) {
+        ModSums& out = *publish.sums;
+        std::copy(sums.begin(), sums.end(), out.begin());
+        std::fill(out.begin() + sums.size(), out.end(), 0.0f);
+        for (int i = plan.voice_count; i < plan.count; ++i) add_mod_route(plan.routes[size_t(i)], sources, out.data());
+        out[0] = 0.0f;
+    }
+    publish.published = true;
+}
+
 }  // namespace
 
 VoiceState idle_voice() { return VoiceState{}; }
+
+void update_voice_frame_steps(VoiceFrameSteps& s, const VoiceFrame& frame) {
+    const float sr = frame.sample_rate;
+    const uint32_t rate_key = std::bit_cast<uint32_t>(sr);
+    const bool rate_changed = !s.derived || rate_key != s.rate_key;
+    if (rate_changed) {
+        s.rate_ok = std::isfinite(sr) && sr > 0.0f;
+        s.time_step = 1.0f / sr;
+        s.steal_step = 1.0f / std::fmax(kFadeSeconds * sr, 1.0f);
+        s.choke_step = 1.0f / (kFadeSeconds * sr);
+        s.drift_step = kDriftPointsPerSecond / sr;
+        s.max_rate_hz = 0.25f * sr;
+        s.max_formant_hz = 0.49f * sr;
+        s.max_cutoff_hz = 0.45f * sr;
+    }
+    const korvane::params::EnvelopeValues& e1 = frame.env1;
+    const korvane::params::EnvelopeValues& e2 = frame.env2;
+    const std::array<uint32_t, 8> envelope_key = {
+        std::bit_cast<uint32_t>(e1.attack), std::bit_cast<uint32_t>(e1.decay), std::bit_cast<uint32_t>(e1.sustain),
+        std::bit_cast<uint32_t>(e1.release), std::bit_cast<uint32_t>(e2.attack), std::bit_cast<uint32_t>(e2.decay),
+        std::bit_cast<uint32_t>(e2.sustain), std::bit_cast<uint32_t>(e2.release)};
+    if (rate_changed || envelope_key != s.envelope_key) {
+        s.env1 = korvane::params::envelope_steps(e1, sr);
+        s.env2 = korvane::params::envelope_steps(e2, sr);
+        s.envelope_key = envelope_key;
+    }
+    s.rate_key = rate_key;
+    s.derived = true;
+    s.formant_mask = 0;
+    for (int k = 0; k < kFormantCount; ++k) {
+        if (frame.formants[k].on && frame.formants[k].level > 0.0f) s.formant_mask |= uint8_t(1u << k);
+    }
+}
 
 void set_mod_slots(VoiceFrame& frame, const ModSlots& slots) {
     frame.routes = plan_mod_routes(slots);
@@ -210,18 +286,21 @@ void start_voice(VoiceState& voice, const NoteStart& start) {
     voice.lfo1_offset = lfo1_offset(start.stamp);
     voice.lfo2_offset = lfo2_offset(start.stamp);
     voice.cache.lfo_offset_turns = {lfo_offset_turns(voice.lfo1_offset), lfo_offset_turns(voice.lfo2_offset)};
+    voice.cache.key_track = clamp_finite((float(voice.note) - 60.0f) / 60.0f, -1.0f, 1.0f);
+    voice.cache.held_generation = 0;  // the note's sources changed
+    voice.cache.settings_generation = 0;
 }
 
-StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, VoicePublish& publish) {
+StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, const VoiceFrameSteps& steps,
+                          VoicePublish& publish) {
     if (!voice.active) return {};
     const float sr = frame.sample_rate;
-    const bool rate_ok = std::isfinite(sr) && sr > 0.0f;
 
     // 1. Steal fade: the old note fades out with a smooth curve, then the parked note starts.
     float gain = 1.0f;
     if (voice.parked_start) {
-        if (rate_ok) voice.steal_fade -= 1.0f / std::fmax(kFadeSeconds * sr, 1.0f);
-        if (voice.steal_fade > 0.0f && rate_ok) {
+        if (steps.rate_ok) voice.steal_fade -= steps.steal_step;
+        if (voice.steal_fade > 0.0f && steps.rate_ok) {
             const float f = voice.steal_fade;
             gain = f * f * (3.0f - 2.0f * f);
         } else {
@@ -230,10 +309,10 @@ StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, VoicePubli
     }
 
     // 2. Choke fade: linear over 3 ms.
-    if (voice.choked) voice.choke_gain = std::fmax(voice.choke_gain - 1.0f / (kFadeSeconds * sr), 0.0f);
+    if (voice.choked) voice.choke_gain = std::fmax(voice.choke_gain - steps.choke_step, 0.0f);
 
     // 3. and 4. The amplitude envelope, and the end of the voice.
-    korvane::params::advance_envelope(voice.env1, voice.released, frame.env1, sr);
+    korvane::params::advance_envelope(voice.env1, voice.released, steps.env1);
     if (voice.choke_gain <= 0.0f || (voice.released && voice.env1.stage == EnvStage::Idle)) {
         if (!voice.parked_start) {
             voice.active = false;
@@ -244,7 +323,7 @@ StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, VoicePubli
     }
 
     // 5. and 6. Modulation.
-    korvane::params::advance_envelope(voice.env2, voice.released, frame.env2, sr);
+    korvane::params::advance_envelope(voice.env2, voice.released, steps.env2);
     ModSources sources = frame.shared_sources;
     sources[size_t(ModSource::Env1)] = voice.env1.level;
     sources[size_t(ModSource::Env2)] = voice.env2.level;
@@ -256,37 +335,38 @@ StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, VoicePubli
         frame.lfo_read[0] || newest ? lfo_output(voice.lfo1, frame.lfos[0], lfo1_phase, voice.time) : 0.0f;
     sources[size_t(ModSource::Lfo2)] =
         frame.lfo_read[1] || newest ? lfo_output(voice.lfo2, frame.lfos[1], lfo2_phase, voice.time) : 0.0f;
-    voice.time += 1.0f / sr;
+    voice.time += steps.time_step;
     sources[size_t(ModSource::Velocity)] = voice.velocity;
-    sources[size_t(ModSource::KeyTrack)] = clamp_finite((float(voice.note) - 60.0f) / 60.0f, -1.0f, 1.0f);
+    sources[size_t(ModSource::KeyTrack)] = voice.cache.key_track;
     sources[size_t(ModSource::Random)] = voice.random;
-    ModSums sums = sum_mod_routes(frame.routes, sources);
-    if (newest) {
-        if (publish.sources) *publish.sources = sources;
-        if (publish.sums) {
-            *publish.sums = sums;
-            (*publish.sums)[0] = 0.0f;
-        }
-        publish.published = true;
+    VoiceSums sums;
+    if (frame.held_generation != 0 && voice.cache.held_generation == frame.held_generation) {
+        sums = voice.cache.held_sums;
+    } else {
+        sums = sum_held_routes(frame.routes, sources);
+        voice.cache.held_generation = frame.held_generation;
+        voice.cache.held_sums = sums;
     }
+    add_moving_routes(frame.routes, sources, sums);
+    if (newest) publish_voice(publish, frame.routes, sources, sums);
 
     // 7. Pitch.
-    voice.rate_hz = pitch_chain(voice, frame, sums);
+    voice.rate_hz = pitch_chain(voice, frame, steps, sums);
 
     // 8. The two trains, detuned against each other.
-    TrainSettings settings = train_settings(voice.cache, frame, sums);
+    TrainSettings settings = train_settings(voice.cache, frame, steps, sums);
     settings.rate_hz = voice.rate_hz * frame.detune_up;
-    const TrainOutput out1 = tick_train(voice.trains[0], settings, sr);
+    const TrainOutput out1 = tick_train(voice.trains[0], voice.cache.trains[0], settings, sr);
     settings.rate_hz = voice.rate_hz * frame.detune_down;
-    const TrainOutput out2 = tick_train(voice.trains[1], settings, sr);
+    const TrainOutput out2 = tick_train(voice.trains[1], voice.cache.trains[1], settings, sr);
 
     // 9. Formants, each panned between the two trains' channels.
     float left = 0.0f;
     float right = 0.0f;
     const float pan_mod = sum_at(sums, ModDest::Pan);
     for (int k = 0; k < kFormantCount; ++k) {
+        if (((steps.formant_mask >> k) & 1u) == 0) continue;
         const FormantFrame& f = frame.formants[k];
-        if (!f.on || !(f.level > 0.0f)) continue;
         const float pan = f.pan + pan_mod;
         const float pan_l = clamp_finite(pan + out1.walk, -1.0f, 1.0f);
         const float pan_r = clamp_finite(pan + out2.walk, -1.0f, 1.0f);
@@ -299,11 +379,12 @@ StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, VoicePubli
     voice.filter_l.mode = frame.filter_mode;
     voice.filter_r.mode = frame.filter_mode;
     const float cutoff_exp =
-        4.0f * sum_at(sums, ModDest::FilterCutoff) + frame.key_track * (float(voice.note) - 60.0f) / 12.0f;
-    const float cutoff = clamp_finite(frame.cutoff * voice.cache.cutoff(cutoff_exp), 20.0f, 0.45f * sr);
+        4.0f * sum_at(sums, ModDest::FilterCutoff) + cutoff_key_term(voice.cache, frame.key_track, voice.note);
+    const float cutoff = clamp_finite(frame.cutoff * voice.cache.cutoff(cutoff_exp), 20.0f, steps.max_cutoff_hz);
     const float resonance = clamp_finite(frame.resonance + sum_at(sums, ModDest::FilterReso), 0.0f, 0.99f);
-    const float y_l = korvane::effects::process_svf(voice.filter_l, left * amp, cutoff, resonance, sr);
-    const float y_r = korvane::effects::process_svf(voice.filter_r, right * amp, cutoff, resonance, sr);
+    float y_l = left * amp;
+    float y_r = right * amp;
+    korvane::effects::process_svf_stereo(voice.filter_l, voice.filter_r, y_l, y_r, cutoff, resonance, sr);
 
     const float g = gain * voice.choke_gain;
     return {y_l * g, y_r * g};

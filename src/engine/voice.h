@@ -35,6 +35,9 @@ struct CachedPanGain {
 // Values a voice derives from slowly changing inputs, kept so that they are not recomputed every
 // sample. The powers and gains are pure functions of their inputs and never need resetting; the
 // LFO offsets are set when a note starts.
+// The destinations Formants to MaskProb, which the train settings read.
+inline constexpr size_t kSettingsSumCount = 9;
+
 struct VoiceCache {
     std::array<CachedPanGain, 3> pan_left;
     std::array<CachedPanGain, 3> pan_right;
@@ -43,7 +46,22 @@ struct VoiceCache {
     CachedPow2 cycles;
     CachedPow2 pitch;
     CachedPow2 rate;
+    std::array<TrainCache, 2> trains;
+    // The filter's key tracking, (Key Track)·(note - 60)/12, for the key track and note it was
+    // computed for.
+    float cutoff_key_track = std::numeric_limits<float>::quiet_NaN();
+    int cutoff_note = -1;
+    float cutoff_key_term = 0.0f;
     std::array<uint64_t, 2> lfo_offset_turns{};  // the LFO offsets of the note, in 2^-64 turns
+    float key_track = 0.0f;  // the Key track source of the note
+    // The held routes' sums (see ModRoutePlan) for the frame's held_generation; 0: none kept.
+    uint64_t held_generation = 0;
+    VoiceSums held_sums{};
+    // The train settings for the frame's settings_generation and the sums of the destinations
+    // Formants to MaskProb they were made with; 0: none kept.
+    uint64_t settings_generation = 0;
+    std::array<float, kSettingsSumCount> settings_sums{};
+    TrainSettings settings;
 };
 
 struct VoiceState {
@@ -132,10 +150,43 @@ struct VoiceFrame {
     std::array<bool, 2> lfo_read{false, false};
     // The sources that are the same for every voice: mod wheel, bend, aftertouch, breath, pedals.
     ModSources shared_sources{};
+    // Changes whenever the routes or the shared sources change, so that a voice may keep its held
+    // routes' sums while it stays the same; 0 when the frame does not track it.
+    uint64_t held_generation = 0;
+    // Changes whenever a value the train settings read changes (sample rate, formants, shape,
+    // masking, jitter, spread); 0 when the frame does not track it.
+    uint64_t settings_generation = 0;
 };
 
 // Prepares the frame's routes from the slot read-out.
 void set_mod_slots(VoiceFrame& frame, const ModSlots& slots);
+
+// What every voice would derive in the same way from a frame's values, worked out once per frame.
+struct VoiceFrameSteps {
+    bool rate_ok = true;           // the sample rate is finite and above 0
+    float time_step = 0.0f;        // 1 / sample rate: the voice's time per sample
+    float steal_step = 0.0f;       // the steal fade per sample
+    float choke_step = 0.0f;       // the choke fade per sample
+    float drift_step = 0.0f;       // drift segments per sample
+    float max_rate_hz = 0.0f;      // 0.25 × sample rate
+    float max_formant_hz = 0.0f;   // 0.49 × sample rate
+    float max_cutoff_hz = 0.0f;    // 0.45 × sample rate
+    korvane::params::EnvelopeSteps env1{};
+    korvane::params::EnvelopeSteps env2{};
+    uint8_t formant_mask = 0;      // bit k: formant k is on and above level 0
+    // The bits of the sample rate and of the two envelopes' values the steps were derived from.
+    bool derived = false;
+    uint32_t rate_key = 0;
+    std::array<uint32_t, 8> envelope_key{};
+};
+
+// Brings `steps` up to date with `frame`, recomputing only what depends on values that changed.
+void update_voice_frame_steps(VoiceFrameSteps& steps, const VoiceFrame& frame);
+inline VoiceFrameSteps voice_frame_steps(const VoiceFrame& frame) {
+    VoiceFrameSteps steps;
+    update_voice_frame_steps(steps, frame);
+    return steps;
+}
 
 // Where the newest voice leaves its sources and sums.
 struct VoicePublish {
@@ -157,8 +208,13 @@ VoiceState idle_voice();
 // Starts a note in the voice at once.
 void start_voice(VoiceState& voice, const NoteStart& start);
 
-// One frame of an active voice; nothing for an inactive one. The voice may end here.
-StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, VoicePublish& publish);
+// One frame of an active voice; nothing for an inactive one. The voice may end here. `steps`
+// is voice_frame_steps(frame).
+StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, const VoiceFrameSteps& steps,
+                          VoicePublish& publish);
+inline StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, VoicePublish& publish) {
+    return render_voice(voice, frame, voice_frame_steps(frame), publish);
+}
 
 // The pitch chain's base: the frequency of the train before glide, drift and modulation.
 float voice_base_hz(const VoiceState& voice, const VoiceFrame& frame);

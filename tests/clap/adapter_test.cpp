@@ -17,6 +17,7 @@
 
 #include "clap_host.h"
 #include "fixture_log.h"
+#include "module_path.h"
 #include "params/param_map.h"
 
 namespace {
@@ -32,7 +33,7 @@ constexpr clap_param_info_flags kIsEnum = 1u << 16;
 class FixtureModule : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        auto loaded = Module::load(FIXTURE_CLAP_PATH);
+        auto loaded = Module::load(clap_tests::beside_program(FIXTURE_CLAP_PATH));
         ASSERT_TRUE(loaded) << loaded.error();
         module_ = loaded->release();
         log_fn_ = reinterpret_cast<fixture::Log* (*)()>(module_->symbol("fixture_log"));

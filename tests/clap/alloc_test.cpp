@@ -8,8 +8,12 @@
 #include <new>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
 #include "clap_host.h"
+#include "module_path.h"
 #include "params/param_map.h"
 
 namespace {
@@ -17,11 +21,26 @@ namespace {
 std::atomic<bool> g_armed{false};
 std::atomic<uint64_t> g_allocations{0};
 
+// The C runtime of Windows has no aligned_alloc, and what _aligned_malloc returns needs _aligned_free.
+void* aligned_allocate(std::size_t size, std::size_t align) {
+#ifdef _WIN32
+    return _aligned_malloc(size, align);
+#else
+    return std::aligned_alloc(align, (size + align - 1) / align * align);
+#endif
+}
+void aligned_release(void* p) {
+#ifdef _WIN32
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
+}
+
 void* counted_alloc(std::size_t size, std::size_t align) {
     if (g_armed.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (size == 0) size = 1;
-    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (size + align - 1) / align * align)
-                                                : std::malloc(size);
+    void* p = align > alignof(std::max_align_t) ? aligned_allocate(size, align) : std::malloc(size);
     if (!p) throw std::bad_alloc();
     return p;
 }
@@ -50,10 +69,20 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+namespace {
+// Aligned news use malloc for alignments malloc already gives, so the deletes choose by alignment too.
+void aligned_delete(void* p, std::align_val_t align) noexcept {
+    if (std::size_t(align) > alignof(std::max_align_t)) {
+        aligned_release(p);
+    } else {
+        std::free(p);
+    }
+}
+}  // namespace
+void operator delete(void* p, std::align_val_t align) noexcept { aligned_delete(p, align); }
+void operator delete[](void* p, std::align_val_t align) noexcept { aligned_delete(p, align); }
+void operator delete(void* p, std::size_t, std::align_val_t align) noexcept { aligned_delete(p, align); }
+void operator delete[](void* p, std::size_t, std::align_val_t align) noexcept { aligned_delete(p, align); }
 
 namespace {
 
@@ -70,7 +99,7 @@ void expect_no_allocation_while_processing(const char* path) {
 #ifdef _WIN32
     GTEST_SKIP() << "a Windows module links its own allocator; this executable cannot count its allocations";
 #endif
-    auto module = Module::load(path);
+    auto module = Module::load(clap_tests::beside_program(path));
     ASSERT_TRUE(module) << module.error();
 
     g_allocations = 0;

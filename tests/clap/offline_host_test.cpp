@@ -54,9 +54,12 @@ TEST(Wav, FloatStereoFileReadsBackExactly) {
     wav.channels = {{0.0f, 0.5f, -1.0f, 1e-20f}, {1.0f, -0.25f, 3.5f, -0.0f}};
     ASSERT_TRUE(offline_host::write_wav_float(path, wav));
 
-    std::ifstream file(path, std::ios::binary);
     char header[24] = {};
-    file.read(header, sizeof header);
+    {
+        // Closed before the file is removed: Windows removes no open file.
+        std::ifstream file(path, std::ios::binary);
+        file.read(header, sizeof header);
+    }
     EXPECT_EQ(std::string(header, 4), "RIFF");
     EXPECT_EQ(std::string(header + 8, 8), "WAVEfmt ");
     EXPECT_EQ(header[20], 3) << "format tag 3: IEEE float";

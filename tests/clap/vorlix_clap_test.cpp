@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clap_host.h"
+#include "module_path.h"
 #include "params/param_map.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr clap_param_info_flags kIsEnum = 1u << 16;
 class VorlixModule : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        auto loaded = Module::load(VORLIX_CLAP_PATH);
+        auto loaded = Module::load(clap_tests::beside_program(VORLIX_CLAP_PATH));
         ASSERT_TRUE(loaded) << loaded.error();
         module_ = loaded->release();
     }

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "fx_test_util.h"
 #include "korvane/effects/chain.h"
@@ -380,6 +382,66 @@ TEST(FxFrameValues, SmoothersAdvanceOneStepPerFrame) {
     EXPECT_FLOAT_EQ(first.delay.time, 1.0f);
     for (int i = 0; i < 19; ++i) next_fx_frame_values(fx, 120.0f);
     EXPECT_FLOAT_EQ(next_fx_frame_values(fx, 120.0f).filter.mix, 1.0f);
+}
+
+// Every field of a frame, enumerations and flags as numbers.
+std::vector<float> frame_fields(const FxFrameValues& v) {
+    const auto& d = v.dist;
+    const auto& c = v.chorus;
+    const auto& dl = v.delay;
+    const auto& r = v.reverb;
+    const auto& f = v.flanger;
+    const auto& fl = v.filter;
+    const auto& e = v.eq.values;
+    const auto& ro = v.rotary;
+    return {d.drive,      d.tone,        d.mix,         d.bias,       d.low_cut,     d.presence,    d.crossover,
+            d.keep,       float(d.shape), c.rate,       c.depth,      c.delay,       c.mix,         c.spread,
+            c.phase,      c.tone,        c.drift,       float(c.voices), float(c.triangle), dl.time, dl.feedback,
+            dl.mix,       dl.low_cut,    dl.high_cut,   float(dl.type), r.size,      r.damping,     r.width,
+            r.mix,        float(r.type), f.rate,        f.depth,      f.delay,       f.feedback,    f.mix,
+            f.phase,      f.damping,     float(f.triangle), fl.cutoff, fl.resonance, fl.mix,      float(fl.mode),
+            e.low_cut,    e.low_freq,    e.low_gain,    e.mid_freq,   e.mid_gain,    e.mid_q,       e.high_freq,
+            e.high_gain,  e.high_cut,    v.eq.mix,      ro.distance,  ro.spread,     ro.balance,    ro.mix,
+            float(ro.speed), float(ro.brake)};
+}
+
+TEST(FxFrameValues, GatheringInBlocksGivesTheValuesOfSteppingEverySmoother) {
+    // Two identical parameter sets get the same changes between blocks; one is gathered as the
+    // engine does (in blocks, effects at rest keeping their values), the other stepping every
+    // smoother in every frame. Changes include ramps of 20 and 200 ms, a snap, syncs and tempo.
+    FxParams stepped = default_fx_params();
+    FxParams blocked = default_fx_params();
+    for (FxParams* fx : {&stepped, &blocked}) {
+        for (const auto& entry : fx->param_map()) entry.param->set_sample_rate(48000.0f);
+    }
+    FxChain chain = create_fx_chain(48000.0f);
+    struct Change {
+        int block;
+        std::function<void(FxParams&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {1, [](FxParams& fx) { fx.filter.cutoff->set_plain(400.0f); }},
+        {2, [](FxParams& fx) { fx.rotary.dist->set_plain(1.5f); }},
+        {3, [](FxParams& fx) { fx.chorus.sync->set_index(5); }},
+        {5, [](FxParams& fx) { fx.dist.drive->set_plain(8.0f); fx.dist.drive->request_snap(); }},
+        {6, [](FxParams& fx) { fx.delay.sync->set_index(3); fx.delay.time->set_plain(1.0f); }},
+        {9, [](FxParams& fx) { fx.eq.lgain->set_plain(-6.0f); fx.reverb.type->set_index(2); }},
+        {40, [](FxParams& fx) { fx.filter.cutoff->set_plain(3000.0f); fx.chorus.voices->set_value(4); }},
+    };
+    for (int block = 0; block < 60; ++block) {
+        for (const Change& c : changes) {
+            if (c.block != block) continue;
+            c.apply(stepped);
+            c.apply(blocked);
+        }
+        const float tempo = block < 20 ? 120.0f : 97.0f;
+        sync_fx_chain(blocked, chain);
+        for (int frame = 0; frame < 256; ++frame) {
+            const std::vector<float> a = frame_fields(next_fx_frame_values(stepped, tempo));
+            const std::vector<float> b = frame_fields(next_fx_frame_values(blocked, chain, tempo));
+            ASSERT_EQ(a, b) << "block " << block << " frame " << frame;
+        }
+    }
 }
 
 }  // namespace

@@ -29,4 +29,28 @@ PhysicalKey physical_key_from_scancode(uint32_t code) {
     }
 }
 
+PhysicalKey physical_key_from_windows_scancode(uint32_t code, NamedKey named, bool right_hand) {
+    using P = PhysicalKey;
+    switch (named) {
+        case NamedKey::ArrowLeft: return P::ArrowLeft;
+        case NamedKey::ArrowRight: return P::ArrowRight;
+        case NamedKey::ArrowUp: return P::ArrowUp;
+        case NamedKey::ArrowDown: return P::ArrowDown;
+        case NamedKey::Home: return P::Home;
+        case NamedKey::End: return P::End;
+        case NamedKey::PageUp: return P::PageUp;
+        case NamedKey::PageDown: return P::PageDown;
+        case NamedKey::Delete: return P::Delete;
+        default: break;
+    }
+    switch (code) {
+        case 29: return right_hand ? P::ControlRight : P::ControlLeft;
+        case 56: return right_hand ? P::AltRight : P::AltLeft;
+        case 91: return P::SuperLeft;
+        case 92: return P::SuperRight;
+        // Past the main block the codes are the keypad's and function keys'.
+        default: return code <= 57 ? physical_key_from_scancode(code) : P::Unknown;
+    }
+}
+
 }  // namespace ui

@@ -1,7 +1,16 @@
 #include "window/native_cursor.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
+
+#include "src/pugl.hpp"
+// pugl sets the pointer to the cursor its view holds on every WM_SETCURSOR: the shape goes there.
+namespace DGL_NAMESPACE {
+#include "src/pugl-upstream/src/win.h"
+}
 #else
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
@@ -12,15 +21,24 @@ namespace ui {
 
 #ifdef _WIN32
 
-NativeCursor::NativeCursor(void*, uintptr_t window) : display_(nullptr), window_(window) {}
-NativeCursor::~NativeCursor() = default;
+NativeCursor::NativeCursor(void*, uintptr_t window, void* view) : display_(nullptr), window_(window), view_(view) {}
+
+NativeCursor::~NativeCursor() {
+    if (hidden_) ShowCursor(TRUE);
+}
 
 void NativeCursor::apply(CursorKind kind, bool hidden) {
-    if (hidden || kind == CursorKind::Hidden) {
-        SetCursor(nullptr);
+    // Hidden for an endless drag: the pointer stays hidden wherever the drag takes it (no
+    // WM_SETCURSOR reaches a window that captured the mouse). ShowCursor counts, so one call each way.
+    if (hidden) {
+        if (!hidden_) ShowCursor(FALSE);
+        hidden_ = true;
         return;
     }
-    LPCSTR id = IDC_ARROW;
+    if (hidden_) ShowCursor(TRUE);
+    hidden_ = false;
+
+    LPCTSTR id = IDC_ARROW;
     switch (kind) {
         case CursorKind::Pointer: id = IDC_HAND; break;
         case CursorKind::Grab:
@@ -31,7 +49,13 @@ void NativeCursor::apply(CursorKind kind, bool hidden) {
         case CursorKind::Text: id = IDC_IBEAM; break;
         default: break;
     }
-    SetCursor(LoadCursorA(nullptr, id));
+    // Shared system cursors, never destroyed; no cursor at all hides the pointer over the window only.
+    const HCURSOR cursor = kind == CursorKind::Hidden ? nullptr : LoadCursor(nullptr, id);
+    auto* view = static_cast<DGL_NAMESPACE::PuglView*>(view_);
+    if (!view) return;
+    view->impl->cursor = cursor;
+    // Now if the pointer is over the window; otherwise when it comes back.
+    if (view->impl->mouseTracked) SetCursor(cursor);
 }
 
 std::optional<ScreenPoint> NativeCursor::position() {
@@ -64,7 +88,7 @@ Display* dpy(void* d) { return static_cast<Display*>(d); }
 }
 }  // namespace
 
-NativeCursor::NativeCursor(void* display, uintptr_t window) : display_(display), window_(window) {}
+NativeCursor::NativeCursor(void* display, uintptr_t window, void*) : display_(display), window_(window), view_(nullptr) {}
 
 NativeCursor::~NativeCursor() {
     for (unsigned long c : cursors_)

@@ -11,8 +11,9 @@ namespace ui {
 
 class NativeCursor {
 public:
-    // `display`: the X11 Display of the window's connection (unused on Windows).
-    NativeCursor(void* display, uintptr_t window);
+    // `display`: the X11 Display of the window's connection. `view`: the window's pugl view, which
+    // on Windows re-applies its own cursor whenever the pointer moves (unused on Linux).
+    NativeCursor(void* display, uintptr_t window, void* view);
     ~NativeCursor();
     NativeCursor(const NativeCursor&) = delete;
     NativeCursor& operator=(const NativeCursor&) = delete;
@@ -24,7 +25,9 @@ public:
 private:
     void* display_;
     uintptr_t window_;
-    std::vector<unsigned long> cursors_;  // one per kind, loaded when first used
+    void* view_;
+    std::vector<unsigned long> cursors_;  // X11: one per kind, loaded when first used
+    bool hidden_ = false;                 // Windows: the pointer is hidden by one ShowCursor(FALSE)
 };
 
 }  // namespace ui

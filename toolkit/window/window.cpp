@@ -16,6 +16,9 @@
 #include "ui/backend/nanovg_canvas.h"
 #include "window/keys.h"
 #include "window/native_cursor.h"
+#ifdef _WIN32
+#include "window/windows_clipboard.h"
+#endif
 
 namespace dgl = DGL_NAMESPACE;
 
@@ -132,7 +135,12 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         KeyInfo info;
         info.named = named;
         info.character = named == NamedKey::None ? char32_t(k.key) : 0;
-        info.physical = physical_key_from_scancode(k.keycode >= 8 && !is_windows() ? k.keycode - 8 : k.keycode);
+#ifdef _WIN32
+        info.physical = physical_key_from_windows_scancode(
+            k.keycode, named, k.key == dgl::PUGL_KEY_CTRL_R || k.key == dgl::PUGL_KEY_ALT_R);
+#else
+        info.physical = physical_key_from_scancode(k.keycode >= 8 ? k.keycode - 8 : 0);
+#endif
         info.modifiers = mods;
         if (press) {
             info.repeat = !keys_down.insert(k.keycode).second;
@@ -143,13 +151,6 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
             queue.push_back(KeyReleased{info});
         }
         sync_modifiers(mods);
-    }
-    static constexpr bool is_windows() {
-#ifdef DISTRHO_OS_WINDOWS
-        return true;
-#else
-        return false;
-#endif
     }
 
     static MouseButton button(uint32_t b) {
@@ -191,12 +192,16 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
                 self->flush_key();
                 WheelScrolled w;
                 w.unit = WheelScrolled::Unit::Lines;
+                // In lines on both platforms: whole notches on X11, fractions or several notches
+                // at once from Windows wheels. The direction only stands in when they are missing.
                 w.x = float(e->scroll.dx);
                 w.y = float(e->scroll.dy);
-                if (e->scroll.direction == PUGL_SCROLL_UP) { w.x = 0; w.y = 1; }
-                if (e->scroll.direction == PUGL_SCROLL_DOWN) { w.x = 0; w.y = -1; }
-                if (e->scroll.direction == PUGL_SCROLL_LEFT) { w.x = -1; w.y = 0; }
-                if (e->scroll.direction == PUGL_SCROLL_RIGHT) { w.x = 1; w.y = 0; }
+                if (w.x == 0.0f && w.y == 0.0f) {
+                    if (e->scroll.direction == PUGL_SCROLL_UP) w.y = 1;
+                    if (e->scroll.direction == PUGL_SCROLL_DOWN) w.y = -1;
+                    if (e->scroll.direction == PUGL_SCROLL_LEFT) w.x = -1;
+                    if (e->scroll.direction == PUGL_SCROLL_RIGHT) w.x = 1;
+                }
                 self->queue.push_back(CursorMoved{self->logical(e->scroll.x, e->scroll.y)});
                 self->queue.push_back(w);
                 return PUGL_SUCCESS;
@@ -283,6 +288,14 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     bool hide_changed = false;
 
     // Clipboard
+#ifdef _WIN32
+    // pugl's Windows clipboard reads past text that has no terminator and leaves other formats in
+    // place: the window talks to the system itself.
+    plug::Result<std::string> read() override { return read_windows_clipboard(window->getNativeWindowHandle()); }
+    plug::Result<plug::Ok> write(std::string_view text) override {
+        return write_windows_clipboard(window->getNativeWindowHandle(), text);
+    }
+#else
     plug::Result<std::string> read() override {
         size_t size = 0;
         const void* data = window->getClipboard(size);
@@ -294,6 +307,7 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
             return plug::Error{"the system refused the clipboard text"};
         return plug::Ok{};
     }
+#endif
 
     // Cursor control
     std::optional<ScreenPoint> position() override { return cursors ? cursors->position() : std::nullopt; }
@@ -332,7 +346,7 @@ plug::Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t par
     }
     if (!impl->canvas->valid()) return plug::Error{"cannot create a NanoVG context for the window"};
     impl->cursors = std::make_unique<NativeCursor>(dgl::puglGetNativeWorld(PluginWindow::world(*impl->window)),
-                                                   impl->window->getNativeWindowHandle());
+                                                   impl->window->getNativeWindowHandle(), impl->view);
     driver.set_services(&impl->clock, impl.get(), impl.get());
     driver.dispatch(WindowResized{impl->logical_size()});
     impl->window->show();
@@ -395,3 +409,15 @@ CursorKind EmbeddedWindow::applied_cursor() const { return impl_->applied; }
 int EmbeddedWindow::frames_drawn() const { return impl_->frames; }
 
 }  // namespace ui
+
+// Last, so that X11's macros (None, Status) meet none of the names above.
+#ifdef _WIN32
+int ui::EmbeddedWindow::input_fd() const { return -1; }
+#else
+#include <X11/Xlib.h>
+
+int ui::EmbeddedWindow::input_fd() const {
+    auto* display = static_cast<Display*>(dgl::puglGetNativeWorld(PluginWindow::world(*impl_->window)));
+    return display ? ConnectionNumber(display) : -1;
+}
+#endif

@@ -34,6 +34,9 @@ public:
     float scale() const;
     void set_visible(bool visible);
     uintptr_t native_handle() const;
+    // Linux: the descriptor of the window's X11 connection, readable when input arrives; -1 on
+    // Windows.
+    int input_fd() const;
 
     Clipboard& clipboard();
     CursorControl& cursor_control();

@@ -1,0 +1,598 @@
+// The built Vorlix.vst3's editor opened the way a VST3 host opens it: the module loaded from its
+// bundle, the view embedded in a stand-in X11 window (under Xvfb) through IPlugView, driven by the
+// run loop of the host's frame (a timer and the editor's X11 connection), resized and scaled by
+// the host, clicked, and heard on the audio thread.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host.h"
+#include "instance.h"
+#include "src/editor/placeholder.h"
+#include "ui/backend/png.h"
+
+// After the toolkit: X11 defines macros (None, Status) that clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace vst3_test;
+
+constexpr uint8_t kClassId[16] = {'z', 'u', 'v', 'i', 'm', 'd', 'a', 'r', 'o', '_', 'v', 'o', 'r', 'l', 'i', 'x'};
+constexpr const char* kX11 = "X11EmbedWindowID";
+
+// The host's side of an open view: IPlugFrame and the IRunLoop it offers. Resize requests are
+// granted and answered with the view's onSize, as hosts do. Main thread.
+class HostFrame : public HostObject {
+public:
+    HostFrame() {
+        add_face(frame_vtable(), v3_plugin_frame_iid);
+        add_face(loop_vtable(), v3_run_loop_iid);
+    }
+    ~HostFrame() override {
+        for (auto& [handler, fd] : inputs) release(handler);
+        for (auto& [handler, period] : timers) release(handler);
+    }
+    v3_plugin_frame** frame() { return face<v3_plugin_frame>(0); }
+
+    // One turn of the host's event loop: waits up to `wait_ms` for input on the watched
+    // descriptors and hands it to their handlers, then fires the timers unless `timers` is off.
+    void turn(int wait_ms, bool with_timers = true) {
+        std::vector<pollfd> fds;
+        for (auto& [handler, fd] : inputs) fds.push_back({fd, POLLIN, 0});
+        if (!fds.empty() && poll(fds.data(), fds.size(), wait_ms) > 0) {
+            for (const pollfd& p : fds) {
+                if (!(p.revents & POLLIN)) continue;
+                // A handler may go away while another runs.
+                const auto it = std::find_if(inputs.begin(), inputs.end(), [&](auto& i) { return i.second == p.fd; });
+                if (it != inputs.end()) api(it->first)->on_fd_is_set(it->first, p.fd);
+            }
+        } else if (fds.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        }
+        if (!with_timers) return;
+        const auto now = timers;
+        for (auto& [handler, period] : now) {
+            if (std::any_of(timers.begin(), timers.end(), [&](auto& t) { return t.first == handler; })) {
+                api(handler)->on_timer(handler);
+            }
+        }
+    }
+
+    std::vector<std::pair<v3_event_handler**, int>> inputs;
+    std::vector<std::pair<v3_timer_handler**, uint64_t>> timers;
+    std::vector<v3_view_rect> resizes;
+    std::function<void(int, int)> resize_parent;  // the host's window follows the view
+
+private:
+    struct FrameTable : v3_funknown {
+        v3_plugin_frame frame;
+    };
+    struct LoopTable : v3_funknown {
+        v3_run_loop loop;
+    };
+
+    template <class Handler>
+    static v3_result forget(std::vector<std::pair<Handler**, uint64_t>>& list, Handler** handler) {
+        const auto it = std::find_if(list.begin(), list.end(), [&](auto& e) { return e.first == handler; });
+        if (it == list.end()) return V3_INVALID_ARG;
+        list.erase(it);
+        release(handler);
+        return V3_OK;
+    }
+
+    static const v3_plugin_frame* frame_vtable() {
+        static const FrameTable table{
+            {query, ref, unref},
+            {[](void* self, v3_plugin_view** view, v3_view_rect* rect) -> v3_result {
+                auto& frame = self_as<HostFrame>(self);
+                frame.resizes.push_back(*rect);
+                if (frame.resize_parent) frame.resize_parent(rect->right - rect->left, rect->bottom - rect->top);
+                return api(view)->on_size(view, rect);
+            }}};
+        return reinterpret_cast<const v3_plugin_frame*>(&table);
+    }
+
+    static const v3_run_loop* loop_vtable() {
+        static const LoopTable table{
+            {query, ref, unref},
+            {
+                [](void* self, v3_event_handler** handler, int fd) -> v3_result {
+                    if (!handler || fd < 0) return V3_INVALID_ARG;
+                    static_cast<v3_funknown*>(static_cast<void*>(*handler))->ref(handler);
+                    self_as<HostFrame>(self).inputs.emplace_back(handler, fd);
+                    return V3_OK;
+                },
+                [](void* self, v3_event_handler** handler) -> v3_result {
+                    auto& inputs = self_as<HostFrame>(self).inputs;
+                    const auto it = std::find_if(inputs.begin(), inputs.end(), [&](auto& e) { return e.first == handler; });
+                    if (it == inputs.end()) return V3_INVALID_ARG;
+                    inputs.erase(it);
+                    release(handler);
+                    return V3_OK;
+                },
+                [](void* self, v3_timer_handler** handler, uint64_t period) -> v3_result {
+                    if (!handler) return V3_INVALID_ARG;
+                    static_cast<v3_funknown*>(static_cast<void*>(*handler))->ref(handler);
+                    self_as<HostFrame>(self).timers.emplace_back(handler, period);
+                    return V3_OK;
+                },
+                [](void* self, v3_timer_handler** handler) -> v3_result {
+                    return forget(self_as<HostFrame>(self).timers, handler);
+                },
+            }};
+        return reinterpret_cast<const v3_run_loop*>(&table);
+    }
+};
+
+// The component handler: records the edits (main thread) and passes each value to the audio
+// thread, which sends it to the processor with its next block, as a host does.
+class EditHandler : public HostObject {
+public:
+    EditHandler() { add_face(vtable(), v3_component_handler_iid); }
+    v3_component_handler** handler() { return face<v3_component_handler>(0); }
+
+    // Audio thread: the values performed since the last call.
+    void take(std::vector<std::pair<v3_param_id, double>>& out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        out.swap(to_audio_);
+        to_audio_.clear();
+    }
+
+    std::vector<ComponentHandler::Edit> edits;
+
+private:
+    static const v3_component_handler* vtable() {
+        static const struct Table : v3_funknown {
+            v3_component_handler handler;
+        } table{{query, ref, unref},
+                {
+                    [](void* self, v3_param_id id) -> v3_result {
+                        self_as<EditHandler>(self).edits.push_back({'b', id, 0.0});
+                        return V3_OK;
+                    },
+                    [](void* self, v3_param_id id, double value) -> v3_result {
+                        auto& h = self_as<EditHandler>(self);
+                        h.edits.push_back({'p', id, value});
+                        std::lock_guard<std::mutex> lock(h.mutex_);
+                        h.to_audio_.emplace_back(id, value);
+                        return V3_OK;
+                    },
+                    [](void* self, v3_param_id id) -> v3_result {
+                        self_as<EditHandler>(self).edits.push_back({'e', id, 0.0});
+                        return V3_OK;
+                    },
+                    [](void*, int32_t) -> v3_result { return V3_OK; },
+                }};
+        return reinterpret_cast<const v3_component_handler*>(&table);
+    }
+
+    std::mutex mutex_;
+    std::vector<std::pair<v3_param_id, double>> to_audio_;
+};
+
+// The host's audio thread: a held note, 256-frame blocks in real time, the handler's values and
+// `automate`'s sent as parameter changes at the start of the next block.
+class AudioThread {
+public:
+    static constexpr int32_t kBlock = 256;
+    static constexpr size_t kMaxBlocks = 4000;
+
+    AudioThread(Instance& instance, EditHandler& handler) : instance_(instance), handler_(handler) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~AudioThread() { stop(); }
+    void stop() {
+        stop_.store(true);
+        if (thread_.joinable()) thread_.join();
+    }
+    size_t blocks() const { return blocks_.load(std::memory_order_acquire); }
+    double rms(size_t from, size_t to) const {
+        double sum = 0.0;
+        for (size_t b = from; b < to; ++b) sum += block_power_[b];
+        return std::sqrt(sum / double(to - from));
+    }
+    // Host automation that does not come from the editor.
+    void automate(v3_param_id id, double value) {
+        automated_id_.store(id);
+        automated_value_.store(value, std::memory_order_release);
+    }
+
+private:
+    void run() {
+        Block block(kBlock);
+        EventList note_on;
+        note_on.note_on(0, 57, 0.8f);
+        std::vector<std::pair<v3_param_id, double>> values;
+        auto next = std::chrono::steady_clock::now();
+        for (size_t b = 0; b < kMaxBlocks && !stop_.load(); ++b) {
+            ParamChanges changes;
+            handler_.take(values);
+            for (auto [id, value] : values) changes.add(id, {{0, value}});
+            const double automated = automated_value_.exchange(-1.0, std::memory_order_acq_rel);
+            if (automated >= 0.0) changes.add(automated_id_.load(), {{0, automated}});
+            instance_.process(block, &changes, b == 0 ? &note_on : nullptr);
+            double power = 0.0;
+            for (float s : block.channel(0)) power += double(s) * s;
+            block_power_[b] = power / kBlock;
+            blocks_.store(b + 1, std::memory_order_release);
+            next += std::chrono::microseconds(kBlock * 1000000 / 48000);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    Instance& instance_;
+    EditHandler& handler_;
+    std::array<double, kMaxBlocks> block_power_{};
+    std::atomic<size_t> blocks_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<v3_param_id> automated_id_{0};
+    std::atomic<double> automated_value_{-1.0};
+    std::thread thread_;
+};
+
+size_t open_descriptors() {
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+class Vst3Editor : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { module_ = new Module(VORLIX_VST3_PATH); }
+    static void TearDownTestSuite() {
+        delete module_;
+        module_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(module_->loaded()) << module_->error();
+        factory_ = module_->factory();
+        ASSERT_NE(factory_, nullptr);
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "no X display (run under xvfb-run)";
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120, 800, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        frame.resize_parent = [this](int width, int height) { resize_parent(width, height); };
+        make_instance(ControllerMode::Separate);
+    }
+    void TearDown() override {
+        if (view) close_view();
+        if (instance) {
+            EXPECT_TRUE(instance->close());
+        }
+        instance.reset();
+        EXPECT_EQ(frame.refs(), 0) << "the plug-in let go of the frame";
+        if (factory_) release(factory_);
+        if (display) {
+            XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+
+    void make_instance(ControllerMode mode) {
+        if (instance) {
+            ASSERT_TRUE(instance->close());
+        }
+        instance = std::make_unique<Instance>(factory_, kClassId, mode, context);
+        ASSERT_TRUE(instance->ok());
+        ASSERT_EQ(api(instance->controller)->set_component_handler(instance->controller, handler.handler()), kOk);
+        gain_id = instance->param_id("Gain");
+        ASSERT_NE(gain_id, 0xFFFFFFFFu);
+    }
+
+    void resize_parent(int width, int height) {
+        XResizeWindow(display, parent, unsigned(width), unsigned(height));
+        XSync(display, False);
+    }
+
+    // createView, setFrame, and (unless `attach` is off) attached to the stand-in window.
+    void open_view(bool attach = true) {
+        view = api(instance->controller)->create_view(instance->controller, "editor");
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(api(view)->set_frame(view, frame.frame()), kOk);
+        if (attach) {
+            ASSERT_EQ(api(view)->attached(view, reinterpret_cast<void*>(uintptr_t(parent)), kX11), kOk);
+        }
+    }
+    void close_view() {
+        api(view)->removed(view);
+        ASSERT_EQ(api(view)->set_frame(view, nullptr), kOk);
+        ASSERT_EQ(release(view), 0u) << "the host's release is the last";
+        view = nullptr;
+    }
+    v3_result set_scale(float scale) {
+        auto* support = query<v3_plugin_view_content_scale>(view, v3_plugin_view_content_scale_iid);
+        EXPECT_NE(support, nullptr);
+        if (!support) return kFalse;
+        const v3_result result = v3_cpp_obj(support)->set_content_scale_factor(support, scale);
+        release(support);
+        return result;
+    }
+    std::pair<int32_t, int32_t> view_size() {
+        v3_view_rect rect{};
+        EXPECT_EQ(api(view)->get_size(view, &rect), kOk);
+        return {rect.right - rect.left, rect.bottom - rect.top};
+    }
+
+    void run(int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            XSync(display, False);
+            frame.turn(5);
+        }
+    }
+    ::Window editor_window() const {
+        ::Window root, p, *children = nullptr;
+        unsigned n = 0;
+        XQueryTree(display, parent, &root, &p, &children, &n);
+        const ::Window child = n ? children[0] : 0;
+        if (children) XFree(children);
+        return child;
+    }
+    std::pair<int, int> window_size() const {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, editor_window(), &attributes)) return {0, 0};
+        return {attributes.width, attributes.height};
+    }
+    void send_click(int x, int y) {
+        const ::Window target = editor_window();
+        ASSERT_NE(target, 0u);
+        for (bool press : {true, false}) {
+            XEvent e{};
+            e.xbutton.type = press ? ButtonPress : ButtonRelease;
+            e.xbutton.display = display;
+            e.xbutton.window = target;
+            e.xbutton.root = DefaultRootWindow(display);
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.button = Button1;
+            e.xbutton.same_screen = True;
+            e.xbutton.state = press ? 0 : Button1Mask;
+            XSendEvent(display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+        }
+        XSync(display, False);
+    }
+    // The placeholder's button: padding 24, the title line (16 px type at line height 1.3),
+    // spacing 24, then the button.
+    void click_the_button() {
+        send_click(40, 24 + 21 + 24 + 10);
+        run(6);
+    }
+
+    // The editor window's pixels, saved as a PNG next to the test for looking at.
+    ui::Image screenshot(const std::string& name) {
+        XSync(display, False);
+        ui::Image out;
+        XWindowAttributes attributes{};
+        const ::Window window = editor_window();
+        if (!window || !XGetWindowAttributes(display, window, &attributes)) return out;
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return out;
+        out.width = attributes.width;
+        out.height = attributes.height;
+        out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
+        for (int y = 0; y < out.height; ++y) {
+            for (int x = 0; x < out.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                uint8_t* d = &out.rgba[(size_t(y) * size_t(out.width) + size_t(x)) * 4];
+                d[0] = uint8_t(pixel >> 16);
+                d[1] = uint8_t(pixel >> 8);
+                d[2] = uint8_t(pixel);
+                d[3] = 255;
+            }
+        }
+        XDestroyImage(image);
+        const char* dir = std::getenv("VST3_GUI_TEST_OUTPUT");
+        ui::write_png(std::string(dir ? dir : ".") + "/" + name, out);
+        return out;
+    }
+
+    double gain() { return instance->value("Gain"); }
+    std::string gain_text(double normalized) {
+        v3_str_128 text{};
+        EXPECT_EQ(api(instance->controller)->get_parameter_string_for_value(instance->controller, gain_id, normalized, text),
+                  kOk);
+        return utf8(text);
+    }
+
+    static Module* module_;
+    v3_plugin_factory** factory_ = nullptr;
+    HostContext context{false};  // no run loop here: the view takes the frame's
+    HostFrame frame;
+    EditHandler handler;
+    std::unique_ptr<Instance> instance;
+    v3_param_id gain_id = 0;
+    v3_plugin_view** view = nullptr;
+    Display* display = nullptr;
+    ::Window parent = 0;
+};
+
+Module* Vst3Editor::module_ = nullptr;
+
+TEST_F(Vst3Editor, OpensEmbeddedAt1120By800OnTheFramesRunLoop) {
+    open_view(false);
+    EXPECT_EQ(api(view)->is_platform_type_supported(view, kX11), kTrue);
+    EXPECT_EQ(api(view)->is_platform_type_supported(view, "HWND"), kFalse);
+    EXPECT_EQ(view_size(), std::make_pair(1120, 800));
+    EXPECT_EQ(api(view)->attached(view, reinterpret_cast<void*>(uintptr_t(parent)), "HWND"), kFalse);
+    EXPECT_TRUE(frame.timers.empty());
+
+    ASSERT_EQ(api(view)->attached(view, reinterpret_cast<void*>(uintptr_t(parent)), kX11), kOk);
+    EXPECT_EQ(api(view)->attached(view, reinterpret_cast<void*>(uintptr_t(parent)), kX11), kFalse) << "once";
+    ASSERT_EQ(frame.timers.size(), 1u);
+    EXPECT_EQ(frame.timers[0].second, 16u);
+    ASSERT_EQ(frame.inputs.size(), 1u) << "the frame's run loop watches the editor's X11 connection";
+    EXPECT_GE(frame.inputs[0].second, 0);
+    run(10);
+    EXPECT_EQ(window_size(), std::make_pair(1120, 800));
+    // The background of the placeholder, drawn through the plug-in's own OpenGL context.
+    const ui::Image shown = screenshot("vst3_editor.png");
+    ASSERT_EQ(shown.width, 1120);
+    ASSERT_EQ(shown.height, 800);
+    EXPECT_EQ(shown.at(1100, 780).r, 8);
+    EXPECT_EQ(shown.at(1100, 780).b, 10);
+
+    ASSERT_EQ(api(view)->removed(view), kOk);
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_TRUE(frame.inputs.empty());
+    XSync(display, False);
+    EXPECT_EQ(editor_window(), 0u);
+    EXPECT_EQ(api(view)->removed(view), kFalse) << "not attached";
+}
+
+TEST_F(Vst3Editor, FollowsTheHostsContentScaleAndResizes) {
+    open_view(false);
+    EXPECT_NE(set_scale(0.0f), kOk);
+    EXPECT_NE(set_scale(std::nanf("")), kOk);
+    EXPECT_NE(set_scale(INFINITY), kOk);
+    // Told before it opens: the physical size is the logical one times the scale.
+    ASSERT_EQ(set_scale(1.5f), kOk);
+    EXPECT_EQ(view_size(), std::make_pair(1680, 1200));
+    resize_parent(1680, 1200);
+    ASSERT_EQ(api(view)->attached(view, reinterpret_cast<void*>(uintptr_t(parent)), kX11), kOk);
+    run(5);
+    EXPECT_EQ(window_size(), std::make_pair(1680, 1200));
+    EXPECT_TRUE(frame.resizes.empty());
+
+    // Told while open (the window moved to another screen): the logical size stays, so the
+    // editor asks the host for the new physical size.
+    ASSERT_EQ(set_scale(1.0f), kOk);
+    run(5);
+    ASSERT_EQ(frame.resizes.size(), 1u);
+    EXPECT_EQ(frame.resizes[0].right - frame.resizes[0].left, 1120);
+    EXPECT_EQ(frame.resizes[0].bottom - frame.resizes[0].top, 800);
+    EXPECT_EQ(view_size(), std::make_pair(1120, 800));
+    EXPECT_EQ(window_size(), std::make_pair(1120, 800));
+    ASSERT_EQ(set_scale(1.0f), kOk);
+    EXPECT_EQ(frame.resizes.size(), 1u) << "the same scale again changes nothing";
+
+    // The host resizes the window: any size is taken and the editor fills it.
+    EXPECT_EQ(api(view)->can_resize(view), kTrue);
+    v3_view_rect proposed{0, 0, 1400, 1000};
+    ASSERT_EQ(api(view)->check_size_constraint(view, &proposed), kOk);
+    EXPECT_EQ(proposed.right, 1400);
+    EXPECT_EQ(proposed.bottom, 1000);
+    resize_parent(1400, 1000);
+    ASSERT_EQ(api(view)->on_size(view, &proposed), kOk);
+    run(10);
+    EXPECT_EQ(view_size(), std::make_pair(1400, 1000));
+    EXPECT_EQ(window_size(), std::make_pair(1400, 1000));
+    const ui::Image shown = screenshot("vst3_editor_resized.png");
+    ASSERT_EQ(shown.width, 1400);
+    EXPECT_EQ(shown.at(1390, 990).r, 8) << "the placeholder's background reaches the new corner";
+    EXPECT_EQ(shown.at(1390, 990).b, 10);
+    EXPECT_EQ(api(view)->on_size(view, nullptr), V3_INVALID_ARG);
+}
+
+TEST_F(Vst3Editor, AClickReachesTheHostAsBeginPerformEndAndTheAudioThreadHearsIt) {
+    const double before = gain();
+    const double expected = vorlix::next_placeholder_value(float(before));
+    ASSERT_GT(expected, before);
+    ASSERT_EQ(gain_text(before), "0 dB");
+    instance->activate(48000.0, AudioThread::kBlock);
+    auto audio = std::make_unique<AudioThread>(*instance, handler);
+
+    open_view();
+    run(10);
+    // Let the note settle, then click.
+    while (audio->blocks() < 120) run(1);
+    const size_t clicked_at = audio->blocks();
+    click_the_button();
+    const std::vector<ComponentHandler::Edit> edits = {{'b', gain_id, 0.0}, {'p', gain_id, expected}, {'e', gain_id, 0.0}};
+    EXPECT_EQ(handler.edits, edits);
+    EXPECT_FLOAT_EQ(float(gain()), float(expected)) << "the controller follows at once";
+    const size_t heard_by = audio->blocks();
+    // Half a second for the gain's smoothing to arrive.
+    while (audio->blocks() < heard_by + 100) run(1);
+    audio->stop();
+    screenshot("vst3_editor_after_click.png");
+    close_view();
+    EXPECT_EQ(handler.edits.size(), 3u) << "closing ends no gesture twice";
+
+    // Louder by the gain the host shows for the new value.
+    const double decibels = std::strtod(gain_text(expected).c_str(), nullptr);
+    const double louder = audio->rms(heard_by + 60, heard_by + 100) / audio->rms(clicked_at - 40, clicked_at);
+    EXPECT_GT(decibels, 3.0);
+    EXPECT_NEAR(louder, std::pow(10.0, decibels / 20.0), 0.03 * louder) << decibels << " dB";
+    // The processor holds the value: its state, read back into the controller, has it.
+    ASSERT_EQ(api(instance->controller)->set_parameter_normalised(instance->controller, gain_id, before), kOk);
+    MemoryStream state(instance->component_state());
+    ASSERT_EQ(api(instance->controller)->set_component_state(instance->controller, state.stream()), kOk);
+    EXPECT_FLOAT_EQ(float(gain()), float(expected));
+}
+
+TEST_F(Vst3Editor, InputIsHandledWhenItArrivesWithoutWaitingForTheTimer) {
+    open_view();
+    run(10);
+    send_click(40, 24 + 21 + 24 + 10);
+    // Only the watched connection wakes the host now; its timers stay still.
+    for (int i = 0; i < 50 && handler.edits.size() < 3; ++i) frame.turn(20, false);
+    ASSERT_EQ(handler.edits.size(), 3u);
+    EXPECT_EQ(handler.edits[0].kind, 'b');
+    EXPECT_EQ(handler.edits[2].kind, 'e');
+}
+
+TEST_F(Vst3Editor, RedrawsAfterAudioBlocksWhenTheHostChangesAValue) {
+    // One object: the editor sees the instance the audio thread runs.
+    make_instance(ControllerMode::SameObject);
+    instance->activate(48000.0, AudioThread::kBlock);
+    auto audio = std::make_unique<AudioThread>(*instance, handler);
+    open_view();
+    run(10);
+    const ui::Image before = screenshot("vst3_editor_before_automation.png");
+    audio->automate(gain_id, 0.5);
+    const size_t blocks = audio->blocks();
+    while (audio->blocks() < blocks + 10) run(1);
+    run(5);
+    audio->stop();
+    const ui::Image after = screenshot("vst3_editor_after_automation.png");
+    ASSERT_EQ(before.rgba.size(), after.rgba.size());
+    EXPECT_NE(before.rgba, after.rgba) << "the value text follows the host";
+    EXPECT_TRUE(handler.edits.empty()) << "the host's own change is no gesture";
+}
+
+TEST_F(Vst3Editor, OpensAndClosesFiftyTimes) {
+    for (ControllerMode mode : {ControllerMode::Separate, ControllerMode::SameObject}) {
+        SCOPED_TRACE(mode_name(mode));
+        make_instance(mode);
+        // Warm up once: the first opening loads what stays for the process (fonts, GL driver).
+        open_view();
+        run(2);
+        close_view();
+        const size_t descriptors = open_descriptors();
+        for (int i = 0; i < 50; ++i) {
+            open_view(false);
+            ASSERT_EQ(set_scale(1.0f), kOk);
+            ASSERT_EQ(api(view)->attached(view, reinterpret_cast<void*>(uintptr_t(parent)), kX11), kOk);
+            run(2);
+            ASSERT_EQ(view_size(), std::make_pair(1120, 800));
+            ASSERT_EQ(frame.timers.size(), 1u);
+            ASSERT_EQ(frame.inputs.size(), 1u);
+            close_view();
+            ASSERT_TRUE(frame.timers.empty());
+            ASSERT_TRUE(frame.inputs.empty());
+            XSync(display, False);
+            ASSERT_EQ(editor_window(), 0u) << "opening " << i;
+        }
+        EXPECT_EQ(open_descriptors(), descriptors) << "every editor closed its X11 connection";
+        EXPECT_EQ(frame.refs(), 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// The Windows clipboard as UTF-8 text (CF_UNICODETEXT underneath). Windows only; GUI thread.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "params/result.h"
+
+namespace ui {
+
+// `window`: the HWND that owns what is written.
+plug::Result<std::string> read_windows_clipboard(uintptr_t window);
+plug::Result<plug::Ok> write_windows_clipboard(uintptr_t window, std::string_view text);
+
+}  // namespace ui
