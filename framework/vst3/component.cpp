@@ -105,14 +105,12 @@ std::array<uint8_t, 16> controller_class_id() {
 
 ComponentObject* ComponentObject::create() {
     try {
-        std::unique_ptr<Plugin> plugin = plugin_descriptor().create();
-        if (!plugin) return nullptr;
-        auto table = ParamTable::build(plugin->param_map());
-        if (!table) {
-            log(LogLevel::Error, "vst3", table.error());
+        auto made = create_plugin_with_table();
+        if (!made) {
+            log(LogLevel::Error, "vst3", made.error());
             return nullptr;
         }
-        return new ComponentObject(std::move(plugin), std::move(*table));
+        return new ComponentObject(std::move(made->plugin), std::move(made->table));
     } catch (...) {
         return nullptr;
     }

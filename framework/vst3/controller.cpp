@@ -283,14 +283,12 @@ const v3_midi_mapping_cpp* ControllerCore::midi_vtable() {
 
 ControllerObject* ControllerObject::create() {
     try {
-        std::unique_ptr<Plugin> plugin = plugin_descriptor().create();
-        if (!plugin) return nullptr;
-        auto table = ParamTable::build(plugin->param_map());
-        if (!table) {
-            log(LogLevel::Error, "vst3", table.error());
+        auto made = create_plugin_with_table();
+        if (!made) {
+            log(LogLevel::Error, "vst3", made.error());
             return nullptr;
         }
-        return new ControllerObject(std::move(plugin), std::move(*table));
+        return new ControllerObject(std::move(made->plugin), std::move(made->table));
     } catch (...) {
         return nullptr;
     }

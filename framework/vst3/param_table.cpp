@@ -72,4 +72,12 @@ const HostParam* ParamTable::find_midi(int16_t midi_number) const {
     return nullptr;
 }
 
+Result<PluginWithTable> create_plugin_with_table() {
+    std::unique_ptr<Plugin> plugin = plugin_descriptor().create();
+    if (!plugin) return Error{"the plug-in could not be created"};
+    auto table = ParamTable::build(plugin->param_map());
+    if (!table) return Error{table.error()};
+    return PluginWithTable{std::move(plugin), std::move(*table)};
+}
+
 }  // namespace plug::vst3

@@ -4,6 +4,7 @@
 // Built on the main thread; lookups are allocation-free and safe on the audio thread.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -86,5 +87,13 @@ private:
     std::unordered_map<uint32_t, size_t> by_id_;
     std::unordered_map<const Param*, size_t> by_param_;
 };
+
+// A new instance of the instrument with its parameter table, for the component and the
+// controller objects alike; the error says what failed.
+struct PluginWithTable {
+    std::unique_ptr<Plugin> plugin;
+    ParamTable table;
+};
+Result<PluginWithTable> create_plugin_with_table();
 
 }  // namespace plug::vst3
