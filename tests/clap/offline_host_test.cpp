@@ -15,7 +15,7 @@ using offline_host::Note;
 
 TEST(ParseNotes, ReadsTimeNoteVelocityDuration) {
     struct Case {
-        const char* spec;
+        const char* notes_text;
         std::vector<Note> expected;
     };
     const Case cases[] = {
@@ -26,8 +26,8 @@ TEST(ParseNotes, ReadsTimeNoteVelocityDuration) {
         {"", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
-        const auto notes = offline_host::parse_notes(c.spec);
+        SCOPED_TRACE(c.notes_text);
+        const auto notes = offline_host::parse_notes(c.notes_text);
         ASSERT_TRUE(notes) << notes.error();
         ASSERT_EQ(notes->size(), c.expected.size());
         for (size_t i = 0; i < c.expected.size(); ++i) {
@@ -40,10 +40,10 @@ TEST(ParseNotes, ReadsTimeNoteVelocityDuration) {
 }
 
 TEST(ParseNotes, RejectsMalformedOrOutOfRangeNotes) {
-    for (const char* spec : {"0:60:0.8", "0:60:0.8:0.5:9", "x:60:0.8:0.5", "-1:60:0.8:0.5", "0:128:0.8:0.5",
+    for (const char* notes_text : {"0:60:0.8", "0:60:0.8:0.5:9", "x:60:0.8:0.5", "-1:60:0.8:0.5", "0:128:0.8:0.5",
                              "0:60.5:0.8:0.5", "0:60:200:0.5", "0:60:0.8:0", "0:60:-0.1:1", "0:60:0.8:0.5,junk"}) {
-        SCOPED_TRACE(spec);
-        EXPECT_FALSE(offline_host::parse_notes(spec));
+        SCOPED_TRACE(notes_text);
+        EXPECT_FALSE(offline_host::parse_notes(notes_text));
     }
 }
 

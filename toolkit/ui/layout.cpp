@@ -99,20 +99,20 @@ struct AxisView {
 };
 }  // namespace
 
-Node flex_layout(const FlexSpec& spec, const Limits& outer, std::span<const Lengths> sizes,
+Node flex_layout(const FlexSpec& flex, const Limits& outer, std::span<const Lengths> sizes,
                  const std::function<Node(size_t, const Limits&)>& layout_child) {
-    const AxisView ax{spec.axis};
-    const Limits limits = outer.width(spec.width).height(spec.height).shrink(spec.padding);
+    const AxisView ax{flex.axis};
+    const Limits limits = outer.width(flex.width).height(flex.height).shrink(flex.padding);
     const size_t n = sizes.size();
-    const float total_spacing = spec.spacing * float(n > 0 ? n - 1 : 0);
+    const float total_spacing = flex.spacing * float(n > 0 ? n - 1 : 0);
     const bool main_compressed =
-        spec.axis == Axis::Horizontal ? limits.compressed_width() : limits.compressed_height();
+        flex.axis == Axis::Horizontal ? limits.compressed_width() : limits.compressed_height();
     const bool cross_compressed =
-        spec.axis == Axis::Horizontal ? limits.compressed_height() : limits.compressed_width();
+        flex.axis == Axis::Horizontal ? limits.compressed_height() : limits.compressed_width();
     const float max_cross = ax.cross(limits.max());
     // Children see the main axis compressed when this element shrinks along it.
-    const bool child_compress_w = spec.axis == Axis::Horizontal ? main_compressed : false;
-    const bool child_compress_h = spec.axis == Axis::Vertical ? main_compressed : false;
+    const bool child_compress_w = flex.axis == Axis::Horizontal ? main_compressed : false;
+    const bool child_compress_h = flex.axis == Axis::Vertical ? main_compressed : false;
 
     std::vector<Node> nodes(n);
     float available = ax.main(limits.max()) - total_spacing;
@@ -173,21 +173,21 @@ Node flex_layout(const FlexSpec& spec, const Limits& outer, std::span<const Leng
     }
 
     // Place along the main axis and align across.
-    float main = spec.axis == Axis::Horizontal ? spec.padding.left : spec.padding.top;
-    const float cross_start = spec.axis == Axis::Horizontal ? spec.padding.top : spec.padding.left;
+    float main = flex.axis == Axis::Horizontal ? flex.padding.left : flex.padding.top;
+    const float cross_start = flex.axis == Axis::Horizontal ? flex.padding.top : flex.padding.left;
     for (size_t i = 0; i < n; ++i) {
-        if (i > 0) main += spec.spacing;
-        float off = align_offset(spec.align_items, cross, ax.cross(nodes[i].size()));
-        if (spec.axis == Axis::Horizontal)
+        if (i > 0) main += flex.spacing;
+        float off = align_offset(flex.align_items, cross, ax.cross(nodes[i].size()));
+        if (flex.axis == Axis::Horizontal)
             nodes[i].move_to({main, cross_start + off});
         else
             nodes[i].move_to({cross_start + off, main});
         main += ax.main(nodes[i].size());
     }
-    float main_start = spec.axis == Axis::Horizontal ? spec.padding.left : spec.padding.top;
+    float main_start = flex.axis == Axis::Horizontal ? flex.padding.left : flex.padding.top;
     Size intrinsic = ax.pack(main - main_start, cross);
-    Size inner = limits.resolve(spec.width, spec.height, intrinsic);
-    Size size{inner.width + spec.padding.horizontal(), inner.height + spec.padding.vertical()};
+    Size inner = limits.resolve(flex.width, flex.height, intrinsic);
+    Size size{inner.width + flex.padding.horizontal(), inner.height + flex.padding.vertical()};
     return Node(size, std::move(nodes));
 }
 

@@ -135,7 +135,7 @@ struct FlexSpec {
 };
 
 // Lays out a row (horizontal) or column (vertical). `layout_child(i, limits)` lays out child i.
-Node flex_layout(const FlexSpec& spec, const Limits& limits, std::span<const Lengths> child_sizes,
+Node flex_layout(const FlexSpec& flex, const Limits& limits, std::span<const Lengths> child_sizes,
                  const std::function<Node(size_t, const Limits&)>& layout_child);
 
 // A box around one child (container, button): the child aligned inside the padding.

@@ -31,12 +31,12 @@ std::vector<Note> default_phrase() {
     };
 }
 
-plug::Result<std::vector<Note>> parse_notes(std::string_view spec) {
+plug::Result<std::vector<Note>> parse_notes(std::string_view notes_text) {
     std::vector<Note> notes;
-    while (!spec.empty()) {
-        const size_t comma = spec.find(',');
-        const std::string_view item = spec.substr(0, comma);
-        spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+    while (!notes_text.empty()) {
+        const size_t comma = notes_text.find(',');
+        const std::string_view item = notes_text.substr(0, comma);
+        notes_text = comma == std::string_view::npos ? std::string_view{} : notes_text.substr(comma + 1);
         if (item.find_first_not_of(' ') == std::string_view::npos) continue;
 
         double fields[4];

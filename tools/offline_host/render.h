@@ -20,7 +20,7 @@ struct Note {
 std::vector<Note> default_phrase();
 
 // "t_seconds:note:velocity:duration,..." with velocity 0..1, or above 1 as MIDI velocity 1..127.
-plug::Result<std::vector<Note>> parse_notes(std::string_view spec);
+plug::Result<std::vector<Note>> parse_notes(std::string_view notes_text);
 
 struct RenderSettings {
     double sample_rate = 48000.0;
