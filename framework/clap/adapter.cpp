@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "busy_guard.h"
 #include "clap/param_values.h"
 #include "params/log.h"
 #include "params/state.h"
@@ -18,30 +19,6 @@ constexpr std::string_view kLogTarget = "plug::clap";
 
 // Saved states are small; anything this large is not ours.
 constexpr size_t kMaxStateBytes = size_t(64) << 20;
-
-// Holds the instance for initialize, reset or process. The audio thread only tries; the main thread
-// waits a bounded time for a host that broke the threading rules.
-class BusyGuard {
-public:
-    BusyGuard(std::atomic<bool>& busy, bool wait) : busy_(busy) {
-        held_ = !busy_.exchange(true, std::memory_order_acquire);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        while (!held_ && wait && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            held_ = !busy_.exchange(true, std::memory_order_acquire);
-        }
-    }
-    ~BusyGuard() {
-        if (held_) busy_.store(false, std::memory_order_release);
-    }
-    BusyGuard(const BusyGuard&) = delete;
-    BusyGuard& operator=(const BusyGuard&) = delete;
-    explicit operator bool() const { return held_; }
-
-private:
-    std::atomic<bool>& busy_;
-    bool held_ = false;
-};
 
 // Copies `text` into a fixed C buffer, cut at a character boundary, always terminated.
 void copy_text(std::string_view text, char* out, size_t size) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "busy_guard.h"
 #include "params/log.h"
 #include "stream.h"
 #include "text.h"
@@ -21,30 +22,6 @@ constexpr int32_t kMidiChannels = 16;
 constexpr int32_t kMaxChannels = 8;
 // The longest piece of a block the plug-in is handed at once.
 constexpr uint32_t kMaxPieceFrames = 8192;
-
-// Keeps initialize, reset and process apart. Only a host that breaks the threading rules makes
-// them meet: process and reset then skip their turn; activation waits a little first.
-class BusyGuard {
-public:
-    BusyGuard(std::atomic<bool>& busy, bool wait) : busy_(busy) {
-        held_ = !busy_.exchange(true, std::memory_order_acquire);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        while (!held_ && wait && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            held_ = !busy_.exchange(true, std::memory_order_acquire);
-        }
-    }
-    ~BusyGuard() {
-        if (held_) busy_.store(false, std::memory_order_release);
-    }
-    BusyGuard(const BusyGuard&) = delete;
-    BusyGuard& operator=(const BusyGuard&) = delete;
-    explicit operator bool() const { return held_; }
-
-private:
-    std::atomic<bool>& busy_;
-    bool held_ = false;
-};
 
 void silence(v3_process_data& data, uint32_t frames) {
     if (data.num_output_buses <= 0 || !data.outputs) return;
