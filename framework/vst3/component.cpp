@@ -10,6 +10,7 @@
 #include "params/log.h"
 #include "stream.h"
 #include "text.h"
+#include "time_order.h"
 
 namespace plug::vst3 {
 namespace {
@@ -41,32 +42,6 @@ bool is_audio_output(int32_t type, int32_t direction, int32_t index) {
 
 bool is_event_input(int32_t type, int32_t direction, int32_t index) {
     return type == V3_EVENT && direction == V3_INPUT && index == 0;
-}
-
-// Stable by arrival: equal times keep the order they came in (host order, controllers first).
-void sort_by_time(NoteEvent* events, size_t count) {
-    for (size_t i = 1; i < count; ++i) {
-        const NoteEvent event = events[i];
-        size_t j = i;
-        while (j > 0 && events[j - 1].timing > event.timing) {
-            events[j] = events[j - 1];
-            --j;
-        }
-        events[j] = event;
-    }
-}
-
-template <class Change>
-void sort_changes(Change* changes, size_t count) {
-    for (size_t i = 1; i < count; ++i) {
-        const Change change = changes[i];
-        size_t j = i;
-        while (j > 0 && changes[j - 1].offset > change.offset) {
-            changes[j] = changes[j - 1];
-            --j;
-        }
-        changes[j] = change;
-    }
 }
 
 }  // namespace
@@ -337,8 +312,9 @@ v3_result ComponentObject::process(v3_process_data* data) {
     carried_.clear();
     collect_param_changes(data->input_params, frames);
     collect_note_events(data->input_events, frames);
-    sort_by_time(events_.data(), events_.size());
-    sort_changes(changes_.data(), changes_.size());
+    // Stable: at equal times, controllers before notes, each in the host's order.
+    sort_by_time(events_.data(), events_.size(), [](const NoteEvent& event) { return event.timing; });
+    sort_by_time(changes_.data(), changes_.size(), [](const Change& change) { return change.offset; });
 
     float* channels[kMaxChannels] = {};
     uint32_t channel_count = 0;
