@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "busy_guard.h"
 #include "params/log.h"
@@ -72,7 +73,7 @@ ComponentObject::ComponentObject(std::unique_ptr<Plugin> plugin, ParamTable tabl
     : plugin_(std::move(plugin)),
       table_(std::move(table)),
       controller_(*this, *plugin_, table_, plugin_descriptor().info.clap_id),
-      connection_([this](v3_message** message) { on_message(message); }),
+      connection_([this](v3_message** message) { on_message(message); }, [this] { announce_instance(); }),
       timer_([this] { flush_latency(); }),
       component_face_{component_vtable(), this, this},
       processor_face_{processor_vtable(), this, this},
@@ -86,7 +87,10 @@ ComponentObject::ComponentObject(std::unique_ptr<Plugin> plugin, ParamTable tabl
     changes_.reserve(kMaxBlockChanges);
 }
 
-ComponentObject::~ComponentObject() { timer_.stop(); }
+ComponentObject::~ComponentObject() {
+    timer_.stop();
+    if (token_ != 0) unregister_processing_instance(token_);
+}
 
 v3_result ComponentObject::query(const v3_tuid iid, void** out) {
     if (same_iid(iid, v3_funknown_iid) || same_iid(iid, v3_plugin_base_iid) || same_iid(iid, v3_component_iid)) {
@@ -105,6 +109,13 @@ v3_result ComponentObject::query(const v3_tuid iid, void** out) {
 
 v3_result ComponentObject::initialize(v3_funknown** context) {
     if (host_context_) return kOk;
+    if (token_ == 0) {
+        try {
+            token_ = register_processing_instance({this, plugin_.get(), &table_});
+        } catch (...) {
+            // Without it a separate controller's editor works on an instance of its own.
+        }
+    }
     host_context_.reset(context);
     controller_.initialize(context);
     timer_.start({context}, kLatencyPollMs);
@@ -113,6 +124,7 @@ v3_result ComponentObject::initialize(v3_funknown** context) {
 
 v3_result ComponentObject::terminate() {
     timer_.stop();
+    if (token_ != 0) unregister_processing_instance(std::exchange(token_, 0));
     connection_.drop(reinterpret_cast<v3_connection_point**>(&connection_face_));
     controller_.terminate();
     host_context_.reset();
@@ -381,6 +393,10 @@ void ComponentObject::flush_latency() {
 
 // The controller sends nothing the component needs.
 void ComponentObject::on_message(v3_message**) {}
+
+void ComponentObject::announce_instance() {
+    if (token_ != 0) connection_.send(host_context_.get(), kInstanceMessage, kInstanceToken, token_);
+}
 
 // ---- function tables
 

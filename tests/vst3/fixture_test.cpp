@@ -850,6 +850,38 @@ TEST_F(Vst3Fixture, TheEditorOpensInTheHostWindowAsAView) {
     }
 }
 
+// A separate controller connected to its component in this process opens the editor on the
+// instance that processes: what the audio side publishes reaches the editor, and its gestures and
+// notes act there at once.
+TEST_F(Vst3Fixture, ASeparateControllersEditorWorksOnTheProcessingInstance) {
+    auto gesture = reinterpret_cast<vst3_fixture::GestureFn>(module_->symbol("fixture_editor_gesture"));
+    ASSERT_TRUE(gesture);
+    for (const bool host_makes_messages : {true, false}) {
+        SCOPED_TRACE(host_makes_messages ? "messages from the host" : "messages of our own");
+        HostContext host(false, host_makes_messages);
+        ComponentHandler handler;
+        auto instance = make(ControllerMode::Separate, host);
+        v3_edit_controller** c = instance->controller;
+        api(c)->set_component_handler(c, handler.handler());
+        instance->activate();
+        Block block(128);
+        ASSERT_EQ(instance->process(block), kOk);
+
+        v3_plugin_view** view = api(c)->create_view(c, "editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(record().editor_instance_frames, 128u) << "the editor's instance is the one that processed";
+        gesture(0.25f);
+        EXPECT_EQ(handler.edits.size(), 3u) << "the gesture still goes to the host";
+        Block after(4);
+        ASSERT_EQ(instance->process(after), kOk);
+        EXPECT_EQ(after.channel(0)[0], 0.25f) << "the processing instance has the editor's value";
+
+        EXPECT_FALSE(instance->close()) << "the view holds the controller and the component";
+        EXPECT_EQ(release(view), 0u);
+        EXPECT_EQ(record().editors_alive, 0);
+    }
+}
+
 TEST_F(Vst3Fixture, TheEditorRunsOnTheContextsRunLoopWhenTheFrameHasNone) {
     HostContext host(true);
     PlugFrame frame(false);
