@@ -47,7 +47,11 @@ std::optional<float> parse_default_number(std::string_view text, std::string_vie
         text.substr(text.size() - unit_word.size()) == unit_word) {
         text = trim(text.substr(0, text.size() - unit_word.size()));
     }
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    // from_chars takes no leading plus, and would read a minus right after one.
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
     if (text.empty()) return std::nullopt;
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

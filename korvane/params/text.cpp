@@ -93,8 +93,11 @@ std::optional<float> parse_number_prefix(std::string_view text) {
         ++length;
     }
     std::string_view run = text.substr(0, length);
-    // from_chars takes no leading plus; a second sign after it stays invalid.
-    if (!run.empty() && run.front() == '+') run.remove_prefix(1);
+    // from_chars takes no leading plus, and would read a minus right after one: "+-6" is no number.
+    if (!run.empty() && run.front() == '+') {
+        run.remove_prefix(1);
+        if (!run.empty() && run.front() == '-') return std::nullopt;
+    }
     if (run.empty()) return std::nullopt;
     double value = 0.0;
     const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), value);

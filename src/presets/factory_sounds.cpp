@@ -1,6 +1,7 @@
 // The stored factory sounds, in bank order. Each is Init's values with the changes listed; routes
 // follow the Env 1 -> Amp slot in the order written. Levels are balanced by `gain` so that a held
-// or struck C4 lands near the bank's median loudness (see tools/bank_render).
+// or struck C4 lands near the bank's median loudness while a C4 held at full velocity still peaks
+// at -1 dBFS or lower (see tools/bank_render).
 #include "factory_sounds.h"
 
 #include "src/presets/sound_builder.h"
@@ -12,23 +13,23 @@ using namespace design;
 
 void percussion(std::vector<NamedSound>& bank) {
     bank.push_back({"Pulse Clock", Sound()
-        .pulsaret(Sine, Expodec, 4).free(4).burst(0xC555)
+        .pulsaret(Sine, Expodec, 4).free(4).burst(0xD555)
         .formant(1, 1800, 0).formant(2, 3600, -10).formant_off(3, 900, -12)
         .filter(LP, 12000, 0.05f).amp(0.001f, 0.5f, 1, 0.3f)
         .route(Vel, Formants, 0.25f)
-        .detune(0).reverb(0.15f).gain(24)});
+        .detune(0).reverb(0.15f).gain(12.4f)});
     bank.push_back({"Tribal Ticks", Sound()
         .pulsaret(Sine, Expodec, 4).sync(D16).burst(0x2549)
         .formant(1, 180, 0, 0.2f).formant(2, 300, -3, -0.3f).formant(3, 520, -8)
         .jitter(0.08f).spread(0.3f).filter(LP, 9000).amp(0.001f, 1.6f, 0, 0.4f)
         .route(Rnd, Formants, 0.08f).route(Key, Formants, 0.5f)
-        .reverb(0.18f, 0.4f).gain(11.7f)});
+        .reverb(0.18f, 0.4f).gain(8)});
     bank.push_back({"Geiger Counter", Sound()
         .pulsaret(Noise, Expodec, 4).free(30).random(0.18f).jitter(0.6f).spread(0.8f)
         .formant(1, 3200, 0).formant_off(2, 800, -6).formant_off(3, 6000, -6)
         .filter(HP, 600).amp(0.002f, 0.5f, 1, 0.5f)
         .route(Wheel, MaskProb, 0.7f)
-        .detune(0).reverb(0.2f).gain(13.5f)});
+        .detune(0).reverb(0.2f).gain(13.1f)});
     bank.push_back({"Tempo Stutter", Sound()
         .pulsaret(Pulse, Gauss, 2).sync(D32).burst(0x350F)
         .formant(1, 180, 0).formant(2, 520, -6, 0.3f).formant_off(3, 1180, -9)
@@ -46,13 +47,13 @@ void percussion(std::vector<NamedSound>& bank) {
         .formant(1, 1500, 0).formant(2, 1700, -4, 0.3f).formant_off(3, 1180, -9)
         .filter(HP, 7000, 0.2f).amp(0.001f, 0.05f, 0.5f, 0.1f)
         .lfo1(2, LRSaw, Sixteenth).route(Lfo1, Amp, 0.5f)
-        .spread(0.3f).gain(3)});
+        .spread(0.3f).gain(1.7f)});
     bank.push_back({"Snare Burst", Sound()
         .pulsaret(Noise, Gauss, 8).free(180).jitter(0.8f)
         .formant(1, 400, 0).formant(2, 1600, -3, 0.2f).formant_off(3, 1180, -9)
         .filter(HP, 250).amp(0.001f, 0.18f, 0, 0.15f).menv(0.001f, 0.04f, 0, 0.04f)
         .route(Env2, Rate, 0.2f)
-        .reverb(0.2f, 0.5f, 0.5f, Plate).gain(7.4f)});
+        .reverb(0.2f, 0.5f, 0.5f, Plate).gain(6.2f)});
     bank.push_back({"Woodblock", Sound()
         .pulsaret(Sine, Gauss, 2)
         .formant(1, 400, 0).formant(2, 1100, -8).formant_off(3, 1180, -9)
@@ -76,13 +77,13 @@ void percussion(std::vector<NamedSound>& bank) {
         .formant(1, 1300, 0).formant(2, 1500, -4, 0.4f).formant_off(3, 1180, -9)
         .filter(HP, 4000).amp(0.005f, 0.1f, 0.5f, 0.2f)
         .lfo1(2, LTri, Eighth).route(Lfo1, Amp, 0.5f)
-        .spread(0.5f).gain(1.9f)});
+        .spread(0.5f).gain(0.3f)});
     bank.push_back({"Rain Stick", Sound()
         .pulsaret(Sine, Expodec, 6).free(600).random(0.3f).jitter(1).spread(1)
         .formant(1, 700, 0).formant(2, 1100, -4, 0.5f).formant(3, 1500, -6, -0.5f)
         .filter(LP, 11000).amp(0.3f, 2.5f, 0, 0.9f).menv(0.001f, 1.5f, 0, 0.5f)
         .route(Env2, MaskProb, 0.3f)
-        .reverb(0.35f, 0.6f, 0.5f, Plate).gain(13.1f)});
+        .reverb(0.35f, 0.6f, 0.5f, Plate).gain(10.6f)});
     bank.push_back({"Triplet Toms", Sound()
         .pulsaret(Sine, Gauss, 2).sync(D16T).burst(0x6DB6)
         .formant(1, 70, 0).formant(2, 110, -5, 0.3f).formant_off(3, 1180, -9)
@@ -94,19 +95,19 @@ void percussion(std::vector<NamedSound>& bank) {
         .formant(1, 100, 0).formant(2, 400, -3, 0.2f).formant(3, 1200, -6, -0.2f)
         .filter(LP, 3000).amp(0.01f, 1.2f, 0, 0.3f).menv(0.6f, 0.6f, 0, 0.3f)
         .route(Env2, Cutoff, 0.3f)
-        .reverb(0.2f, 0.5f, 0.5f, Plate).gain(8.4f)});
+        .reverb(0.2f, 0.5f, 0.5f, Plate).gain(7)});
     bank.push_back({"Dotted Knock", Sound()
         .pulsaret(Sine, Expodec, 3).sync(D16).burst(0x9249)
         .formant(1, 220, 0).formant(2, 320, -6).formant_off(3, 1180, -9)
         .filter(LP, 8000).amp(0.001f, 1.8f, 0, 0.4f)
-        .delay(0.25f, 0.375f, 0.35f, PingPong).reverb(0.1f).gain(13.9f)});
+        .delay(0.2f, 0.375f, 0.25f, PingPong).reverb(0.1f).gain(9.2f)});
     bank.push_back({"Scatter Hat", Sound()
         .pulsaret(Noise, Rect, 6).free(1200).jitter(1)
         .formant(1, 1500, 0).formant(2, 1650, -5, -0.4f).formant_off(3, 1180, -9)
         .filter(HP, 7000, 0.2f).amp(0.001f, 0.05f, 0.3f, 0.1f)
         .lfo1(2, LSH, Sixteenth).lfo2(2, LRSaw, Sixteenth)
         .route(Lfo1, Amp, 0.6f).route(Lfo2, Amp, 0.3f)
-        .spread(0.8f).gain(6.5f)});
+        .spread(0.8f).gain(2.7f)});
     bank.push_back({"Latch Machine", Sound()
         .pulsaret(Sine, Expodec, 3).sync(D16).burst(0x6DB5)
         .formant(1, 250, 0).formant(2, 800, -6, 0.3f).formant(3, 1600, -10, -0.3f)
@@ -120,11 +121,11 @@ void percussion(std::vector<NamedSound>& bank) {
         .route(Env2, Formants, 0.12f)
         .detune(0).reverb(0.35f, 0.85f, 0.6f, Hall).gain(4.3f)});
     bank.push_back({"Dust Roll", Sound()
-        .pulsaret(Noise, Expodec, 10).free(90).random(0.6f).jitter(1).spread(0.6f)
+        .pulsaret(Noise, Expodec, 10).free(90).random(0.85f).jitter(1).spread(0.2f)
         .formant(1, 300, 0).formant(2, 1200, -6, 0.3f).formant_off(3, 1180, -9)
         .filter(LP, 5000).amp(0.05f, 1.5f, 0, 0.6f)
         .lfo1(0.3f, LSine).route(Lfo1, MaskProb, 0.2f)
-        .reverb(0.2f).gain(10.2f)});
+        .reverb(0.2f).gain(9.5f)});
     bank.push_back({"Key Metronome", Sound()
         .pulsaret(Sine, Expodec, 6).key(-7)
         .formant(1, 120, 0).formant(2, 240, -6).formant_off(3, 1180, -9)
@@ -144,7 +145,7 @@ void bass(std::vector<NamedSound>& bank) {
         .formant(1, 400, 0).formant_off(2, 640, -6).formant_off(3, 1180, -9)
         .filter(LP, 1800, 0.3f).amp(0.002f, 0.5f, 0.8f, 0.12f).menv(0.001f, 0.3f, 0, 0.1f)
         .route(Env2, Cutoff, 0.3f)
-        .detune(0.1f).gain(3.4f)});
+        .detune(0.1f).gain(2.7f)});
     bank.push_back({"Sub Vorlix", Sound()
         .pulsaret(Sine, Gauss, 1).key(0)
         .formant(1, 110, 0).formant_off(2, 220, -12).formant_off(3, 440, -18)
@@ -167,7 +168,7 @@ void bass(std::vector<NamedSound>& bank) {
         .formant(1, 350, 0).formant(2, 700, -4).formant_off(3, 1180, -9)
         .filter(LP, 800, 0.5f).amp(0.005f, 0.3f, 0.9f, 0.15f)
         .lfo1(2, LSine, Eighth).route(Lfo1, Cutoff, 0.4f).route(Lfo1, Formants, 0.08f)
-        .dist(0.3f, 2.5f).gain(5.7f)});
+        .dist(0.3f, 2.5f).gain(4.2f)});
     bank.push_back({"Rubber Bass", Sound()
         .pulsaret(Sine, Tri, 2).key(-1).glide(0.06f)
         .formant(1, 220, 0).formant(2, 440, -8).formant_off(3, 1180, -9)
@@ -184,7 +185,7 @@ void bass(std::vector<NamedSound>& bank) {
         .formant(1, 400, 0).formant(2, 410, -1, 0.5f).formant_off(3, 1180, -9)
         .filter(LP, 1200, 0.2f).amp(0.01f, 0.5f, 0.9f, 0.2f)
         .lfo2(0.2f, LSine).route(Lfo2, Cutoff, 0.1f)
-        .detune(1).chorus(0.2f).gain(-1.5f)});
+        .detune(1).chorus(0.2f).gain(-2.2f)});
     bank.push_back({"Grit Bass", Sound()
         .pulsaret(Multi, Expodec, 2).key(-1).jitter(0.15f)
         .formant(1, 300, 0).formant(2, 1200, -8).formant_off(3, 1180, -9)
@@ -227,7 +228,7 @@ void lead(std::vector<NamedSound>& bank) {
         .formant(1, 500, 0).formant(2, 760, -4, 0.4f).formant(3, 1100, -6, -0.4f)
         .filter(LP, 12000).amp(0.02f, 0.5f, 0.8f, 0.4f)
         .lfo1(0.3f, LSine).route(Lfo1, Skew, 0.3f)
-        .detune(0.8f).chorus(0.3f).reverb(0.3f, 0.6f, 0.5f, Plate).gain(4.1f)});
+        .detune(0.8f).chorus(0.3f).reverb(0.3f, 0.6f, 0.5f, Plate).gain(3.5f)});
     bank.push_back({"Vorlix Lead", Sound()
         .pulsaret(Pulse, Gauss, 3).glide(0.03f)
         .formant(1, 600, 0).formant(2, 1400, -6).formant_off(3, 1180, -9)
@@ -250,7 +251,7 @@ void lead(std::vector<NamedSound>& bank) {
         .pulsaret(Pulse, Rect, 6)
         .formant(1, 1500, 0).formant(2, 3000, -6).formant_off(3, 1180, -9)
         .filter(LP, 9000, 0.2f).amp(0.005f, 0.3f, 0.9f, 0.25f)
-        .detune(0.5f).dist(0.2f, 2).chorus(0.2f).gain(6)});
+        .detune(0.5f).dist(0.2f, 2).chorus(0.2f).gain(4.4f)});
     bank.push_back({"Chip Lead", Sound()
         .pulsaret(Sine, Rect, 0.5f).glide(0.02f)
         .formant(1, 520, 0).formant_off(2, 640, -6).formant_off(3, 1180, -9)
@@ -281,7 +282,7 @@ void lead(std::vector<NamedSound>& bank) {
         .formant(1, 400, 0).formant(2, 800, -6).formant_off(3, 1180, -9)
         .filter(LP, 10000).amp(0.001f, 0.4f, 0.7f, 0.3f).menv(0.001f, 0.15f, 0, 0.1f)
         .route(Env2, Pitch, 0.5f).route(Env2, Formants, 0.3f)
-        .delay(0.25f, 0.25f, 0.4f, PingPong).gain(10.2f)});
+        .delay(0.25f, 0.25f, 0.4f, PingPong).gain(9.6f)});
     bank.push_back({"Bend Lead", Sound()
         .pulsaret(Pulse, Gauss, 3)
         .formant(1, 650, 0).formant(2, 1300, -5).formant_off(3, 1180, -9)
@@ -298,12 +299,12 @@ void lead(std::vector<NamedSound>& bank) {
         .pulsaret(Pulse, Rect, 4)
         .formant(1, 800, 0).formant(2, 1600, -4).formant_off(3, 1180, -9)
         .filter(LP, 9000).amp(0.005f, 0.3f, 0.9f, 0.35f)
-        .flanger(0.5f, 0.15f, 3, 0.7f).gain(-0.9f)});
+        .flanger(0.5f, 0.15f, 3, 0.7f).gain(-2.4f)});
     bank.push_back({"Spread Lead", Sound()
         .pulsaret(Multi, Gauss, 3).spread(0.7f)
         .formant(1, 600, 0, -0.6f).formant(2, 900, -2, 0.6f).formant(3, 1300, -5)
         .filter(LP, 8000).amp(0.01f, 0.3f, 0.85f, 0.35f)
-        .detune(0.7f).chorus(0.4f).gain(6)});
+        .detune(0.7f).chorus(0.4f).gain(4.7f)});
     bank.push_back({"Random Walker", Sound()
         .pulsaret(Sine, Gauss, 4).drift(0.3f)
         .formant(1, 500, 0).formant(2, 850, -4).formant_off(3, 1180, -9)
@@ -319,7 +320,7 @@ void keys(std::vector<NamedSound>& bank) {
         .formant(1, 450, 0).formant(2, 900, -8).formant_off(3, 1180, -9)
         .filter(LP, 9000).amp(0.001f, 1.5f, 0.2f, 0.6f)
         .route(Key, Formants, 0.8f)
-        .chorus(0.15f).reverb(0.25f, 0.6f, 0.5f, Plate).gain(13.5f)});
+        .chorus(0.15f).reverb(0.25f, 0.6f, 0.5f, Plate).gain(12)});
     bank.push_back({"Vorlix EP", Sound()
         .pulsaret(Sine, Gauss, 2)
         .formant(1, 270, 0).formant(2, 1100, -12).formant_off(3, 1180, -9)
@@ -332,7 +333,7 @@ void keys(std::vector<NamedSound>& bank) {
         .formant(1, 900, 0).formant(2, 1800, -6).formant_off(3, 1180, -9)
         .filter(LP, 5000, 0.3f).amp(0.001f, 0.6f, 0.1f, 0.08f).menv(0.001f, 0.15f, 0, 0.1f)
         .route(Env2, Cutoff, 0.2f).route(Vel, Cutoff, 0.3f)
-        .gain(4.3f)});
+        .gain(2.8f)});
     bank.push_back({"Vorlix Organ", Sound()
         .pulsaret(Multi, Rect, 1)
         .formant(1, 100, 0).formant_off(2, 640, -6).formant_off(3, 1180, -9)
@@ -343,13 +344,13 @@ void keys(std::vector<NamedSound>& bank) {
         .formant(1, 380, 0).formant(2, 610, -5).formant_off(3, 1180, -9)
         .filter(LP, 12000).amp(0.001f, 0.9f, 0, 0.4f)
         .route(Key, Formants, 0.8f)
-        .detune(0.2f).reverb(0.15f).gain(10.2f)});
+        .detune(0.2f).reverb(0.15f).gain(10.1f)});
     bank.push_back({"Harpsi Pulse", Sound()
         .pulsaret(Pulse, Gauss, 5)
         .formant(1, 700, 0).formant(2, 1400, -4).formant_off(3, 1180, -9)
         .filter(LP, 8000).amp(0.001f, 1.2f, 0, 0.3f)
         .route(Key, Formants, 0.8f)
-        .reverb(0.15f).gain(5.8f)});
+        .reverb(0.15f).gain(4.3f)});
     bank.push_back({"Felt Keys", Sound()
         .pulsaret(Sine, Gauss, 1.5f)
         .formant(1, 300, 0).formant(2, 600, -10).formant_off(3, 1180, -9)
@@ -370,9 +371,9 @@ void keys(std::vector<NamedSound>& bank) {
     bank.push_back({"Wah Clav", Sound()
         .pulsaret(Pulse, Rect, 3)
         .formant(1, 800, 0).formant(2, 1600, -6).formant_off(3, 1180, -9)
-        .filter(LP, 900, 0.5f).amp(0.001f, 0.5f, 0.3f, 0.08f).menv(0.001f, 0.2f, 0, 0.1f)
+        .filter(LP, 900, 0.5f).amp(0.001f, 0.5f, 0.45f, 0.08f).menv(0.001f, 0.2f, 0, 0.1f)
         .route(Env2, Cutoff, 0.45f)
-        .gain(3.3f)});
+        .gain(1.9f)});
 }
 
 void pluck(std::vector<NamedSound>& bank) {
@@ -381,7 +382,7 @@ void pluck(std::vector<NamedSound>& bank) {
         .formant(1, 700, 0).formant(2, 1400, -6).formant_off(3, 1180, -9)
         .filter(LP, 1200, 0.3f).amp(0.001f, 0.5f, 0, 0.3f).menv(0.001f, 0.25f, 0, 0.2f)
         .route(Env2, Cutoff, 0.45f)
-        .reverb(0.15f).gain(5.1f)});
+        .reverb(0.15f).gain(4.2f)});
     bank.push_back({"Kalimba", Sound()
         .pulsaret(Sine, Expodec, 4)
         .formant(1, 270, 0).formant(2, 1350, -12).formant_off(3, 1180, -9)
@@ -410,7 +411,7 @@ void pluck(std::vector<NamedSound>& bank) {
         .pulsaret(Multi, Gauss, 2)
         .formant(1, 400, 0).formant(2, 900, -6).formant_off(3, 1180, -9)
         .filter(LP, 3000).amp(0.002f, 0.25f, 0, 0.15f)
-        .reverb(0.25f, 0.6f, 0.5f, Hall).gain(7.9f)});
+        .reverb(0.25f, 0.6f, 0.5f, Hall).gain(7.6f)});
     bank.push_back({"Muted Pluck", Sound()
         .pulsaret(Sine, Gauss, 2)
         .formant(1, 300, 0).formant(2, 600, -8).formant_off(3, 1180, -9)
@@ -420,13 +421,13 @@ void pluck(std::vector<NamedSound>& bank) {
         .pulsaret(Sine, Expodec, 12)
         .formant(1, 400, 0).formant(2, 650, -6).formant_off(3, 1180, -9)
         .filter(LP, 12000).amp(0.001f, 0.7f, 0, 0.4f)
-        .delay(0.25f, 0.28f, 0.45f, PingPong).reverb(0.25f, 0.6f, 0.5f, Plate).gain(12.7f)});
+        .delay(0.25f, 0.28f, 0.45f, PingPong).reverb(0.25f, 0.6f, 0.5f, Plate).gain(11.1f)});
     bank.push_back({"Filter Rack Pluck", Sound()
         .pulsaret(Pulse, Gauss, 3)
         .formant(1, 600, 0).formant(2, 1200, -5).formant_off(3, 1180, -9)
         .filter(LP, 8000).amp(0.001f, 0.5f, 0, 0.3f).menv(0.001f, 0.3f, 0, 0.2f)
         .route(Env2, FxCutoff, 0.5f)
-        .fxfilter(1, BP, 1200, 0.6f).dist(0.25f, 2).delay(0.2f, 0.375f, 0.3f).gain(16.2f)});
+        .fxfilter(1, BP, 1200, 0.6f).dist(0.25f, 2).delay(0.2f, 0.375f, 0.3f).gain(14.4f)});
     bank.push_back({"Morph Pluck", Sound()
         .pulsaret(Sine, Expodec, 3)
         .formant(1, 450, 0).formant(2, 900, -6, 0.2f).formant_off(3, 1800, -12, -0.2f)
@@ -437,7 +438,7 @@ void pluck(std::vector<NamedSound>& bank) {
         .pulsaret(Pulse, Gauss, 4)
         .formant(1, 550, 0).formant(2, 1100, -6).formant_off(3, 1180, -9)
         .filter(LP, 6000).amp(0.001f, 1.0f, 0, 0.4f)
-        .chorus(0.2f).delay(0.35f, 0.32f, 0.45f, Bbd).gain(9.5f)});
+        .chorus(0.2f).delay(0.35f, 0.32f, 0.45f, Bbd).gain(8.4f)});
     bank.push_back({"Scaled Harp", Sound()
         .pulsaret(Sine, Tri, 3)
         .formant(1, 330, 0).formant(2, 660, -6).formant(3, 990, -10)
@@ -470,7 +471,7 @@ void bell(std::vector<NamedSound>& bank) {
         .formant(1, 500, 0).formant(2, 720, -6, 0.4f).formant_off(3, 1180, -9)
         .filter(LP, 14000).amp(0.001f, 2.2f, 0, 1.8f)
         .route(Key, Formants, 0.8f)
-        .delay(0.2f, 0.3f, 0.4f, PingPong).reverb(0.4f, 0.6f, 0.4f, Plate).gain(14.4f)});
+        .delay(0.2f, 0.3f, 0.4f, PingPong).reverb(0.4f, 0.6f, 0.4f, Plate).gain(13)});
     bank.push_back({"Temple Bowl", Sound()
         .pulsaret(Sine, Gauss, 4).key(-1)
         .formant(1, 140, 0).formant(2, 230, -4).formant_off(3, 1180, -9)
@@ -482,7 +483,7 @@ void bell(std::vector<NamedSound>& bank) {
         .formant(1, 500, 0).formant(2, 760, -8).formant_off(3, 1180, -9)
         .filter(LP, 11000).amp(0.001f, 1.4f, 0, 0.9f)
         .route(Key, Formants, 0.8f)
-        .detune(0.15f).reverb(0.25f).gain(12.4f)});
+        .detune(0.15f).reverb(0.25f).gain(11)});
     bank.push_back({"Hall Bell", Sound()
         .pulsaret(Sine, Expodec, 6)
         .formant(1, 350, 0).formant(2, 560, -4).formant(3, 900, -8)
@@ -494,7 +495,7 @@ void bell(std::vector<NamedSound>& bank) {
         .formant(1, 420, 0).formant(2, 630, -4).formant_off(3, 1180, -9)
         .filter(LP, 12000).amp(0.001f, 2.0f, 0, 1.5f)
         .lfo1(0.25f, LSine).route(Lfo1, Skew, 0.5f).route(Key, Formants, 0.8f)
-        .flanger(0.45f, 0.2f, 2, 0.6f).reverb(0.2f).gain(-0.8f)});
+        .flanger(0.45f, 0.2f, 2, 0.6f).reverb(0.2f).gain(-2.1f)});
     bank.push_back({"Flange Gong", Sound()
         .pulsaret(Sine, Tri, 5).key(-1).jitter(0.05f)
         .formant(1, 140, 0).formant(2, 215, -2).formant(3, 330, -4)
@@ -519,18 +520,18 @@ void strings(std::vector<NamedSound>& bank) {
         .pulsaret(Multi, Gauss, 2).spread(0.5f)
         .formant(1, 650, 0).formant(2, 1300, -4).formant_off(3, 1180, -9)
         .filter(LP, 4000).amp(0.4f, 0.6f, 0.85f, 1.0f)
-        .detune(0.8f).chorus(0.55f, 0.6f, 7, 4).reverb(0.35f, 0.7f, 0.5f, Hall).gain(10)});
+        .detune(0.8f).chorus(0.55f, 0.6f, 7, 4).reverb(0.35f, 0.7f, 0.5f, Hall).gain(8.6f)});
     bank.push_back({"Tremolo Strings", Sound()
         .pulsaret(Pulse, Gauss, 2)
         .formant(1, 700, 0).formant(2, 1400, -6).formant_off(3, 1180, -9)
         .filter(LP, 4500).amp(0.08f, 0.3f, 0.8f, 0.5f)
         .lfo1(7, LTri).route(Lfo1, Amp, 0.35f)
-        .detune(0.4f).chorus(0.35f).gain(3.1f)});
+        .detune(0.4f).chorus(0.35f).gain(2.8f)});
     bank.push_back({"Spiccato", Sound()
         .pulsaret(Pulse, Gauss, 2)
         .formant(1, 700, 0).formant(2, 1400, -6).formant_off(3, 1180, -9)
         .filter(LP, 4000).amp(0.004f, 0.16f, 0, 0.12f)
-        .detune(0.4f).reverb(0.25f, 0.6f, 0.5f, Hall).gain(7)});
+        .detune(0.4f).reverb(0.25f, 0.6f, 0.5f, Hall).gain(5.5f)});
     bank.push_back({"Quad Ensemble", Sound()
         .pulsaret(Pulse, Gauss, 2)
         .formant(1, 600, 0, -0.5f).formant(2, 1200, -3, 0.5f).formant(3, 2400, -9)
@@ -574,7 +575,7 @@ void brass(std::vector<NamedSound>& bank) {
         .formant(1, 600, 0, -0.4f).formant(2, 1100, -3, 0.4f).formant(3, 2000, -9)
         .filter(LP, 1400, 0.15f).amp(0.06f, 0.4f, 0.9f, 0.4f).menv(0.08f, 0.5f, 0.6f, 0.4f)
         .route(Env2, Cutoff, 0.35f)
-        .detune(0.7f).chorus(0.35f, 0.6f, 4, 3).reverb(0.25f, 0.7f, 0.5f, Hall).gain(5.7f)});
+        .detune(0.7f).chorus(0.35f, 0.6f, 4, 3).reverb(0.25f, 0.7f, 0.5f, Hall).gain(5.2f)});
     bank.push_back({"Tuba Pulse", Sound()
         .pulsaret(Pulse, Gauss, 2).key(-2)
         .formant(1, 300, 0).formant(2, 600, -6).formant_off(3, 1180, -9)
@@ -586,7 +587,7 @@ void brass(std::vector<NamedSound>& bank) {
         .formant(1, 800, 0).formant(2, 1600, -5).formant_off(3, 1180, -9)
         .filter(LP, 1000, 0.25f).amp(0.005f, 0.35f, 0, 0.2f).menv(0.001f, 0.25f, 0, 0.15f)
         .route(Env2, Cutoff, 0.55f)
-        .detune(0.6f).reverb(0.2f).gain(6.4f)});
+        .detune(0.6f).reverb(0.2f).gain(4.9f)});
     bank.push_back({"Velocity Blare", Sound()
         .pulsaret(Pulse, Rect, 3)
         .formant(1, 800, 0).formant(2, 1700, -4).formant_off(3, 1180, -9)
@@ -627,7 +628,7 @@ void vocal(std::vector<NamedSound>& bank) {
         .pulsaret(Noise, Gauss, 1.5f).jitter(0.6f)
         .formant(1, 700, 0).formant(2, 1200, -4).formant(3, 2600, -10)
         .filter(LP, 8000).amp(0.4f, 0.5f, 0.85f, 1.0f)
-        .detune(0.8f).chorus(0.45f).reverb(0.45f, 0.8f, 0.5f, Hall).gain(10.1f)});
+        .detune(0.8f).chorus(0.45f).reverb(0.45f, 0.8f, 0.5f, Hall).gain(8.6f)});
     bank.push_back({"Robot Voice", Sound()
         .pulsaret(Pulse, Rect, 1)
         .formant(1, 600, 0).formant(2, 1400, -3).formant(3, 2500, -8)
@@ -658,7 +659,7 @@ void vocal(std::vector<NamedSound>& bank) {
         .formant(1, 800, 0).formant(2, 1500, -3).formant(3, 3000, -8)
         .filter(Notch, 1200, 0.6f).amp(0.3f, 0.5f, 0.8f, 0.8f)
         .lfo1(0.2f, LSine).route(Lfo1, Cutoff, 0.3f)
-        .detune(0.5f).reverb(0.3f).gain(8.4f)});
+        .detune(0.5f).reverb(0.3f).gain(7.5f)});
     bank.push_back({"Random Vowels", Sound()
         .pulsaret(Sine, Gauss, 1)
         .formant(1, 650, 0).formant(2, 1100, -5).formant(3, 2500, -12)
@@ -675,7 +676,7 @@ void pad(std::vector<NamedSound>& bank) {
         .filter(LP, 8000).amp(1.8f, 1.0f, 0.9f, 2.5f)
         .lfo1(0.15f, LSine).lfo2(0.23f, LTri)
         .route(Lfo1, Formants, 0.06f).route(Lfo2, Skew, 0.4f)
-        .detune(0.9f).chorus(0.45f).reverb(0.55f, 0.85f, 0.5f, Hall).gain(6.2f)});
+        .detune(0.9f).chorus(0.45f).reverb(0.55f, 0.85f, 0.5f, Hall).gain(4.7f)});
     bank.push_back({"Slow Vorlix", Sound()
         .pulsaret(Pulse, Gauss, 2)
         .formant(1, 500, 0).formant(2, 900, -4).formant_off(3, 1180, -9)
@@ -688,7 +689,7 @@ void pad(std::vector<NamedSound>& bank) {
         .filter(LP, 8000).amp(1.5f, 1, 0.85f, 2.5f)
         .lfo1(0.07f, LSine).lfo2(0.11f, LSine)
         .route(Lfo1, Formants, 0.08f).route(Lfo2, Cycles, 0.1f)
-        .detune(0.8f).chorus(0.3f).reverb(0.5f, 0.8f, 0.4f, Plate).gain(6.8f)});
+        .detune(0.8f).chorus(0.3f).reverb(0.5f, 0.8f, 0.4f, Plate).gain(5.7f)});
     bank.push_back({"Cathedral Pad", Sound()
         .pulsaret(Multi, Gauss, 2)
         .formant(1, 450, 0).formant(2, 900, -5).formant(3, 1800, -10)
@@ -710,25 +711,25 @@ void pad(std::vector<NamedSound>& bank) {
         .formant(1, 500, 0).formant(2, 800, -4).formant(3, 1250, -6)
         .filter(LP, 8000).amp(1.2f, 1, 0.8f, 2.5f)
         .lfo1(0.3f, LSine).route(Lfo1, Skew, 0.3f)
-        .detune(0.5f).chorus(0.3f).delay(0.3f, 0.45f, 0.55f, PingPong).reverb(0.6f, 0.8f, 0.4f, Plate).gain(18.9f)});
+        .detune(0.5f).chorus(0.3f).delay(0.3f, 0.45f, 0.55f, PingPong).reverb(0.6f, 0.8f, 0.4f, Plate).gain(16.9f)});
     bank.push_back({"Granular Haze", Sound()
         .pulsaret(Sine, Gauss, 3).random(0.55f).jitter(0.7f).spread(1)
         .formant(1, 500, 0).formant(2, 900, -3).formant(3, 1500, -6)
         .filter(LP, 7000).amp(1.5f, 1, 0.85f, 2.5f)
-        .detune(0.6f).delay(0.2f, 0.4f, 0.5f).reverb(0.55f, 0.8f, 0.5f, Hall).gain(7.4f)});
+        .detune(0.6f).delay(0.2f, 0.4f, 0.5f).reverb(0.55f, 0.8f, 0.5f, Hall).gain(5.5f)});
     bank.push_back({"Sweep Pad", Sound()
         .pulsaret(Pulse, Gauss, 2)
         .formant(1, 600, 0).formant(2, 1200, -4).formant_off(3, 1180, -9)
         .filter(LP, 800, 0.35f).amp(0.9f, 1, 0.9f, 2)
         .lfo1(0.08f, LTri).route(Lfo1, Cutoff, 0.45f)
-        .detune(0.6f).chorus(0.4f).reverb(0.4f, 0.7f, 0.5f, Hall).gain(11.2f)});
+        .detune(0.6f).chorus(0.4f).reverb(0.4f, 0.7f, 0.5f, Hall).gain(10.7f)});
     bank.push_back({"Four-Bar Pad", Sound()
         .pulsaret(Multi, Gauss, 2)
         .formant(1, 450, 0).formant(2, 900, -5).formant_off(3, 1180, -9)
         .filter(LP, 2500).amp(0.7f, 1, 0.9f, 2)
         .lfo1(0.1f, LSine, Bars4).lfo2(0.2f, LTri, Bars2)
         .route(Lfo1, Formants, 0.1f).route(Lfo2, Cutoff, 0.2f)
-        .detune(0.5f).chorus(0.35f).reverb(0.4f, 0.7f, 0.5f, Hall).gain(9.8f)});
+        .detune(0.5f).chorus(0.35f).reverb(0.4f, 0.7f, 0.5f, Hall).gain(9.4f)});
     bank.push_back({"Late Bloom", Sound()
         .pulsaret(Sine, Gauss, 3)
         .formant(1, 350, 0).formant(2, 700, -5).formant_off(3, 1180, -9)
@@ -746,21 +747,21 @@ void pad(std::vector<NamedSound>& bank) {
         .pulsaret(Noise, Gauss, 10).jitter(0.4f).spread(0.8f)
         .formant(1, 400, 0).formant(2, 800, -3).formant_off(3, 1180, -9)
         .filter(HP, 1500).amp(1.5f, 1, 0.85f, 2.5f)
-        .detune(0.5f).chorus(0.4f).reverb(0.55f, 0.8f, 0.4f, Plate).gain(12.8f)});
+        .detune(0.5f).chorus(0.4f).reverb(0.55f, 0.8f, 0.4f, Plate).gain(9.8f)});
     bank.push_back({"Triplet Shimmer", Sound()
         .pulsaret(Sine, Expodec, 8)
         .formant(1, 500, 0).formant(2, 750, -4).formant_off(3, 1180, -9)
         .filter(LP, 8000).amp(1, 1, 0.8f, 2)
         .lfo1(2, LSH, EighthT).lfo2(2, LSquare, QuarterT)
         .route(Lfo2, Amp, 0.25f).route(Lfo1, Formants, 0.08f)
-        .detune(0.5f).delay(0.3f, 0.333f, 0.45f, PingPong).reverb(0.45f, 0.8f, 0.4f, Plate).gain(14.8f)});
+        .detune(0.5f).delay(0.3f, 0.333f, 0.45f, PingPong).reverb(0.45f, 0.8f, 0.4f, Plate).gain(13.5f)});
     bank.push_back({"Morph Wash", Sound()
         .pulsaret(Multi, Gauss, 3)
         .formant(1, 400, 0).formant(2, 800, -4).formant(3, 1200, -8)
         .filter(LP, 8000).amp(1.5f, 1, 0.9f, 3)
         .lfo1(0.1f, LSine).route(Lfo1, FxCutoff, 0.4f)
         .detune(0.7f).fxfilter(0.6f, kMorphFilterMode, 1500, 0.3f).chorus(0.3f)
-        .reverb(0.6f, 0.8f, 0.5f, Hall).gain(10.8f)});
+        .reverb(0.6f, 0.8f, 0.5f, Hall).gain(10)});
 }
 
 void drone(std::vector<NamedSound>& bank) {
@@ -770,13 +771,13 @@ void drone(std::vector<NamedSound>& bank) {
         .filter(LP, 8000).amp(2, 1, 1, 3)
         .lfo1(0.05f, LSine).lfo2(0.13f, LTri)
         .route(Lfo1, Cycles, 0.15f).route(Lfo2, Formants, 0.1f)
-        .detune(0.7f).reverb(0.5f, 0.8f, 0.5f, Hall).gain(8.8f)});
+        .detune(0.7f).reverb(0.5f, 0.8f, 0.5f, Hall).gain(6.7f)});
     bank.push_back({"Dark Matter", Sound()
         .pulsaret(Sine, Gauss, 2).key(-2).drift(0.3f)
         .formant(1, 150, 0).formant(2, 300, -6).formant_off(3, 1180, -9)
         .filter(LP, 400, 0.3f).amp(2, 1, 1, 3)
         .lfo1(0.03f, LSine).route(Lfo1, Cutoff, 0.2f)
-        .detune(0.4f).reverb(0.45f, 0.8f, 0.8f, Hall).gain(8.5f)});
+        .detune(0.4f).reverb(0.45f, 0.8f, 0.8f, Hall).gain(6.2f)});
     bank.push_back({"Vorlix Hum", Sound()
         .pulsaret(Multi, Gauss, 1).key(-1)
         .formant(1, 100, 0).formant(2, 400, -12).formant_off(3, 1180, -9)
@@ -801,19 +802,19 @@ void drone(std::vector<NamedSound>& bank) {
         .filter(BP, 2000, 0.3f).amp(2, 1, 1, 3)
         .lfo1(0.08f, LSine).lfo2(0.05f, LTri)
         .route(Lfo1, Formants, 0.2f).route(Lfo2, Cutoff, 0.25f)
-        .detune(0.6f).reverb(0.55f, 0.8f, 0.5f, Hall).gain(13.4f)});
+        .detune(0.6f).reverb(0.55f, 0.8f, 0.5f, Hall).gain(11.2f)});
     bank.push_back({"Tidal Drone", Sound()
         .pulsaret(Multi, Gauss, 2).key(-2)
         .formant(1, 200, 0).formant(2, 450, -4).formant_off(3, 1180, -9)
         .filter(LP, 1500).amp(2, 1, 0.9f, 3)
         .lfo1(0.06f, LSine).route(Lfo1, Amp, 0.3f).route(Lfo1, Cutoff, 0.2f)
-        .detune(0.5f).reverb(0.5f, 0.8f, 0.5f, Hall).gain(8.5f)});
+        .detune(0.5f).reverb(0.5f, 0.8f, 0.5f, Hall).gain(5.6f)});
     bank.push_back({"Bend Drone", Sound()
         .pulsaret(Pulse, Gauss, 3).key(-1)
         .formant(1, 300, 0).formant(2, 700, -5).formant_off(3, 1180, -9)
         .filter(LP, 3000).amp(1, 1, 1, 2)
         .route(Bend, Formants, 0.3f).route(Bend, Cutoff, 0.2f)
-        .detune(0.8f).chorus(0.3f).gain(3.9f)});
+        .detune(0.8f).chorus(0.3f).gain(3.3f)});
     bank.push_back({"Cellar Door", Sound()
         .pulsaret(Sine, Tri, 2).key(-2).drift(0.4f)
         .formant(1, 120, 0).formant(2, 260, -4).formant_off(3, 1180, -9)
@@ -826,11 +827,11 @@ void drone(std::vector<NamedSound>& bank) {
         .filter(LP, 6000).amp(0.5f, 1, 1, 2)
         .detune(0.3f).dist(0.2f, 2).rotary(1, Fast).gain(-1.3f)});
     bank.push_back({"Jet Engine", Sound()
-        .pulsaret(Noise, Rect, 8).free(60).jitter(1)
+        .pulsaret(Noise, Rect, 8).free(60).jitter(0.6f)
         .formant(1, 400, 0).formant(2, 1800, -4).formant_off(3, 1180, -9)
         .filter(HP, 200).amp(1.5f, 1, 1, 2.5f)
         .lfo1(0.1f, LSine).route(Lfo1, Rate, 0.1f)
-        .detune(0.3f).flanger(0.7f, 0.08f, 5, 0.7f).gain(-1.4f)});
+        .detune(0.3f).flanger(0.7f, 0.08f, 5, 0.5f).gain(-1.7f)});
 }
 
 void effects(std::vector<NamedSound>& bank) {
@@ -845,13 +846,13 @@ void effects(std::vector<NamedSound>& bank) {
         .formant(1, 900, 0).formant(2, 1900, -8).formant_off(3, 3000, -12)
         .filter(LP, 9000).amp(0.01f, 0.5f, 1, 0.8f).menv(3, 1, 1, 1)
         .route(Env2, Rate, -1)
-        .detune(0.2f).reverb(0.25f).gain(6.9f)});
+        .detune(0.2f).reverb(0.25f).gain(5.5f)});
     bank.push_back({"Particle Rain", Sound()
         .pulsaret(Sine, Expodec, 6).free(150).random(0.6f).jitter(0.9f).spread(1)
         .formant(1, 400, 0).formant(2, 700, -3, 0.4f).formant(3, 1100, -6, -0.4f)
         .filter(LP, 12000).amp(0.5f, 1, 1, 1.5f)
         .lfo1(8, LSH).route(Lfo1, Formants, 0.15f)
-        .delay(0.3f, 0.25f, 0.4f, PingPong).reverb(0.45f, 0.7f, 0.4f, Plate).gain(14.8f)});
+        .delay(0.3f, 0.25f, 0.4f, PingPong).reverb(0.45f, 0.7f, 0.4f, Plate).gain(13.8f)});
     bank.push_back({"Radio Vorlix", Sound()
         .pulsaret(Pulse, Rect, 2).jitter(0.05f)
         .formant(1, 900, 0).formant(2, 1800, -6).formant_off(3, 1180, -9)
@@ -883,7 +884,7 @@ void effects(std::vector<NamedSound>& bank) {
         .filter(LP, 12000).amp(0.3f, 1, 1, 1)
         .lfo1(7, LSquare).lfo2(0.3f, LSine)
         .route(Lfo1, Amp, 0.2f).route(Lfo2, MaskProb, 0.3f)
-        .reverb(0.3f).gain(3)});
+        .reverb(0.3f).gain(1.3f)});
     bank.push_back({"Sonar Ping", Sound()
         .pulsaret(Sine, Rect, 1)
         .formant(1, 100, 0).formant_off(2, 640, -6).formant_off(3, 1180, -9)
@@ -909,7 +910,7 @@ void effects(std::vector<NamedSound>& bank) {
         .filter(LP, 6000).amp(0.1f, 0.5f, 0.9f, 0.6f)
         .lfo1(0.25f, LSine).lfo2(0.17f, LSine)
         .route(Lfo1, Pitch, 0.04f).route(Lfo2, Pan, 0.6f).route(Lfo2, Formants, 0.05f)
-        .chorus(0.5f, 0.2f, 10).gain(4)});
+        .chorus(0.5f, 0.2f, 10).gain(2.8f)});
     bank.push_back({"Telephone Sweep", Sound()
         .pulsaret(Pulse, Rect, 2)
         .formant(1, 1000, 0).formant(2, 2000, -4).formant_off(3, 1180, -9)
