@@ -54,6 +54,10 @@ std::optional<double> take_number(std::string_view& text) {
     return negative ? -value : value;
 }
 
+// The octaves a typed note may name: MIDI's C-1 (8.2 Hz) up to beyond the highest frequency field.
+constexpr int kLowestOctave = -1;
+constexpr int kHighestOctave = 10;
+
 // "A4", "c#3", "Bb2" is not accepted (sharps only), "A4 +50", "A4-12c".
 std::optional<float> parse_note(std::string_view t) {
     static constexpr int kPitch[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
@@ -66,15 +70,18 @@ std::optional<float> parse_note(std::string_view t) {
         ++pitch;
         t.remove_prefix(1);
     }
+    // The octave is bounded before any arithmetic, and takes one sign at most ("C--5" is no note).
     bool negative = false;
     if (!t.empty() && t.front() == '-') {
         negative = true;
         t.remove_prefix(1);
     }
+    if (t.empty() || t.front() < '0' || t.front() > '9') return std::nullopt;
     int octave = 0;
     const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), octave);
-    if (error != std::errc() || end == t.data()) return std::nullopt;
+    if (error != std::errc() || octave > kHighestOctave) return std::nullopt;
     if (negative) octave = -octave;
+    if (octave < kLowestOctave) return std::nullopt;
     t = trim_text(t.substr(size_t(end - t.data())));
     double cents = 0.0;
     if (!t.empty()) {
