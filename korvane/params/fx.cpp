@@ -20,23 +20,8 @@ constexpr float kRateSkew = 0.35355338f;
 constexpr const char* kFxOrderGroup = "FX order";
 constexpr const char* kFxPadGroup = "FX pad";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim_text(std::string_view t) {
-    while (!t.empty() && is_space(t.front())) t.remove_prefix(1);
-    while (!t.empty() && is_space(t.back())) t.remove_suffix(1);
-    return t;
-}
+using plug::equals_ignoring_case;
+using plug::trim;
 
 // A leading decimal number (an optional sign first); advances `text` past it.
 std::optional<double> take_number(std::string_view& text) {
@@ -62,7 +47,7 @@ constexpr int kHighestOctave = 10;
 std::optional<float> parse_note(std::string_view t) {
     static constexpr int kPitch[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
     if (t.empty()) return std::nullopt;
-    const char letter = lower(t.front());
+    const char letter = t.front() >= 'A' && t.front() <= 'Z' ? char(t.front() - 'A' + 'a') : t.front();
     if (letter < 'a' || letter > 'g') return std::nullopt;
     int pitch = kPitch[letter - 'a'];
     t.remove_prefix(1);
@@ -82,14 +67,14 @@ std::optional<float> parse_note(std::string_view t) {
     if (error != std::errc() || octave > kHighestOctave) return std::nullopt;
     if (negative) octave = -octave;
     if (octave < kLowestOctave) return std::nullopt;
-    t = trim_text(t.substr(size_t(end - t.data())));
+    t = trim(t.substr(size_t(end - t.data())));
     double cents = 0.0;
     if (!t.empty()) {
         if (t.front() != '+' && t.front() != '-') return std::nullopt;
         const auto c = take_number(t);
         if (!c) return std::nullopt;
         cents = *c;
-        t = trim_text(t);
+        t = trim(t);
         if (!t.empty() && !equals_ignoring_case(t, "c") && !equals_ignoring_case(t, "ct") &&
             !equals_ignoring_case(t, "cents")) {
             return std::nullopt;
@@ -174,10 +159,10 @@ std::string format_frequency(float hz) {
 }
 
 std::optional<float> parse_frequency(std::string_view text) {
-    std::string_view t = trim_text(text);
+    std::string_view t = trim(text);
     std::string_view rest = t;
     if (const auto number = take_number(rest)) {
-        rest = trim_text(rest);
+        rest = trim(rest);
         if (rest.empty() || equals_ignoring_case(rest, "hz")) return float(*number);
         if (equals_ignoring_case(rest, "khz")) return float(*number * 1000.0);
         return std::nullopt;
@@ -191,7 +176,7 @@ std::string format_cut(float hz, float off_value, float range_min) {
 }
 
 std::optional<float> parse_cut(std::string_view text, float off_value) {
-    if (equals_ignoring_case(trim_text(text), "off")) return off_value;
+    if (equals_ignoring_case(trim(text), "off")) return off_value;
     return parse_frequency(text);
 }
 
@@ -200,7 +185,7 @@ std::string format_pre_delay(float seconds) { return format_fixed(seconds * 1000
 std::optional<float> parse_pre_delay(std::string_view text) {
     std::string_view t = text;
     while (t.size() >= 2 && t.substr(t.size() - 2) == "ms") t.remove_suffix(2);
-    t = trim_text(t);
+    t = trim(t);
     std::string_view rest = t;
     const auto number = take_number(rest);
     if (!number || !rest.empty()) return std::nullopt;
