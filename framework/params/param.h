@@ -30,7 +30,12 @@ enum ParamFlags : uint32_t {
 using ValueToText = std::function<std::string(float plain)>;
 using TextToValue = std::function<std::optional<float>(std::string_view trimmed)>;
 
+// Space, tab, line feed, carriage return, form feed and vertical tab.
+bool is_ascii_space(char c);
+// `text` without ASCII white space at either end.
 std::string_view trim(std::string_view text);
+// Equal when ASCII letters are compared without their case.
+bool equals_ignoring_case(std::string_view a, std::string_view b);
 // The framework's default reading: the trimmed text, without `unit` at its end, as a decimal number.
 std::optional<float> parse_default_number(std::string_view text, std::string_view unit);
 

@@ -2,69 +2,9 @@
 
 #include <cstring>
 
+#include "params/utf8.h"
+
 namespace plug::vst3 {
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one character at `pos` and moves past it; broken sequences read as U+FFFD.
-char32_t next_utf8(std::string_view text, size_t& pos) {
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    const uint8_t lead = byte(pos);
-    size_t length = 0;
-    char32_t c = 0;
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        c = lead & 0x07;
-    } else {
-        ++pos;
-        return kReplacement;
-    }
-    if (pos + length > text.size()) {
-        pos = text.size();
-        return kReplacement;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80) {
-            pos += i;
-            return kReplacement;
-        }
-        c = (c << 6) | (byte(pos + i) & 0x3F);
-    }
-    pos += length;
-    const bool overlong = (length == 2 && c < 0x80) || (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacement;
-    return c;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-}  // namespace
 
 void copy_utf8(char* field, size_t size, std::string_view text) {
     if (size == 0) return;
@@ -107,10 +47,10 @@ std::string from_utf16(const int16_t* text, size_t max_units) {
                 append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
             } else {
-                append_utf8(out, kReplacement);
+                append_utf8(out, kReplacementCharacter);
             }
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            append_utf8(out, kReplacement);
+            append_utf8(out, kReplacementCharacter);
         } else {
             append_utf8(out, unit);
         }

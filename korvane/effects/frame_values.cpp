@@ -158,32 +158,10 @@ FxFrameValues next_fx_frame_values(params::fx::FxParams& fx, FxChain& chain, flo
 }
 
 float* fx_dest_field(FxFrameValues& v, uint8_t dest) {
-    switch (dest) {
-        case 0: return &v.filter.cutoff;
-        case 1: return &v.filter.resonance;
-        case 2: return &v.filter.mix;
-        case 3: return &v.dist.drive;
-        case 4: return &v.dist.tone;
-        case 5: return &v.dist.mix;
-        case 6: return &v.chorus.rate;
-        case 7: return &v.chorus.depth;
-        case 8: return &v.chorus.mix;
-        case 9: return &v.flanger.rate;
-        case 10: return &v.flanger.depth;
-        case 11: return &v.flanger.feedback;
-        case 12: return &v.flanger.mix;
-        case 13: return &v.delay.time;
-        case 14: return &v.delay.feedback;
-        case 15: return &v.delay.mix;
-        case 16: return &v.reverb.size;
-        case 17: return &v.reverb.damping;
-        case 18: return &v.reverb.mix;
-        case 19: return &v.eq.values.low_gain;
-        case 20: return &v.eq.values.mid_freq;
-        case 21: return &v.eq.values.mid_gain;
-        case 22: return &v.eq.values.high_gain;
-        default: return nullptr;
-    }
+#define KORVANE_FX_FIELD(group, member, field) &v.field,
+    const std::array<float*, params::fx::kFxDestCount> fields = {KORVANE_FX_DESTINATIONS(KORVANE_FX_FIELD)};
+#undef KORVANE_FX_FIELD
+    return dest < params::fx::kFxDestCount ? fields[dest] : nullptr;
 }
 
 void apply_fx_modulation(const params::fx::FxParams& fx, FxFrameValues& values, std::span<const float> dest_sums) {

@@ -20,23 +20,8 @@ constexpr float kRateSkew = 0.35355338f;
 constexpr const char* kFxOrderGroup = "FX order";
 constexpr const char* kFxPadGroup = "FX pad";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim_text(std::string_view t) {
-    while (!t.empty() && is_space(t.front())) t.remove_prefix(1);
-    while (!t.empty() && is_space(t.back())) t.remove_suffix(1);
-    return t;
-}
+using plug::equals_ignoring_case;
+using plug::trim;
 
 // A leading decimal number (an optional sign first); advances `text` past it.
 std::optional<double> take_number(std::string_view& text) {
@@ -54,11 +39,15 @@ std::optional<double> take_number(std::string_view& text) {
     return negative ? -value : value;
 }
 
+// The octaves a typed note may name: MIDI's C-1 (8.2 Hz) up to beyond the highest frequency field.
+constexpr int kLowestOctave = -1;
+constexpr int kHighestOctave = 10;
+
 // "A4", "c#3", "Bb2" is not accepted (sharps only), "A4 +50", "A4-12c".
 std::optional<float> parse_note(std::string_view t) {
     static constexpr int kPitch[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
     if (t.empty()) return std::nullopt;
-    const char letter = lower(t.front());
+    const char letter = t.front() >= 'A' && t.front() <= 'Z' ? char(t.front() - 'A' + 'a') : t.front();
     if (letter < 'a' || letter > 'g') return std::nullopt;
     int pitch = kPitch[letter - 'a'];
     t.remove_prefix(1);
@@ -66,23 +55,26 @@ std::optional<float> parse_note(std::string_view t) {
         ++pitch;
         t.remove_prefix(1);
     }
+    // The octave is bounded before any arithmetic, and takes one sign at most ("C--5" is no note).
     bool negative = false;
     if (!t.empty() && t.front() == '-') {
         negative = true;
         t.remove_prefix(1);
     }
+    if (t.empty() || t.front() < '0' || t.front() > '9') return std::nullopt;
     int octave = 0;
     const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), octave);
-    if (error != std::errc() || end == t.data()) return std::nullopt;
+    if (error != std::errc() || octave > kHighestOctave) return std::nullopt;
     if (negative) octave = -octave;
-    t = trim_text(t.substr(size_t(end - t.data())));
+    if (octave < kLowestOctave) return std::nullopt;
+    t = trim(t.substr(size_t(end - t.data())));
     double cents = 0.0;
     if (!t.empty()) {
         if (t.front() != '+' && t.front() != '-') return std::nullopt;
         const auto c = take_number(t);
         if (!c) return std::nullopt;
         cents = *c;
-        t = trim_text(t);
+        t = trim(t);
         if (!t.empty() && !equals_ignoring_case(t, "c") && !equals_ignoring_case(t, "ct") &&
             !equals_ignoring_case(t, "cents")) {
             return std::nullopt;
@@ -167,10 +159,10 @@ std::string format_frequency(float hz) {
 }
 
 std::optional<float> parse_frequency(std::string_view text) {
-    std::string_view t = trim_text(text);
+    std::string_view t = trim(text);
     std::string_view rest = t;
     if (const auto number = take_number(rest)) {
-        rest = trim_text(rest);
+        rest = trim(rest);
         if (rest.empty() || equals_ignoring_case(rest, "hz")) return float(*number);
         if (equals_ignoring_case(rest, "khz")) return float(*number * 1000.0);
         return std::nullopt;
@@ -184,7 +176,7 @@ std::string format_cut(float hz, float off_value, float range_min) {
 }
 
 std::optional<float> parse_cut(std::string_view text, float off_value) {
-    if (equals_ignoring_case(trim_text(text), "off")) return off_value;
+    if (equals_ignoring_case(trim(text), "off")) return off_value;
     return parse_frequency(text);
 }
 
@@ -193,7 +185,7 @@ std::string format_pre_delay(float seconds) { return format_fixed(seconds * 1000
 std::optional<float> parse_pre_delay(std::string_view text) {
     std::string_view t = text;
     while (t.size() >= 2 && t.substr(t.size() - 2) == "ms") t.remove_suffix(2);
-    t = trim_text(t);
+    t = trim(t);
     std::string_view rest = t;
     const auto number = take_number(rest);
     if (!number || !rest.empty()) return std::nullopt;

@@ -13,32 +13,10 @@ constexpr std::array<float, 13> kDivisionSeconds = {0.0f,  960.0f, 480.0f, 240.0
 }  // namespace
 
 plug::FloatParam* fx_dest_param(const FxParams& fx, FxDest dest) {
-    switch (dest) {
-        case 0: return fx.filter.cutoff.get();
-        case 1: return fx.filter.res.get();
-        case 2: return fx.filter.mix.get();
-        case 3: return fx.dist.drive.get();
-        case 4: return fx.dist.tone.get();
-        case 5: return fx.dist.mix.get();
-        case 6: return fx.chorus.rate.get();
-        case 7: return fx.chorus.depth.get();
-        case 8: return fx.chorus.mix.get();
-        case 9: return fx.flanger.rate.get();
-        case 10: return fx.flanger.depth.get();
-        case 11: return fx.flanger.fb.get();
-        case 12: return fx.flanger.mix.get();
-        case 13: return fx.delay.time.get();
-        case 14: return fx.delay.fb.get();
-        case 15: return fx.delay.mix.get();
-        case 16: return fx.reverb.size.get();
-        case 17: return fx.reverb.damp.get();
-        case 18: return fx.reverb.mix.get();
-        case 19: return fx.eq.lgain.get();
-        case 20: return fx.eq.mfreq.get();
-        case 21: return fx.eq.mgain.get();
-        case 22: return fx.eq.hgain.get();
-        default: return nullptr;
-    }
+#define KORVANE_FX_PARAM(group, member, field) fx.group.member.get(),
+    const std::array<plug::FloatParam*, kFxDestCount> params = {KORVANE_FX_DESTINATIONS(KORVANE_FX_PARAM)};
+#undef KORVANE_FX_PARAM
+    return dest < kFxDestCount ? params[dest] : nullptr;
 }
 
 std::vector<FxKnob> fx_knobs(const FxParams& fx, FxKind kind) {

@@ -19,6 +19,20 @@ inline constexpr FxDest kFxDestCount = 23;
 inline constexpr uint8_t kFirstFxModDest = 16;
 inline constexpr FxDest kNoFxDest = 255;
 
+// The 23 destinations in order, one line each: the parameter group and member that destination d
+// moves, and the field of a frame of effect values (`FxFrameValues` of korvane/effects) that it
+// moves. The one list both lookups below are made from.
+#define KORVANE_FX_DESTINATIONS(X)                                                                   \
+    X(filter, cutoff, filter.cutoff) X(filter, res, filter.resonance) X(filter, mix, filter.mix)     \
+    X(dist, drive, dist.drive) X(dist, tone, dist.tone) X(dist, mix, dist.mix)                       \
+    X(chorus, rate, chorus.rate) X(chorus, depth, chorus.depth) X(chorus, mix, chorus.mix)           \
+    X(flanger, rate, flanger.rate) X(flanger, depth, flanger.depth) X(flanger, fb, flanger.feedback) \
+    X(flanger, mix, flanger.mix)                                                                     \
+    X(delay, time, delay.time) X(delay, fb, delay.feedback) X(delay, mix, delay.mix)                 \
+    X(reverb, size, reverb.size) X(reverb, damp, reverb.damping) X(reverb, mix, reverb.mix)          \
+    X(eq, lgain, eq.values.low_gain) X(eq, mfreq, eq.values.mid_freq) X(eq, mgain, eq.values.mid_gain) \
+    X(eq, hgain, eq.values.high_gain)
+
 // The float parameter that destination `dest` moves; null for an unknown destination.
 plug::FloatParam* fx_dest_param(const FxParams& fx, FxDest dest);
 

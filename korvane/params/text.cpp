@@ -4,16 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/params/param.h"
+
 namespace korvane::params {
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // Whole numbers without a sign for zero: "-0" reads badly in a host's lane.
 std::string format_integer(double x) {
@@ -93,8 +87,11 @@ std::optional<float> parse_number_prefix(std::string_view text) {
         ++length;
     }
     std::string_view run = text.substr(0, length);
-    // from_chars takes no leading plus; a second sign after it stays invalid.
-    if (!run.empty() && run.front() == '+') run.remove_prefix(1);
+    // from_chars takes no leading plus, and would read a minus right after one: "+-6" is no number.
+    if (!run.empty() && run.front() == '+') {
+        run.remove_prefix(1);
+        if (!run.empty() && run.front() == '-') return std::nullopt;
+    }
     if (run.empty()) return std::nullopt;
     double value = 0.0;
     const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), value);
@@ -110,9 +107,7 @@ std::optional<float> parse_hz(std::string_view text) {
 }
 
 std::optional<float> parse_gain(std::string_view text) {
-    if (text.size() == 3 && (text[0] | 0x20) == 'o' && (text[1] | 0x20) == 'f' && (text[2] | 0x20) == 'f') {
-        return 0.0f;
-    }
+    if (plug::equals_ignoring_case(text, "off")) return 0.0f;
     const auto db = parse_number_prefix(text);
     if (!db) return std::nullopt;
     return *db > -100.0f ? float(std::pow(10.0, double(*db) / 20.0)) : 0.0f;
@@ -141,7 +136,7 @@ std::optional<float> parse_pan(std::string_view text) {
         text.remove_prefix(1);
     }
     // "L 30" is what format_pan writes: the space after the side is not part of the number.
-    const auto n = parse_number_prefix(trim(text));
+    const auto n = parse_number_prefix(plug::trim(text));
     if (!n) return std::nullopt;
     return sign * *n / 100.0f;
 }
@@ -156,7 +151,7 @@ std::optional<float> parse_burst_pattern(std::string_view text) {
     uint32_t bits = 0;
     int count = 0;
     for (char c : text) {
-        if (is_space(c)) continue;
+        if (plug::is_ascii_space(c)) continue;
         if (c != '0' && c != '1') return std::nullopt;
         if (count == 16) return std::nullopt;
         if (c == '1') bits |= 1u << count;

@@ -52,42 +52,6 @@ std::string& write_enum_line(std::string& text, std::string_view key, Words word
     return write_word_line(text, key, index < words.size() ? words[index].word : words[0].word);
 }
 
-// Reads keys in table order; the first error is kept and every later call does nothing.
-class FxReader {
-public:
-    explicit FxReader(const PresetKeyMap& map) : map_(map) {}
-    bool failed() const { return !error_.empty(); }
-    const std::string& error() const { return error_; }
-
-    void required(std::string_view key, float& out) { take(parse_f32_key(map_, key), out); }
-    void optional(std::string_view key, float& out, float fallback) {
-        take(parse_optional_f32_key(map_, key, fallback), out);
-    }
-    void word(std::string_view key, uint8_t& out, uint8_t fallback) { take(parse_fx_enum_key(map_, key, fallback), out); }
-    void boolean(std::string_view key, bool& out, bool fallback) {
-        take(parse_optional_bool_key(map_, key, fallback), out);
-    }
-    void voices(std::string_view key, uint8_t& out, int32_t fallback) {
-        int32_t count = fallback;
-        take(parse_optional_i32_key(map_, key, fallback), count);
-        if (!failed()) out = uint8_t(std::clamp(count, 1, 4));
-    }
-
-private:
-    template <class T>
-    void take(const plug::Result<T>& result, T& out) {
-        if (failed()) return;
-        if (result.ok()) {
-            out = *result;
-        } else {
-            error_ = result.error();
-        }
-    }
-
-    const PresetKeyMap& map_;
-    std::string error_;
-};
-
 }  // namespace
 
 std::string& write_mod_shape_line(std::string& text, std::string_view key, uint8_t shape) {
@@ -163,65 +127,67 @@ std::string& write_fx_text(std::string& text, const FxSnapshot& fx) {
 plug::Result<FxSnapshot> parse_fx_text(const PresetKeyMap& map) {
     const FxSnapshot& d = params::fx::DEFAULT_FX_SNAPSHOT;
     FxSnapshot fx = d;
-    FxReader read(map);
-    read.required("dist_drive", fx.dist_drive);
-    read.required("dist_tone", fx.dist_tone);
-    read.required("dist_mix", fx.dist_mix);
-    read.word("dist_shape", fx.dist_shape, d.dist_shape);
-    read.optional("dist_bias", fx.dist_bias, d.dist_bias);
-    read.optional("dist_low_cut", fx.dist_low_cut, d.dist_low_cut);
-    read.optional("dist_presence", fx.dist_presence, d.dist_presence);
-    read.optional("dist_xover", fx.dist_xover, d.dist_xover);
-    read.optional("dist_keep", fx.dist_keep, d.dist_keep);
-    read.required("chorus_rate", fx.chorus_rate);
-    read.required("chorus_depth", fx.chorus_depth);
-    read.required("chorus_delay", fx.chorus_delay);
-    read.required("chorus_mix", fx.chorus_mix);
-    read.voices("chorus_voices", fx.chorus_voices, d.chorus_voices);
-    read.optional("chorus_spread", fx.chorus_spread, d.chorus_spread);
-    read.word("chorus_shape", fx.chorus_shape, d.chorus_shape);
-    read.optional("chorus_phase", fx.chorus_phase, d.chorus_phase);
-    read.optional("chorus_tone", fx.chorus_tone, d.chorus_tone);
-    read.optional("chorus_drift", fx.chorus_drift, d.chorus_drift);
-    read.required("delay_time", fx.delay_time);
-    read.required("delay_feedback", fx.delay_feedback);
-    read.required("delay_mix", fx.delay_mix);
-    read.word("delay_type", fx.delay_type, d.delay_type);
-    read.optional("delay_low_cut", fx.delay_low_cut, d.delay_low_cut);
-    read.optional("delay_high_cut", fx.delay_high_cut, d.delay_high_cut);
-    read.required("reverb_size", fx.reverb_size);
-    read.required("reverb_damp", fx.reverb_damp);
-    read.required("reverb_width", fx.reverb_width);
-    read.required("reverb_mix", fx.reverb_mix);
-    read.word("reverb_type", fx.reverb_type, d.reverb_type);
-    read.optional("flanger_rate", fx.flanger_rate, d.flanger_rate);
-    read.optional("flanger_depth", fx.flanger_depth, d.flanger_depth);
-    read.optional("flanger_delay", fx.flanger_delay, d.flanger_delay);
-    read.optional("flanger_feedback", fx.flanger_feedback, d.flanger_feedback);
-    read.optional("flanger_mix", fx.flanger_mix, d.flanger_mix);
-    read.word("flanger_shape", fx.flanger_shape, d.flanger_shape);
-    read.optional("flanger_phase", fx.flanger_phase, d.flanger_phase);
-    read.optional("flanger_damp", fx.flanger_damp, d.flanger_damp);
-    read.word("fxfilter_mode", fx.fxfilter_mode, d.fxfilter_mode);
-    read.optional("fxfilter_cutoff", fx.fxfilter_cutoff, d.fxfilter_cutoff);
-    read.optional("fxfilter_res", fx.fxfilter_res, d.fxfilter_res);
-    read.optional("fxfilter_mix", fx.fxfilter_mix, d.fxfilter_mix);
-    read.optional("eq_low_cut", fx.eq_low_cut, d.eq_low_cut);
-    read.optional("eq_low_freq", fx.eq_low_freq, d.eq_low_freq);
-    read.optional("eq_low_gain", fx.eq_low_gain, d.eq_low_gain);
-    read.optional("eq_mid_freq", fx.eq_mid_freq, d.eq_mid_freq);
-    read.optional("eq_mid_gain", fx.eq_mid_gain, d.eq_mid_gain);
-    read.optional("eq_mid_q", fx.eq_mid_q, d.eq_mid_q);
-    read.optional("eq_high_freq", fx.eq_high_freq, d.eq_high_freq);
-    read.optional("eq_high_gain", fx.eq_high_gain, d.eq_high_gain);
-    read.optional("eq_high_cut", fx.eq_high_cut, d.eq_high_cut);
-    read.optional("eq_mix", fx.eq_mix, d.eq_mix);
-    read.word("rotary_speed", fx.rotary_speed, d.rotary_speed);
-    read.boolean("rotary_brake", fx.rotary_brake, d.rotary_brake);
-    read.optional("rotary_distance", fx.rotary_distance, d.rotary_distance);
-    read.optional("rotary_spread", fx.rotary_spread, d.rotary_spread);
-    read.optional("rotary_balance", fx.rotary_balance, d.rotary_balance);
-    read.optional("rotary_mix", fx.rotary_mix, d.rotary_mix);
+    KeyReader read(map);
+    read.number("dist_drive", fx.dist_drive);
+    read.number("dist_tone", fx.dist_tone);
+    read.number("dist_mix", fx.dist_mix);
+    read.optional_word("dist_shape", dist_shape_words(), fx.dist_shape, d.dist_shape);
+    read.optional_number("dist_bias", fx.dist_bias, d.dist_bias);
+    read.optional_number("dist_low_cut", fx.dist_low_cut, d.dist_low_cut);
+    read.optional_number("dist_presence", fx.dist_presence, d.dist_presence);
+    read.optional_number("dist_xover", fx.dist_xover, d.dist_xover);
+    read.optional_number("dist_keep", fx.dist_keep, d.dist_keep);
+    read.number("chorus_rate", fx.chorus_rate);
+    read.number("chorus_depth", fx.chorus_depth);
+    read.number("chorus_delay", fx.chorus_delay);
+    read.number("chorus_mix", fx.chorus_mix);
+    int32_t voices = d.chorus_voices;
+    read.optional_integer("chorus_voices", voices, d.chorus_voices);
+    fx.chorus_voices = uint8_t(std::clamp(voices, 1, 4));
+    read.optional_number("chorus_spread", fx.chorus_spread, d.chorus_spread);
+    read.optional_word("chorus_shape", mod_wave_shape_words(), fx.chorus_shape, d.chorus_shape);
+    read.optional_number("chorus_phase", fx.chorus_phase, d.chorus_phase);
+    read.optional_number("chorus_tone", fx.chorus_tone, d.chorus_tone);
+    read.optional_number("chorus_drift", fx.chorus_drift, d.chorus_drift);
+    read.number("delay_time", fx.delay_time);
+    read.number("delay_feedback", fx.delay_feedback);
+    read.number("delay_mix", fx.delay_mix);
+    read.optional_word("delay_type", delay_type_words(), fx.delay_type, d.delay_type);
+    read.optional_number("delay_low_cut", fx.delay_low_cut, d.delay_low_cut);
+    read.optional_number("delay_high_cut", fx.delay_high_cut, d.delay_high_cut);
+    read.number("reverb_size", fx.reverb_size);
+    read.number("reverb_damp", fx.reverb_damp);
+    read.number("reverb_width", fx.reverb_width);
+    read.number("reverb_mix", fx.reverb_mix);
+    read.optional_word("reverb_type", reverb_type_words(), fx.reverb_type, d.reverb_type);
+    read.optional_number("flanger_rate", fx.flanger_rate, d.flanger_rate);
+    read.optional_number("flanger_depth", fx.flanger_depth, d.flanger_depth);
+    read.optional_number("flanger_delay", fx.flanger_delay, d.flanger_delay);
+    read.optional_number("flanger_feedback", fx.flanger_feedback, d.flanger_feedback);
+    read.optional_number("flanger_mix", fx.flanger_mix, d.flanger_mix);
+    read.optional_word("flanger_shape", mod_wave_shape_words(), fx.flanger_shape, d.flanger_shape);
+    read.optional_number("flanger_phase", fx.flanger_phase, d.flanger_phase);
+    read.optional_number("flanger_damp", fx.flanger_damp, d.flanger_damp);
+    read.optional_word("fxfilter_mode", filter_mode_words(), fx.fxfilter_mode, d.fxfilter_mode);
+    read.optional_number("fxfilter_cutoff", fx.fxfilter_cutoff, d.fxfilter_cutoff);
+    read.optional_number("fxfilter_res", fx.fxfilter_res, d.fxfilter_res);
+    read.optional_number("fxfilter_mix", fx.fxfilter_mix, d.fxfilter_mix);
+    read.optional_number("eq_low_cut", fx.eq_low_cut, d.eq_low_cut);
+    read.optional_number("eq_low_freq", fx.eq_low_freq, d.eq_low_freq);
+    read.optional_number("eq_low_gain", fx.eq_low_gain, d.eq_low_gain);
+    read.optional_number("eq_mid_freq", fx.eq_mid_freq, d.eq_mid_freq);
+    read.optional_number("eq_mid_gain", fx.eq_mid_gain, d.eq_mid_gain);
+    read.optional_number("eq_mid_q", fx.eq_mid_q, d.eq_mid_q);
+    read.optional_number("eq_high_freq", fx.eq_high_freq, d.eq_high_freq);
+    read.optional_number("eq_high_gain", fx.eq_high_gain, d.eq_high_gain);
+    read.optional_number("eq_high_cut", fx.eq_high_cut, d.eq_high_cut);
+    read.optional_number("eq_mix", fx.eq_mix, d.eq_mix);
+    read.optional_word("rotary_speed", rotary_speed_words(), fx.rotary_speed, d.rotary_speed);
+    read.optional_boolean("rotary_brake", fx.rotary_brake, d.rotary_brake);
+    read.optional_number("rotary_distance", fx.rotary_distance, d.rotary_distance);
+    read.optional_number("rotary_spread", fx.rotary_spread, d.rotary_spread);
+    read.optional_number("rotary_balance", fx.rotary_balance, d.rotary_balance);
+    read.optional_number("rotary_mix", fx.rotary_mix, d.rotary_mix);
     if (read.failed()) return plug::Error{read.error()};
     return fx;
 }

@@ -4,55 +4,16 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/params/utf8.h"
+
 namespace korvane::presets {
 namespace {
 
-// ---- UTF-8
-
-// Length of the well-formed UTF-8 sequence at the start of `s`, 0 when it is malformed.
-size_t utf8_sequence_length(std::string_view s) {
-    const auto byte = [&](size_t i) { return uint8_t(s[i]); };
-    const uint8_t b0 = byte(0);
-    if (b0 < 0x80) return 1;
-    const auto continuation = [&](size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
-    if (b0 >= 0xC2 && b0 <= 0xDF) return continuation(1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (!continuation(1) || !continuation(2)) return 0;
-        if (b0 == 0xE0 && byte(1) < 0xA0) return 0;  // overlong
-        if (b0 == 0xED && byte(1) > 0x9F) return 0;  // surrogate
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
-        if (b0 == 0xF0 && byte(1) < 0x90) return 0;  // overlong
-        if (b0 == 0xF4 && byte(1) > 0x8F) return 0;  // above U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
-// The code point of the well-formed sequence of `length` bytes at the start of `s`.
-char32_t decode_utf8(std::string_view s, size_t length) {
-    const auto byte = [&](size_t i) { return char32_t(uint8_t(s[i])); };
-    switch (length) {
-        case 1: return byte(0);
-        case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-        case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-        default:
-            return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-    }
-}
-
-// Offset of the first byte that does not start a well-formed sequence, or npos.
-size_t find_invalid_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const size_t length = utf8_sequence_length(s.substr(i));
-        if (length == 0) return i;
-        i += length;
-    }
-    return std::string_view::npos;
-}
+using plug::append_utf8;
+using plug::decode_utf8;
+using plug::equals_ignoring_case;
+using plug::find_invalid_utf8;
+using plug::utf8_sequence_length;
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t c) {
@@ -97,39 +58,11 @@ bool shown_escaped(char32_t c) {
            c >= 0xF0000;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 plug::Error key_error(std::string_view key, std::string_view reason) {
     std::string message(key);
     message += ": ";
     message += reason;
     return plug::Error{std::move(message)};
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -421,14 +354,12 @@ plug::Result<uint16_t> parse_mask_pattern(std::string_view value) {
     int bit = 0;
     size_t i = 0;
     while (i < value.size()) {
-        size_t length = utf8_sequence_length(value.substr(i));
-        const char32_t c = length == 0 ? char32_t(0xFFFD) : decode_utf8(value.substr(i), length);
+        const char32_t c = plug::next_utf8(value, i);
         if (c == '1') {
             mask = uint16_t(mask | (1u << bit));
         } else if (c != '0') {
             return plug::Error{"mask_pattern: bad digit " + quote_char(c)};
         }
-        i += length == 0 ? 1 : length;
         ++bit;
     }
     return mask;

@@ -71,6 +71,58 @@ plug::Result<uint8_t> parse_optional_enum_key(const PresetKeyMap& map, std::stri
 // Exactly 16 characters "0" or "1", the first being bit 0.
 plug::Result<uint16_t> parse_mask_pattern(std::string_view value);
 
+// Reads keys in the order of the calls into the fields given; the first error is kept and every
+// later call does nothing, so a section reads as a list of its keys.
+class KeyReader {
+public:
+    using Words = std::span<const plug::EnumVariant>;
+
+    explicit KeyReader(const PresetKeyMap& map) : map_(map) {}
+
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+    void fail(std::string message) {
+        if (!failed()) error_ = std::move(message);
+    }
+
+    void number(std::string_view key, float& out) { take(parse_f32_key(map_, key), out); }
+    void optional_number(std::string_view key, float& out, float fallback) {
+        take(parse_optional_f32_key(map_, key, fallback), out);
+    }
+    void optional_integer(std::string_view key, int32_t& out, int32_t fallback) {
+        take(parse_optional_i32_key(map_, key, fallback), out);
+    }
+    void boolean(std::string_view key, bool& out) { take(parse_bool_key(map_, key), out); }
+    void optional_boolean(std::string_view key, bool& out, bool fallback) {
+        take(parse_optional_bool_key(map_, key, fallback), out);
+    }
+    void word(std::string_view key, Words words, uint8_t& out) { take(parse_enum_key(map_, key, words), out); }
+    void optional_word(std::string_view key, Words words, uint8_t& out, uint8_t fallback) {
+        take(parse_optional_enum_key(map_, key, words, fallback), out);
+    }
+    void pattern(std::string_view key, uint16_t& out) {
+        if (failed()) return;
+        const auto value = require_preset_key(map_, key);
+        if (!value) return fail(value.error());
+        take(parse_mask_pattern(*value), out);
+    }
+
+    // A whole section read by its own reader.
+    template <class T>
+    void take(const plug::Result<T>& result, T& out) {
+        if (failed()) return;
+        if (result.ok()) {
+            out = *result;
+        } else {
+            fail(result.error());
+        }
+    }
+
+private:
+    const PresetKeyMap& map_;
+    std::string error_;
+};
+
 // `text` (valid UTF-8) without Unicode white space at either end.
 std::string_view trim_white_space(std::string_view text);
 

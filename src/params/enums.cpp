@@ -4,6 +4,7 @@
 #include <string>
 
 #include "factory_names.h"
+#include "korvane/params/fx.h"
 
 namespace vorlix::params {
 
@@ -36,10 +37,8 @@ std::vector<plug::EnumVariant> rate_division_variants() {
 
 std::vector<plug::EnumVariant> mask_mode_variants() { return {{"Burst", "Burst", "burst"}, {"Random", "Random", "random"}}; }
 
-std::vector<plug::EnumVariant> filter_mode_variants() {
-    return {{"Lowpass", "Lowpass", "lp"}, {"Highpass", "Highpass", "hp"}, {"Bandpass", "Bandpass", "bp"},
-            {"Notch", "Notch", "notch"}};
-}
+// The voice filter and the Filter effect share their modes.
+std::vector<plug::EnumVariant> filter_mode_variants() { return korvane::params::fx::fx_filter_mode_variants(); }
 
 namespace {
 

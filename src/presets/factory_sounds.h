@@ -1,5 +1,5 @@
 #pragma once
-// The stored sounds of the bank in bank order, with the names they are designed under.
+// The stored sounds of the bank in bank order, with their names.
 #include <string_view>
 #include <vector>
 

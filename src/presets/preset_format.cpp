@@ -15,50 +15,6 @@ std::string numbered_key(std::string_view stem, int number, std::string_view fie
     return key;
 }
 
-// Reads keys in the order of the calls; the first error is kept and every later call does nothing.
-class KeyReader {
-public:
-    explicit KeyReader(const PresetKeyMap& map) : map_(map) {}
-
-    bool failed() const { return !error_.empty(); }
-    const std::string& error() const { return error_; }
-    void fail(std::string message) {
-        if (!failed()) error_ = std::move(message);
-    }
-
-    void number(std::string_view key, float& out) { take(parse_f32_key(map_, key), out); }
-    void optional_number(std::string_view key, float& out, float fallback) {
-        take(parse_optional_f32_key(map_, key, fallback), out);
-    }
-    void boolean(std::string_view key, bool& out) { take(parse_bool_key(map_, key), out); }
-    void word(std::string_view key, Words words, uint8_t& out) { take(parse_enum_key(map_, key, words), out); }
-    void optional_word(std::string_view key, Words words, uint8_t& out, uint8_t fallback) {
-        take(parse_optional_enum_key(map_, key, words, fallback), out);
-    }
-    void optional_integer(std::string_view key, int32_t& out, int32_t fallback) {
-        take(parse_optional_i32_key(map_, key, fallback), out);
-    }
-    void pattern(std::string_view key, uint16_t& out) {
-        if (failed()) return;
-        auto value = require_preset_key(map_, key);
-        if (!value) return fail(value.error());
-        take(parse_mask_pattern(*value), out);
-    }
-    template <class T>
-    void take(const plug::Result<T>& result, T& out) {
-        if (failed()) return;
-        if (result.ok()) {
-            out = *result;
-        } else {
-            fail(result.error());
-        }
-    }
-
-private:
-    const PresetKeyMap& map_;
-    std::string error_;
-};
-
 }  // namespace
 
 std::string& write_envelope_text(std::string& text, std::string_view prefix, const EnvelopeSnapshot& env) {

@@ -1,5 +1,6 @@
-// Every factory sound through the built plug-in: finite, never over full scale, and as loud as the
-// rest of the bank. A held C4 for 2 s; percussion and plucks struck.
+// Every factory sound through the built plug-in: finite, with headroom for the loudest single
+// note, and as loud as the rest of the bank. Levels from a C4 at velocity 0.8 held for 2 s
+// (percussion and plucks struck); headroom from a C4 held for 4.5 s at full velocity as well.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,13 @@ using bank_render::SoundRender;
 // The level of a sound is the RMS of its body (the 10 ms windows within 20 dB of its loudest);
 // each must lie within this distance of the bank's median.
 constexpr double kLevelSpreadDb = 6.0;
+// A single note, however hard and long it is played, leaves this much room under full scale, so
+// that a render converted to fixed point does not clip.
+constexpr double kHeadroomDbfs = -1.0;
+
+// "Rhythm to Tone" keeps the gain it is designed with: its rate sweep, held at full velocity,
+// peaks at -0.7 dBFS. It is held to full scale only.
+bool keeps_its_gain(const std::string& name) { return name == "Rhythm to Tone"; }
 
 // Two of the sounds the bank is built around are sparse clicks by design: a 4 Hz clock and a
 // counter's random ticks, each pulse a fraction of a millisecond. With their peaks below full scale
@@ -41,12 +49,15 @@ const std::vector<SoundRender>& bank() {
     return renders;
 }
 
-TEST(BankLevels, EverySoundIsFiniteAndBelowFullScale) {
+TEST(BankLevels, EverySingleNoteIsFiniteAndLeavesHeadroom) {
     ASSERT_EQ(bank().size(), size_t(vorlix::presets::kFactoryPresetCount));
     for (const SoundRender& r : bank()) {
-        EXPECT_TRUE(r.figures.finite) << bank_render::figures_line(r);
-        EXPECT_LE(r.figures.peak_dbfs, 0.0) << bank_render::figures_line(r);
-        EXPECT_GT(r.figures.peak_dbfs, -60.0) << "silent: " << bank_render::figures_line(r);
+        const double limit = keeps_its_gain(r.name) ? 0.0 : kHeadroomDbfs;
+        for (const bank_render::Figures& figures : {r.figures, r.full_velocity}) {
+            EXPECT_TRUE(figures.finite) << bank_render::figures_line(r);
+            EXPECT_LE(figures.peak_dbfs, limit) << bank_render::figures_line(r);
+            EXPECT_GT(figures.peak_dbfs, -60.0) << "silent: " << bank_render::figures_line(r);
+        }
     }
 }
 

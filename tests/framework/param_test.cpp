@@ -26,7 +26,7 @@ TEST(DefaultNumberReading, TrimsDropsTheUnitAndReadsADecimal) {
         {"12.5", "", 12.5f},     {"  12.5 Hz ", " Hz", 12.5f}, {"12.5Hz", " Hz", 12.5f}, {"+3", "", 3.0f},
         {"-0.25 s", " s", -0.25f}, {"1e3", "", 1000.0f},      {"", "", std::nullopt},    {"Hz", " Hz", std::nullopt},
         {"abc", "", std::nullopt}, {"12 dB", " Hz", std::nullopt}, {"inf", "", std::nullopt}, {"nan", "", std::nullopt},
-        {"1.5.2", "", std::nullopt}, {"0x10", "", std::nullopt},
+        {"1.5.2", "", std::nullopt}, {"0x10", "", std::nullopt}, {"+-6", "", std::nullopt}, {"-+6", "", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\" unit \"" + c.unit + "\"");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "src/params/factory_names.h"
 #include "src/presets/factory_sounds.h"
@@ -119,7 +120,7 @@ TEST(FactoryBank, StoresTheGivenValuesOfTheTellingSounds) {
     EXPECT_EQ(clock.cycles, 4.0f);
     EXPECT_EQ(clock.fund_mode, FreeMode);
     EXPECT_EQ(clock.rate, 4.0f);
-    EXPECT_EQ(clock.mask_pattern, 0xC555);  // steps 1, 3, 5, ... 15 and 16
+    EXPECT_EQ(clock.mask_pattern, 0xD555);  // bits 0, 2, 4, ... 14 and 15: step 13 is silent
     EXPECT_EQ(clock.formants[1].level_db, -10.0f);
     EXPECT_FALSE(clock.formants[2].on);
     EXPECT_EQ(clock.amp_env.attack, 0.001f);
@@ -161,6 +162,10 @@ TEST(FactoryBank, StoresTheGivenValuesOfTheTellingSounds) {
     EXPECT_EQ(rhythm.routes[1], r(1.0f, Rate, Env2));
     EXPECT_EQ(rhythm.routes[2], r(-1.0f, Rate, Env1));
     EXPECT_EQ(rhythm.mod_env.attack, 4.0f);
+
+    // Their output gains. (Geiger Counter's noise ticks are balanced with the bank instead.)
+    const std::pair<int, float> gains[] = {{1, 12.4f}, {23, 2.9f}, {70, 6.1f}, {97, 8.7f}, {137, 6.0f}};
+    for (const auto& [n, gain_db] : gains) EXPECT_EQ(factory_bank_entry(number(n)).gain_db, gain_db) << n;
 
     // The Morph pair store the effect filter mode outside the four modes.
     EXPECT_EQ(factory_bank_entry(number(70)).fx.fxfilter_mode, kMorphFilterMode);

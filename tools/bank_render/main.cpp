@@ -1,5 +1,5 @@
 // bank-render: renders factory sounds through a built Vorlix.clap to WAV files and prints a line of
-// figures for each (peak, RMS, decay), then the bank's median RMS.
+// figures for each (peak, RMS, decay, the full-velocity peak), then the bank's median RMS.
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -14,8 +14,11 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: bank-render <path/to/Vorlix.clap> [<out_dir>] [--only 1,23,97] [--rate 48000] [--threads 1]\n"
-    "  Renders each factory sound (a held C4 for 2 s; percussion and plucks struck) and prints\n"
-    "  peak, RMS over the first 2 s and decay time. With <out_dir>, writes NNN_name.wav there.\n";
+    "                   [--chord]\n"
+    "  Renders each factory sound (a C4 at velocity 0.8 held for 2 s; percussion and plucks struck)\n"
+    "  and prints its peak, the RMS of its body and its decay time, then the peak of a C4 held for\n"
+    "  4.5 s at full velocity; with --chord also the peak of a C major triad held for 2 s.\n"
+    "  With <out_dir>, writes the first render as NNN_name.wav there.\n";
 
 std::string file_name(const bank_render::SoundRender& r) {
     char prefix[8];
@@ -49,11 +52,14 @@ int main(int argc, char** argv) {
     std::vector<int> only;
     double rate = 48000.0;
     int threads = 1;
+    bool with_chord = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (arg == "--chord") {
+            with_chord = true;
         } else if (arg == "--only" && i + 1 < argc) {
             if (!parse_numbers(argv[++i], only)) {
                 std::fprintf(stderr, "bank-render: --only takes factory numbers 0..149\n");
@@ -108,7 +114,7 @@ int main(int argc, char** argv) {
     for (size_t first = 0; first < only.size(); first += size_t(threads)) {
         const std::vector<int> batch(only.begin() + long(first),
                                      only.begin() + long(std::min(only.size(), first + size_t(threads))));
-        auto rendered = bank_render::render_factory_sounds(**module, batch, rate, threads, !out_dir.empty());
+        auto rendered = bank_render::render_factory_sounds(**module, batch, rate, threads, !out_dir.empty(), with_chord);
         if (!rendered) {
             std::fprintf(stderr, "bank-render: %s\n", rendered.error().c_str());
             return 1;

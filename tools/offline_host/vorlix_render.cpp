@@ -2,8 +2,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clap_host.h"
 #include "render.h"
@@ -13,8 +15,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vorlix-render <path/to/Vorlix.clap> <out.wav> [--rate 48000] [--seconds 4] [--block 256]\n"
-    "                     [--notes \"t_seconds:note:velocity:duration,...\"]\n"
-    "  velocity is 0..1 (values above 1 are read as MIDI velocities 1..127)\n";
+    "                     [--notes \"t_seconds:note:velocity:duration,...\"] [--param \"Name=text\"]...\n"
+    "  velocity is 0..1 (values above 1 are read as MIDI velocities 1..127); each --param sets the\n"
+    "  parameter of that display name from a typed text (\"Gain=-6 dB\") before the notes play\n";
 
 template <class T>
 bool parse_arg(std::string_view text, T& out) {
@@ -34,6 +37,28 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// Sets each "Name=text" as a host does: the parameter found by its display name, the value read
+// by the plug-in from the text, sent through a parameter flush.
+plug::Result<plug::Ok> set_params(offline_host::Instance& instance, const std::vector<std::string>& param_texts) {
+    offline_host::EventList events(256);
+    for (const std::string& item : param_texts) {
+        const size_t equals = item.find('=');
+        if (equals == std::string::npos) return plug::Error{"--param takes \"Name=text\", got " + item};
+        const std::string name = item.substr(0, equals);
+        const std::string text = item.substr(equals + 1);
+        std::optional<clap_id> id;
+        for (uint32_t i = 0; i < instance.param_count() && !id; ++i) {
+            if (const auto info = instance.param_info(i); info && name == info->name) id = info->id;
+        }
+        if (!id) return plug::Error{"no parameter named " + name};
+        const auto value = instance.text_to_value(*id, text);
+        if (!value) return plug::Error{name + " does not read \"" + text + "\""};
+        events.param_value(0, *id, *value);
+    }
+    if (!param_texts.empty()) instance.flush_params(events);
+    return plug::Ok{};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +68,7 @@ int main(int argc, char** argv) {
     double seconds = 4.0;
     uint32_t block = 256;
     std::string notes_spec;
+    std::vector<std::string> param_texts;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -64,6 +90,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--notes" && has_value) {
             notes_spec = argv[++i];
+        } else if (arg == "--param" && has_value) {
+            param_texts.emplace_back(argv[++i]);
         } else if (!arg.empty() && arg[0] != '-' && plugin_path.empty()) {
             plugin_path = arg;
         } else if (!arg.empty() && arg[0] != '-' && out_path.empty()) {
@@ -89,6 +117,7 @@ int main(int argc, char** argv) {
     if (!module) return fail(module.error());
     auto instance = offline_host::Instance::create(**module);
     if (!instance) return fail(instance.error());
+    if (auto set = set_params(**instance, param_texts); !set) return fail(set.error());
 
     offline_host::RenderSettings settings;
     settings.sample_rate = rate;

@@ -1,0 +1,13 @@
+// libFuzzer entry: check_param_text on every input; a failed property ends the run with its message.
+#include <cstdio>
+#include <cstdlib>
+
+#include "checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (const auto failure = vorlix::fuzz::check_param_text({data, size})) {
+        std::fprintf(stderr, "param_text: %s\n", failure->c_str());
+        std::abort();
+    }
+    return 0;
+}
