@@ -158,10 +158,4 @@ inline TrainOutput tick_train(PulseTrain& train, TrainCache& cache, const TrainS
     return out;
 }
 
-// As above with nothing kept between calls.
-inline TrainOutput tick_train(PulseTrain& train, const TrainSettings& settings, float sample_rate) {
-    TrainCache cache;
-    return tick_train(train, cache, settings, sample_rate);
-}
-
 }  // namespace vorlix
