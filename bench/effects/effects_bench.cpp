@@ -76,8 +76,7 @@ void report(benchmark::State& state, size_t frames_per_iteration) {
     }
 }
 
-[[gnu::noinline]] void measured_rack(fxp::FxParams& fx, FxChain& chain, const std::vector<float>& in,
-                                     std::span<const float> sums) {
+void rack_frames(fxp::FxParams& fx, FxChain& chain, const std::vector<float>& in, std::span<const float> sums) {
     for (size_t i = 0; i < kFrames; ++i) {
         if (i % kBlock == 0) sync_fx_chain(fx, chain);
         FxFrameValues v = next_fx_frame_values(fx, chain, 120.0f);
@@ -87,6 +86,11 @@ void report(benchmark::State& state, size_t frames_per_iteration) {
         benchmark::DoNotOptimize(l);
         benchmark::DoNotOptimize(r);
     }
+}
+
+[[gnu::noinline]] void measured_rack(fxp::FxParams& fx, FxChain& chain, const std::vector<float>& in,
+                                     std::span<const float> sums) {
+    rack_frames(fx, chain, in, sums);
 }
 
 void BM_Effect(benchmark::State& state) {
@@ -138,7 +142,9 @@ void BM_WholeRack(benchmark::State& state) {
     FxChain chain = create_fx_chain(kRate);
     const auto in = noise_buffer(2);
     ScopedFlushDenormals ftz;
-    for (auto _ : state) measured_rack(fx, chain, in, modulated ? std::span<const float>(sums) : std::span<const float>());
+    const auto routed = modulated ? std::span<const float>(sums) : std::span<const float>();
+    rack_frames(fx, chain, in, routed);  // past the effects' start, which clears their lines
+    for (auto _ : state) measured_rack(fx, chain, in, routed);
     state.SetLabel(modulated ? "all eight on, two effect destinations modulated" : "all eight on");
     report(state, kFrames);
 }

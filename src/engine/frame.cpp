@@ -97,9 +97,8 @@ bool read_smoothed_slots(params::InstrumentParams& p, FrameCache& cache) {
         cache.slot_keys[n] = key;
     }
     if (same) return false;
-    cache.slots = read;
-    set_mod_slots(cache.voice_frame, cache.slots);
-    cache.fx_routed = routes_to_effects(cache.slots);
+    set_mod_slots(cache.voice_frame, read);
+    cache.fx_routed = routes_to_effects(read);
     cache.slots_planned = true;
     return true;
 }
