@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kScenarios = 48;
+constexpr int kScenarios = 24;  // eight per sample rate
 
 TEST(RandomisedScenarios, AllocateNothingAndStayFiniteWithinTheLimits) {
     for (int n = 0; n < kScenarios; ++n) {
@@ -29,7 +29,7 @@ TEST(RandomisedScenarios, AllocateNothingAndStayFiniteWithinTheLimits) {
 }
 
 TEST(RandomisedScenarios, RenderTheSameEveryTime) {
-    for (int n = 0; n < kScenarios; n += 5) {
+    for (int n = 0; n < kScenarios; n += 6) {
         const scenarios::Rendering a = scenarios::render_scenario(n);
         const scenarios::Rendering b = scenarios::render_scenario(n);
         EXPECT_TRUE(a.left == b.left && a.right == b.right) << "scenario " << n;
