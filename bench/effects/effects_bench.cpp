@@ -1,10 +1,12 @@
 // Cost of each effect per stereo frame, of the whole rack with all eight on, and of a long silent
 // tail with and without denormals flushed to zero, at 48 kHz.
-// Counters: "per_frame" (time per stereo frame) and "x_realtime" (seconds of audio per second of
-// processing).
+// Counters: "per_frame" (time per stereo frame), "x_realtime" (seconds of audio per second of
+// processing) and "frames" (frames processed in the measured loops; `bench/instructions_per_frame`
+// divides callgrind's count of the measured_* functions by it).
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <span>
 #include <vector>
 
 #include "korvane/effects/chain.h"
@@ -60,6 +62,35 @@ void report(benchmark::State& state, size_t frames_per_iteration) {
     const double frames = double(state.iterations()) * double(frames_per_iteration);
     state.counters["per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+    state.counters["frames"] = frames;
+}
+
+// The measured loops are kept out of line so that callgrind can count them alone.
+[[gnu::noinline]] void measured_effect(FxChain& chain, FxKind kind, const std::vector<float>& in,
+                                       const FxFrameValues& v) {
+    for (size_t i = 0; i < kFrames; ++i) {
+        float l = in[i], r = in[kFrames - 1 - i];
+        process_fx_slot(chain, kind, l, r, v);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+void rack_frames(fxp::FxParams& fx, FxChain& chain, const std::vector<float>& in, std::span<const float> sums) {
+    for (size_t i = 0; i < kFrames; ++i) {
+        if (i % kBlock == 0) sync_fx_chain(fx, chain);
+        FxFrameValues v = next_fx_frame_values(fx, chain, 120.0f);
+        if (!sums.empty()) apply_fx_modulation(fx, v, sums);
+        float l = in[i], r = in[kFrames - 1 - i];
+        run_fx_rack(chain, l, r, v);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+[[gnu::noinline]] void measured_rack(fxp::FxParams& fx, FxChain& chain, const std::vector<float>& in,
+                                     std::span<const float> sums) {
+    rack_frames(fx, chain, in, sums);
 }
 
 void BM_Effect(benchmark::State& state) {
@@ -71,14 +102,7 @@ void BM_Effect(benchmark::State& state) {
     v.reverb.type = ReverbType(variant % 3);
     const auto in = noise_buffer(1);
     ScopedFlushDenormals ftz;
-    for (auto _ : state) {
-        for (size_t i = 0; i < kFrames; ++i) {
-            float l = in[i], r = in[kFrames - 1 - i];
-            process_fx_slot(chain, kind, l, r, v);
-            benchmark::DoNotOptimize(l);
-            benchmark::DoNotOptimize(r);
-        }
-    }
+    for (auto _ : state) measured_effect(chain, kind, in, v);
     state.SetLabel(std::string(fxp::fx_kind_name(kind)) +
                    (kind == FxKind::Delay ? std::string(" type ") + std::to_string(variant) :
                     kind == FxKind::Reverb ? std::string(" type ") + std::to_string(variant) : std::string()));
@@ -118,17 +142,9 @@ void BM_WholeRack(benchmark::State& state) {
     FxChain chain = create_fx_chain(kRate);
     const auto in = noise_buffer(2);
     ScopedFlushDenormals ftz;
-    for (auto _ : state) {
-        for (size_t i = 0; i < kFrames; ++i) {
-            if (i % kBlock == 0) sync_fx_chain(fx, chain);
-            FxFrameValues v = next_fx_frame_values(fx, chain, 120.0f);
-            if (modulated) apply_fx_modulation(fx, v, sums);
-            float l = in[i], r = in[kFrames - 1 - i];
-            run_fx_rack(chain, l, r, v);
-            benchmark::DoNotOptimize(l);
-            benchmark::DoNotOptimize(r);
-        }
-    }
+    const auto routed = modulated ? std::span<const float>(sums) : std::span<const float>();
+    rack_frames(fx, chain, in, routed);  // past the effects' start, which clears their lines
+    for (auto _ : state) measured_rack(fx, chain, in, routed);
     state.SetLabel(modulated ? "all eight on, two effect destinations modulated" : "all eight on");
     report(state, kFrames);
 }

@@ -1,5 +1,7 @@
 // How many times faster than real time at 48 kHz the engine renders held voices.
-// The counter "x_realtime" is seconds of audio per second of processing.
+// Counters: "x_realtime" (seconds of audio per second of processing) and "frames" (frames
+// rendered in the measured loop; `bench/instructions_per_frame` divides callgrind's count of the
+// measured_* functions by it).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -50,31 +52,29 @@ void hold_notes(Engine& e, int count) {
     for (int i = 0; i < 40; ++i) e.block();
 }
 
+// The measured work of one iteration, kept out of line so that callgrind can count it alone.
+[[gnu::noinline]] void measured_block(Engine& e) {
+    e.block();
+    benchmark::DoNotOptimize(e.left.data());
+}
+
 void run(benchmark::State& state, Engine& e) {
-    for (auto _ : state) {
-        e.block();
-        benchmark::DoNotOptimize(e.left.data());
-    }
-    state.counters["x_realtime"] =
-        benchmark::Counter(double(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
+    for (auto _ : state) measured_block(e);
+    const double frames = double(state.iterations()) * kBlock;
+    state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+    state.counters["frames"] = frames;
 }
 
-void BM_DefaultSoundOneVoice(benchmark::State& state) {
+// 1, 4 and 8 held voices: the cost should grow in proportion.
+void BM_DefaultSound(benchmark::State& state) {
     Engine e;
-    hold_notes(e, 1);
+    hold_notes(e, int(state.range(0)));
     run(state, e);
 }
-BENCHMARK(BM_DefaultSoundOneVoice);
-
-void BM_DefaultSoundEightVoices(benchmark::State& state) {
-    Engine e;
-    hold_notes(e, 8);
-    run(state, e);
-}
-BENCHMARK(BM_DefaultSoundEightVoices);
+BENCHMARK(BM_DefaultSound)->ArgName("voices")->Arg(1)->Arg(4)->Arg(8);
 
 // One voice through the whole effects rack: all eight effects on at mix 0.5 (the difference to
-// BM_DefaultSoundOneVoice is what the rack costs inside the plug-in).
+// BM_DefaultSound/voices:1 is what the rack costs inside the plug-in).
 void BM_DefaultSoundOneVoiceAllEffects(benchmark::State& state) {
     Engine e;
     auto& fx = e.plugin->params_->fx;

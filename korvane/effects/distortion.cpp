@@ -19,34 +19,13 @@ constexpr uint32_t kMask = kDistortionRing - 1;
 constexpr float kLogMinGain = -3.912023f;
 constexpr float kLogMaxGain = 2.7725887f;
 
-struct Svf2Out {
-    float band;
-    float low;
-};
-
-// Out of the per-sample path: it runs only when the cutoff moves.
-[[gnu::noinline]] void design_svf2(Svf2& f, float cutoff, float sample_rate) {
-    f.cached_cutoff = cutoff;
-    f.cached_rate = sample_rate;
-    f.g = std::tan(kPi * cutoff / sample_rate);
-    f.a1 = 1.0f / (1.0f + f.g * (f.g + kSqrt2));
-    f.a2 = f.g * f.a1;
-    f.a3 = f.g * f.a2;
-}
-
-inline Svf2Out run_svf2(Svf2& f, float x, float cutoff, float sample_rate) {
-    if (!std::isfinite(f.ic1) || !std::isfinite(f.ic2)) f.ic1 = f.ic2 = 0.0f;
-    if (!(cutoff == f.cached_cutoff) || !(sample_rate == f.cached_rate)) design_svf2(f, cutoff, sample_rate);
-    const float a1 = f.a1;
-    const float a2 = f.a2;
-    const float a3 = f.a3;
-    const float w = x - f.ic2;
-    const float band = a1 * f.ic1 + a2 * w;
-    const float low = f.ic2 + a2 * f.ic1 + a3 * w;
-    f.ic1 = 2.0f * band - f.ic1;
-    f.ic2 = 2.0f * low - f.ic2;
-    if (std::fabs(f.ic1) < 1e-24f && std::fabs(f.ic2) < 1e-24f) f.ic1 = f.ic2 = 0.0f;
-    return {band, low};
+// One sample through a Butterworth section; states that fall below 1e-24 together are cleared.
+inline SvfOutputs run_butterworth(Svf& f, float x, float cutoff, float sample_rate) {
+    clear_svf_if_not_finite(f);
+    design_svf_fixed(f, cutoff, sample_rate, kSqrt2);
+    const SvfOutputs out = step_svf(f, f, x);
+    if (std::fabs(f.ic1) < 1e-24f && std::fabs(f.ic2) < 1e-24f) reset_svf(f);
+    return out;
 }
 
 float filter_cutoff(float value, float fallback, float sample_rate) {
@@ -121,7 +100,6 @@ DistortionChannel create_distortion_channel() {
     DistortionChannel c;
     c.memory_f_arg = kNaN;
     c.offset_bias = kNaN;
-    c.low_cut.cached_cutoff = c.xover1.cached_cutoff = c.xover2.cached_cutoff = kNaN;
     c.pres_db = kNaN;
     c.inputs_rate = kNaN;
     return c;
@@ -210,17 +188,16 @@ void run_distortion(DistortionChannel* const (&channels)[N], float (&io)[N], con
             c.shape_progress = 0.0f;
         }
         if (c.shape_progress < 1.0f) c.shape_progress = std::min(c.shape_progress + c.shape_step, 1.0f);
-        const Svf2Out lc = run_svf2(c.low_cut, x, p.low_cut, sr);
-        v.x = x - kSqrt2 * lc.band - lc.low;
+        v.x = run_butterworth(c.low_cut, x, p.low_cut, sr).high;
     }
 
     // Crossover: the allpassed signal, the fourth-order low band and the shaper input.
     for (size_t k = 0; k < N; ++k) {
         DistortionChannel& c = *channels[k];
         ChannelWork& v = work[k];
-        const Svf2Out s1 = run_svf2(c.xover1, v.x, p.crossover, sr);
+        const SvfOutputs s1 = run_butterworth(c.xover1, v.x, p.crossover, sr);
         v.ap = v.x - 2.0f * kSqrt2 * s1.band;
-        v.low = run_svf2(c.xover2, s1.low, p.crossover, sr).low;
+        v.low = run_butterworth(c.xover2, s1.low, p.crossover, sr).low;
         v.s = (v.ap - v.low) + (1.0f - p.keep) * v.low;
     }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "korvane/effects/svf.h"
 #include "korvane/params/fx_types.h"
 
 namespace korvane::effects {
@@ -15,16 +16,6 @@ using params::fx::DistShape;
 
 inline constexpr uint32_t kDistortionLatency = 31;
 inline constexpr uint32_t kDistortionRing = 32;
-
-// Two-pole Butterworth state-variable section (k = sqrt 2) with cached coefficients.
-struct Svf2 {
-    float ic1 = 0.0f;
-    float ic2 = 0.0f;
-    float cached_cutoff = 0.0f;  // NaN when none
-    float cached_rate = 0.0f;
-    float g = 0.0f;  // tan(pi * cutoff / rate)
-    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;  // the step's gains, derived from g
-};
 
 struct DistortionFrame {
     float drive;     // 1..20
@@ -60,7 +51,7 @@ struct DistortionChannel {
     std::array<float, 2 * kDistortionRing> down1{};
     std::array<float, kDistortionRing> down2{};
     uint32_t down_index = 0;
-    Svf2 low_cut, xover1, xover2;
+    Svf low_cut, xover1, xover2;  // Butterworth sections (k = sqrt 2)
     float memory = 0.0f;       // antiderivative memory of the current shape
     float memory_f_arg = 0.0f;  // the argument the Soft antiderivative below was taken at; NaN when none
     float memory_f = 0.0f;

@@ -23,34 +23,14 @@ uint32_t rotary_line_length(float sample_rate) {
     return n;
 }
 
-struct SplitOut {
-    float band, low, high;
-};
-
-// Out of the per-sample path: it runs only when the rate changes.
-[[gnu::noinline]] void design_split(RotarySplit& f, float cutoff, float rate) {
-    f.cached_cutoff = cutoff;
-    f.cached_rate = rate;
-    f.g = std::tan(kPi * cutoff / rate);
-    f.a1 = 1.0f / (1.0f + f.g * (f.g + 2.0f));
-    f.a2 = f.g * f.a1;
-    f.a3 = f.g * f.a2;
-}
-
-inline SplitOut run_split(RotarySplit& f, float x, float cutoff, float rate) {
-    if (!std::isfinite(f.ic1) || !std::isfinite(f.ic2)) f.ic1 = f.ic2 = 0.0f;
-    if (!(cutoff == f.cached_cutoff) || !(rate == f.cached_rate)) design_split(f, cutoff, rate);
-    const float a1 = f.a1;
-    const float a2 = f.a2;
-    const float a3 = f.a3;
-    const float w = x - f.ic2;
-    const float band = a1 * f.ic1 + a2 * w;
-    const float low = f.ic2 + a2 * f.ic1 + a3 * w;
-    f.ic1 = 2.0f * band - f.ic1;
-    f.ic2 = 2.0f * low - f.ic2;
+// One sample through a band-split section (k = 2); tiny states are cleared one by one.
+inline SvfOutputs run_split(Svf& f, float x, float cutoff, float rate) {
+    clear_svf_if_not_finite(f);
+    design_svf_fixed(f, cutoff, rate, 2.0f);
+    const SvfOutputs out = step_svf(f, f, x);
     if (std::fabs(f.ic1) < kTiny) f.ic1 = 0.0f;
     if (std::fabs(f.ic2) < kTiny) f.ic2 = 0.0f;
-    return {band, low, x - 2.0f * band - low};
+    return out;
 }
 
 // Linear read at a fractional age 0..N-1 (age 0 is the newest sample).
@@ -104,7 +84,6 @@ RotaryState create_rotary(float sr) {
     }
     r.horn = {0.0, 0.0, rotor_coefficient(1.8, sr), rotor_coefficient(2.4, sr), rotor_coefficient(0.6, sr)};
     r.drum = {0.0, 0.0, rotor_coefficient(7.0, sr), rotor_coefficient(5.5, sr), rotor_coefficient(1.375, sr)};
-    r.split_a.cached_cutoff = r.split_b.cached_cutoff = r.split_c.cached_cutoff = kNaN;
     r.cached_balance = r.cached_distance = kNaN;
     const BiquadCoeffsF32 peak = design_biquad_f32({kEqPeak, 2000.0f, 5.0f, 1.0f}, tone_rate);
     r.pk_b0 = peak.b0;
@@ -119,7 +98,7 @@ void reset_rotary(RotaryState& r) {
     clear_delay_line(r.horn_line);
     clear_delay_line(r.drum_line);
     clear_delay_line(r.bass_line);
-    for (RotarySplit* f : {&r.split_a, &r.split_b, &r.split_c}) f->ic1 = f->ic2 = 0.0f;
+    for (Svf* f : {&r.split_a, &r.split_b, &r.split_c}) reset_svf(*f);
     r.pk_s1 = r.pk_s2 = 0.0f;
     reset_svf(r.horn_lowpass);
     r.horn_paths = {};
@@ -203,10 +182,10 @@ void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame
     if (!std::isfinite(m)) m = 0.0f;
 
     const float rate = std::max(sr, 1.0f);
-    const SplitOut a = run_split(r.split_a, m, std::min(800.0f, 0.45f * rate), rate);
+    const SvfOutputs a = run_split(r.split_a, m, std::min(800.0f, 0.45f * rate), rate);
     const float b_cut = std::min(200.0f, 0.45f * rate);
-    const SplitOut b = run_split(r.split_b, a.low, b_cut, rate);
-    const SplitOut c = run_split(r.split_c, -a.high, b_cut, rate);
+    const SvfOutputs b = run_split(r.split_b, a.low, b_cut, rate);
+    const SvfOutputs c = run_split(r.split_c, -a.high, b_cut, rate);
     float horn = c.low - c.high;  // first-order allpass of -high, aligned with the other bands
     const float drum = -b.high;
     const float bass = b.low;

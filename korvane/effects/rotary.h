@@ -28,15 +28,6 @@ struct Rotor {
 // Left direct, left reflection, right direct, right reflection.
 using RotorPaths = std::array<float, 4>;
 
-// A state-variable section with k = 2 and a cached coefficient, used for the band split.
-struct RotarySplit {
-    float ic1 = 0.0f, ic2 = 0.0f;
-    float cached_cutoff = 0.0f;  // NaN when none
-    float cached_rate = 0.0f;
-    float g = 0.0f;  // tan(pi * cutoff / rate)
-    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;  // the step's gains, derived from g
-};
-
 struct RotaryState {
     DelayLine horn_line, drum_line, bass_line;  // power-of-two lengths
     std::array<float, kRotaryTableSize> level_table{};
@@ -46,7 +37,7 @@ struct RotaryState {
     float horn_radius = 0.15f;
     float drum_radius = 0.05f;
     float horn_reflection = 0.5f;
-    RotarySplit split_a, split_b, split_c;
+    Svf split_a, split_b, split_c;  // the band split, k = 2
     float pk_b0 = 1.0f, pk_b1 = 0.0f, pk_b2 = 0.0f, pk_a1 = 0.0f, pk_a2 = 0.0f;  // horn peaking section
     float pk_s1 = 0.0f, pk_s2 = 0.0f;
     Svf horn_lowpass;

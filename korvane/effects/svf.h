@@ -1,8 +1,9 @@
 // One channel of a two-pole state-variable filter in trapezoidal (topology-preserving)
 // form, with lowpass, highpass, bandpass and notch outputs.
 //
-// Users: the voice filter (two channels per voice), the Filter effect and the Rotary's
-// horn lowpass. Audio thread only; no allocation, no locks.
+// Users: the voice filter (two channels per voice), the Filter effect, the Rotary's horn
+// lowpass and band split and the Distortion's low cut and crossover. Audio thread only; no
+// allocation, no locks.
 //
 // Usage:
 //   korvane::effects::Svf svf;            // states 0, caches empty
@@ -72,10 +73,6 @@ inline float clamp_svf_resonance(float resonance) {
     return std::isnan(resonance) ? 0.0f : std::clamp(resonance, 0.0f, 0.99f);
 }
 
-// Damping k = 2 * (1 - r) with r the resonance clamped to 0..0.99 (NaN reads as 0):
-// 2 gives no peak, 0.02 the sharpest stable peak.
-inline float svf_damping(float resonance) { return 2.0f * (1.0f - clamp_svf_resonance(resonance)); }
-
 // One step of `state` with the step gains a1..a3 and damping k designed in `design` (the same
 // filter, or another channel with the same cutoff, resonance and rate); updates the states and
 // returns all outputs.
@@ -87,6 +84,14 @@ inline SvfOutputs step_svf(Svf& state, const Svf& design, float x) {
     state.ic2 = 2.0f * low - state.ic2;
     const float high = x - design.k * band - low;
     return {low, band, high, low + high};
+}
+
+// Sets k and the step gains derived from it and g.
+inline void set_svf_damping(Svf& svf, float k) {
+    svf.k = k;
+    svf.a1 = 1.0f / (1.0f + svf.g * (svf.g + k));
+    svf.a2 = svf.g * svf.a1;
+    svf.a3 = svf.g * svf.a2;
 }
 
 // Sets g, k and the step gains for a cutoff, resonance and rate; only what changed is recomputed.
@@ -103,10 +108,18 @@ inline void design_svf(Svf& svf, float cutoff_hz, float resonance, float sample_
         return;
     }
     svf.cached_resonance = r;
-    svf.k = 2.0f * (1.0f - r);
-    svf.a1 = 1.0f / (1.0f + svf.g * (svf.g + svf.k));
-    svf.a2 = svf.g * svf.a1;
-    svf.a3 = svf.g * svf.a2;
+    // k = 2 gives no peak, 0.02 (resonance 0.99) the sharpest stable one.
+    set_svf_damping(svf, 2.0f * (1.0f - r));
+}
+
+// For filters of a fixed damping k (no resonance parameter): designs for an already clamped
+// cutoff and a rate when either changed since the last design.
+inline void design_svf_fixed(Svf& svf, float cutoff_hz, float sample_rate, float k) {
+    if (cutoff_hz == svf.cached_cutoff && sample_rate == svf.cached_rate) return;
+    svf.cached_cutoff = cutoff_hz;
+    svf.cached_rate = sample_rate;
+    svf.g = design_svf_g(cutoff_hz, sample_rate);
+    set_svf_damping(svf, k);
 }
 
 // Clears both integrator states; the coefficient cache and the mode stay.
@@ -128,21 +141,6 @@ inline float svf_mode_output(const SvfOutputs& out, FilterMode mode) {
         case FilterMode::Lowpass:
         default: return out.low;
     }
-}
-
-// One step with coefficient g and damping k; updates the states and returns all outputs.
-// Does not check the states for NaN; process_svf does.
-inline SvfOutputs tick_svf(Svf& svf, float x, float g, float k) {
-    const float a1 = 1.0f / (1.0f + g * (g + k));
-    const float a2 = g * a1;
-    const float a3 = g * a2;
-    const float w = x - svf.ic2;
-    const float band = a1 * svf.ic1 + a2 * w;
-    const float low = svf.ic2 + a2 * svf.ic1 + a3 * w;
-    svf.ic1 = 2.0f * band - svf.ic1;
-    svf.ic2 = 2.0f * low - svf.ic2;
-    const float high = x - k * band - low;
-    return {low, band, high, low + high};
 }
 
 // One sample through the filter in its current mode. A non-finite state is cleared first;

@@ -85,7 +85,7 @@ uint64_t slot_key(const korvane::params::ModSlotValues& v) {
 
 // The slot read-out with the amounts smoothed to this sample; the routes are planned again only
 // when it differs from the previous frame's. True when they were.
-bool read_mod_slots(params::InstrumentParams& p, FrameCache& cache) {
+bool read_smoothed_slots(params::InstrumentParams& p, FrameCache& cache) {
     ModSlots read;
     bool same = cache.slots_planned;
     for (size_t n = 0; n < read.size(); ++n) {
@@ -97,9 +97,8 @@ bool read_mod_slots(params::InstrumentParams& p, FrameCache& cache) {
         cache.slot_keys[n] = key;
     }
     if (same) return false;
-    cache.slots = read;
-    set_mod_slots(cache.voice_frame, cache.slots);
-    cache.fx_routed = routes_to_effects(cache.slots);
+    set_mod_slots(cache.voice_frame, read);
+    cache.fx_routed = routes_to_effects(read);
     cache.slots_planned = true;
     return true;
 }
@@ -160,7 +159,7 @@ const VoiceFrame& read_voice_frame(InstrumentPlugin& plugin, const BlockContext&
     VoiceFrame& f = cache.voice_frame;
     f.sample_rate = sr;
 
-    const bool replanned = read_mod_slots(p, cache);
+    const bool replanned = read_smoothed_slots(p, cache);
     f.lfos[0] = lfo_frame(p.lfo1, context.tempo, sr, cache.lfo_rates[0]);
     f.lfos[1] = lfo_frame(p.lfo2, context.tempo, sr, cache.lfo_rates[1]);
 
@@ -230,7 +229,6 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
     // 1. Parameters, slots, LFO rates, pedals and bend of this frame.
     const VoiceFrame& frame = read_voice_frame(plugin, context);
     FrameCache& cache = plugin.frame_cache;
-    const ModSlots& slots = cache.slots;
 
     // 2. The effect values of this frame: every effect smoother steps once, tempo syncs applied.
     korvane::effects::FxFrameValues fx_values =
@@ -258,7 +256,7 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
 
     // 7. Effect modulation by the newest voice, or by the block's sources when no voice published.
     if (fx_routed) {
-        const ModSums fx_sums = publish.published ? context.mod_sums : sum_modulation(slots, context.sources);
+        const ModSums fx_sums = publish.published ? context.mod_sums : sum_mod_routes(frame.routes, context.sources);
         const std::span<const float> fx_dest_sums(fx_sums.data() + korvane::params::kFirstFxDest,
                                                   korvane::params::fx::kFxDestCount);
         korvane::effects::apply_fx_modulation(p.fx, fx_values, fx_dest_sums);

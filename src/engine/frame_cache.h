@@ -36,7 +36,6 @@ struct FrameCache {
     // The slot read-out the routes were planned for, packed per slot, and what was derived from it.
     bool slots_planned = false;
     std::array<uint64_t, korvane::params::kModSlotCount> slot_keys{};
-    ModSlots slots{};
     bool fx_routed = false;  // a slot moves an effect parameter
     // Counts the changes of the routes and the shared sources (the voice frame's held_generation).
     uint64_t held_generation = 0;

@@ -63,20 +63,6 @@ uint64_t lfo_offset_turns(float offset) {
     return uint64_t(double(reduced) * 0x1p64);
 }
 
-ModSums sum_modulation(const ModSlots& slots, const ModSources& sources) {
-    ModSums sums{};
-    for (const auto& slot : slots) {
-        if (slot.bypass || slot.destination == 0 || slot.destination >= sums.size()) continue;
-        if (slot.amount == 0.0f || !std::isfinite(slot.amount)) continue;
-        const int source = slot.source < sources.size() ? slot.source : 0;
-        float v = sources[size_t(source)];
-        if (slot.flip) v = korvane::params::is_bipolar_source(source) ? (v + 1.0f) * 0.5f : 2.0f * v - 1.0f;
-        if (slot.via != korvane::params::kNoVia && slot.via < sources.size()) v *= sources[slot.via];
-        sums[slot.destination] += slot.amount * v;
-    }
-    return sums;
-}
-
 ModRoutePlan plan_mod_routes(const ModSlots& slots) {
     ModRoutePlan plan;
     // Two passes: the voice's own destinations first, then the effect destinations.

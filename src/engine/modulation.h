@@ -69,17 +69,9 @@ inline float lfo_output(const LfoState& lfo, const LfoFrame& frame, uint64_t eff
     return value;
 }
 
-inline float tick_lfo(LfoState& lfo, const LfoFrame& frame, float offset, float time) {
-    return lfo_output(lfo, frame, advance_lfo(lfo, frame, lfo_offset_turns(offset)), time);
-}
-
-// The matrix sum: per destination, the amounts times the (flipped, via-scaled) source values.
-ModSums sum_modulation(const ModSlots& slots, const ModSources& sources);
-
-// The slots of one frame that contribute, prepared once for every voice: the same sums as
-// `sum_modulation` with the skipped slots left out and the flip as scale and offset. The routes
-// to the voice's own destinations come first, each group in slot order, so every destination
-// still adds up its slots in their order.
+// The slots of one frame that contribute, prepared once for every voice: the skipped slots left
+// out and the flip as scale and offset. The routes to the voice's own destinations come first,
+// each group in slot order, so every destination still adds up its slots in their order.
 struct ModRoutePlan {
     struct Route {
         uint8_t source;
@@ -106,7 +98,11 @@ struct ModRoutePlan {
 using VoiceSums = std::array<float, korvane::params::kFirstFxDest>;
 
 ModRoutePlan plan_mod_routes(const ModSlots& slots);
+// The matrix sum: per destination, the amounts times the (flipped, via-scaled) source values.
 ModSums sum_mod_routes(const ModRoutePlan& plan, const ModSources& sources);
+inline ModSums sum_modulation(const ModSlots& slots, const ModSources& sources) {
+    return sum_mod_routes(plan_mod_routes(slots), sources);
+}
 
 inline void add_mod_route(const ModRoutePlan::Route& r, const ModSources& sources, float* sums) {
     float v = sources[r.source] * r.scale + r.offset;
@@ -126,13 +122,6 @@ inline void add_moving_routes(const ModRoutePlan& plan, const ModSources& source
     for (int i = 0; i < plan.moving_count; ++i) {
         add_mod_route(plan.routes[plan.moving[size_t(i)]], sources, sums.data());
     }
-}
-
-// The same sums as `sum_mod_routes` for the voice's own destinations only.
-inline VoiceSums sum_voice_routes(const ModRoutePlan& plan, const ModSources& sources) {
-    VoiceSums sums = sum_held_routes(plan, sources);
-    add_moving_routes(plan, sources, sums);
-    return sums;
 }
 
 }  // namespace vorlix

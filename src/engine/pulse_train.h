@@ -60,8 +60,6 @@ struct TrainCache {
     float sample_rate = kNone;  // the rate everything below was derived at
     float period_rate = kNone;  // rate × period scale
     double increment = 0.0;     // period_rate / sample_rate, in periods per sample
-    std::array<float, kFormantCount> formant_hz{kNone, kNone, kNone};  // effective formant frequency
-    std::array<float, kFormantCount> formant_step{};                    // formant_hz / sample_rate
     std::array<float, kFormantCount> wave_hz{kNone, kNone, kNone};     // effective formant × cycles
     std::array<PulsaretFade, kFormantCount> fade{};                     // pulsaret_fade of wave_hz
 };
@@ -82,14 +80,6 @@ inline float effective_formant_hz(float formant_hz, float period_rate) {
 
 // The rate, at least kMinRate; not a number counts as kMinRate.
 inline float bounded_rate(float rate_hz) { return rate_hz > kMinRate ? rate_hz : kMinRate; }
-
-inline float formant_step(TrainCache& cache, int k, float formant_hz) {
-    if (!(formant_hz == cache.formant_hz[k])) {
-        cache.formant_hz[k] = formant_hz;
-        cache.formant_step[k] = formant_hz / cache.sample_rate;
-    }
-    return cache.formant_step[k];
-}
 
 }  // namespace train_detail
 
@@ -120,7 +110,7 @@ inline TrainOutput tick_train(PulseTrain& train, TrainCache& cache, const TrainS
         if (train.phase < 1.0) {
             for (int k = 0; k < kFormantCount; ++k) {
                 const float formant_hz = effective_formant_hz(settings.formant_hz[k], period_rate);
-                train.formant_phase[k] += formant_step(cache, k, formant_hz);
+                train.formant_phase[k] += formant_hz / sample_rate;
             }
         } else {
             // Start the new pulse's formants at the boundary's exact sub-sample position.
@@ -156,12 +146,6 @@ inline TrainOutput tick_train(PulseTrain& train, TrainCache& cache, const TrainS
         }
     }
     return out;
-}
-
-// As above with nothing kept between calls.
-inline TrainOutput tick_train(PulseTrain& train, const TrainSettings& settings, float sample_rate) {
-    TrainCache cache;
-    return tick_train(train, cache, settings, sample_rate);
 }
 
 }  // namespace vorlix

@@ -130,8 +130,8 @@ TrainSettings compute_train_settings(VoiceCache& cache, const VoiceFrame& frame,
 }
 
 // The train settings, kept while the frame values they read and the voice's sums for the
-// destinations Formants to MaskProb stay the same.
-TrainSettings train_settings(VoiceCache& cache, const VoiceFrame& frame, const VoiceFrameSteps& steps,
+// destinations Formants to MaskProb stay the same. The caller sets the rate.
+TrainSettings& train_settings(VoiceCache& cache, const VoiceFrame& frame, const VoiceFrameSteps& steps,
                              const VoiceSums& sums) {
     static_assert(size_t(ModDest::MaskProb) - size_t(ModDest::Formants) + 1 == kSettingsSumCount);
     const float* settings_sums = sums.data() + size_t(ModDest::Formants);
@@ -354,7 +354,7 @@ StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, const Voic
     voice.rate_hz = pitch_chain(voice, frame, steps, sums);
 
     // 8. The two trains, detuned against each other.
-    TrainSettings settings = train_settings(voice.cache, frame, steps, sums);
+    TrainSettings& settings = train_settings(voice.cache, frame, steps, sums);
     settings.rate_hz = voice.rate_hz * frame.detune_up;
     const TrainOutput out1 = tick_train(voice.trains[0], voice.cache.trains[0], settings, sr);
     settings.rate_hz = voice.rate_hz * frame.detune_down;

@@ -182,11 +182,6 @@ struct VoiceFrameSteps {
 
 // Brings `steps` up to date with `frame`, recomputing only what depends on values that changed.
 void update_voice_frame_steps(VoiceFrameSteps& steps, const VoiceFrame& frame);
-inline VoiceFrameSteps voice_frame_steps(const VoiceFrame& frame) {
-    VoiceFrameSteps steps;
-    update_voice_frame_steps(steps, frame);
-    return steps;
-}
 
 // Where the newest voice leaves its sources and sums.
 struct VoicePublish {
@@ -209,12 +204,9 @@ VoiceState idle_voice();
 void start_voice(VoiceState& voice, const NoteStart& start);
 
 // One frame of an active voice; nothing for an inactive one. The voice may end here. `steps`
-// is voice_frame_steps(frame).
+// is brought up to date with `frame` by update_voice_frame_steps.
 StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, const VoiceFrameSteps& steps,
                           VoicePublish& publish);
-inline StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, VoicePublish& publish) {
-    return render_voice(voice, frame, voice_frame_steps(frame), publish);
-}
 
 // The pitch chain's base: the frequency of the train before glide, drift and modulation.
 float voice_base_hz(const VoiceState& voice, const VoiceFrame& frame);

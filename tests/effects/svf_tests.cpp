@@ -31,12 +31,19 @@ TEST(Svf, CutoffIsClampedToTwentyHertzAndTheRateLimit) {
     }
 }
 
+// The damping k that a resonance designs.
+float damping(float resonance) {
+    Svf svf;
+    design_svf(svf, 1000.0f, resonance, 48000.0f);
+    return svf.k;
+}
+
 TEST(Svf, ResonanceMapsToDampingWithNaNAsZero) {
-    EXPECT_FLOAT_EQ(svf_damping(0.0f), 2.0f);
-    EXPECT_NEAR(svf_damping(1.0f), 0.02f, 1e-6f);
-    EXPECT_EQ(svf_damping(0.99f), svf_damping(1.0f));
-    EXPECT_FLOAT_EQ(svf_damping(std::numeric_limits<float>::quiet_NaN()), 2.0f);
-    EXPECT_FLOAT_EQ(svf_damping(-1.0f), 2.0f);
+    EXPECT_FLOAT_EQ(damping(0.0f), 2.0f);
+    EXPECT_NEAR(damping(1.0f), 0.02f, 1e-6f);
+    EXPECT_EQ(damping(0.99f), damping(1.0f));
+    EXPECT_FLOAT_EQ(damping(std::numeric_limits<float>::quiet_NaN()), 2.0f);
+    EXPECT_FLOAT_EQ(damping(-1.0f), 2.0f);
 }
 
 // The trapezoidal design is exact at the cutoff: with no resonance (k = 2) lowpass, highpass and
@@ -62,11 +69,11 @@ TEST(Svf, ModesHaveTheirAnalogueResponseAtTheCutoff) {
 
 TEST(Svf, NotchIsInputMinusKTimesBand) {
     Svf a;
-    const float g = design_svf_g(800.0f, 44100.0f);
-    const float k = svf_damping(0.4f);
+    design_svf(a, 800.0f, 0.4f, 44100.0f);
+    const float k = a.k;
     const auto in = fx_test::sine(300.0, 44100.0, 200);
     for (float x : in) {
-        const SvfOutputs o = tick_svf(a, x, g, k);
+        const SvfOutputs o = step_svf(a, a, x);
         EXPECT_NEAR(o.notch, x - k * o.band, 1e-6f);
     }
 }

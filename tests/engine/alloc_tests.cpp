@@ -9,18 +9,12 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "scenarios.h"
 #include "src/engine/instrument_plugin.h"
 
 namespace {
 
-class NullContext final : public plug::ProcessContext {
-public:
-    plug::LatencyHolder& latency() override { return latency_; }
-    void request_latency_announcement() override {}
-
-private:
-    plug::LatencyHolder latency_;
-};
+using scenarios::NullContext;
 
 TEST(EngineAllocation, NoneWhileProcessingNotesPedalStealingAndEditorNotes) {
     auto plugin = vorlix::create_plugin();

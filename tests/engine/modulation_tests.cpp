@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tests/engine/engine_test_util.h"
 #include "src/engine/modulation.h"
 #include "src/engine/random.h"
 

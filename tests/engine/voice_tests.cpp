@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tests/engine/engine_test_util.h"
 #include "src/engine/voice.h"
 #include "src/engine/voice_allocation.h"
 
