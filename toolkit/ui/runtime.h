@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "ui/text.h"
 #include "ui/widget.h"
 
 namespace ui {
@@ -60,6 +61,9 @@ public:
     virtual void set_services(const Clock* clock, Clipboard* clipboard, CursorControl* cursor) = 0;
     // Runs an operation over the current tree (tools find widgets by name with it).
     virtual void operate(Operation&) {}
+    // The frame's scale (physical pixels per logical one), at which text is measured; a change
+    // lays the view out again.
+    virtual void set_scale(float) {}
 };
 
 template <class M>
@@ -83,8 +87,15 @@ public:
         cursor_control_ = cursor;
     }
 
+    void set_scale(float scale) override {
+        if (!(scale > 0.0f) || scale == scale_) return;
+        scale_ = scale;
+        rebuild();
+    }
+
     void dispatch(const Event& event) override {
         ScopedCursorControl scope(cursor_control_);
+        ScopedTextScale text_scale(scale_);
         if (auto* m = std::get_if<CursorMoved>(&event)) cursor_ = Cursor::at(m->position);
         else if (std::holds_alternative<CursorLeft>(event)) cursor_ = Cursor::unavailable();
         bool resized = false;
@@ -116,6 +127,7 @@ public:
 
     void draw(Canvas& canvas) override {
         ScopedCursorControl scope(cursor_control_);
+        ScopedTextScale text_scale(scale_);
         DrawStyle style{Color::white()};
         root_->draw(tree_, canvas, style, Layout(node_, {}), base_cursor(), window_rect());
         for (auto& o : overlays_) o->draw(canvas, style, cursor_);
@@ -153,6 +165,7 @@ public:
     // Rebuilds the view now (e.g. after state changed outside `update`).
     void rebuild() {
         ScopedCursorControl scope(cursor_control_);
+        ScopedTextScale text_scale(scale_);
         overlays_.clear();
         Element<M> next = program_->view(window_);
         diff_tree(tree_, *next);
@@ -183,6 +196,7 @@ private:
     OverlayList<M> overlays_;
     std::vector<Subscription<M>> subscriptions_;
     Cursor cursor_;
+    float scale_ = 1.0f;
     bool redraw_ = true;
     int rebuilds_ = 0;
     SteadyClock steady_clock_;

@@ -271,6 +271,8 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         while (!queue.empty()) {
             Event e = queue.front();
             queue.pop_front();
+            // A new scale arrives with its resize event; text is measured at it.
+            if (std::holds_alternative<WindowResized>(e)) driver.set_scale(scale);
             driver.dispatch(e);
         }
         dispatching = false;
@@ -348,6 +350,7 @@ plug::Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t par
     impl->cursors = std::make_unique<NativeCursor>(dgl::puglGetNativeWorld(PluginWindow::world(*impl->window)),
                                                    impl->window->getNativeWindowHandle(), impl->view);
     driver.set_services(&impl->clock, impl.get(), impl.get());
+    driver.set_scale(scale);
     driver.dispatch(WindowResized{impl->logical_size()});
     impl->window->show();
     return std::unique_ptr<EmbeddedWindow>(new EmbeddedWindow(std::move(impl)));
