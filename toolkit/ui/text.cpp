@@ -1,7 +1,11 @@
 #include "ui/text.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/backend/headless_nanovg.h"
@@ -100,23 +104,53 @@ static void each_line(std::string_view text, auto&& fn) {
     }
 }
 
+namespace {
+// Views are rebuilt on every message with mostly the same labels: measured widths are kept per
+// thread, keyed by text, face, size and scale. Dropped whole when full, so it stays small.
+struct MeasureKey {
+    std::string text;
+    int face = -1;
+    float size = 0.0f;
+    float scale = 1.0f;
+    bool operator==(const MeasureKey&) const = default;
+};
+struct MeasureKeyHash {
+    size_t operator()(const MeasureKey& k) const {
+        size_t h = std::hash<std::string>()(k.text);
+        for (size_t v : {size_t(k.face), size_t(std::bit_cast<uint32_t>(k.size)), size_t(std::bit_cast<uint32_t>(k.scale))})
+            h = (h ^ v) * 1099511628211ull;
+        return h;
+    }
+};
+constexpr size_t kMeasureCacheLimit = 4096;
+}  // namespace
+
 // Glyph advances are whole pixels at the size drawn, which is the logical size times the frame's
 // scale: text is measured there and the widths brought back to logical pixels.
 Size measure_text(std::string_view text, const Font& font, float size, float line_height) {
     NVGcontext* vg = HeadlessNanoVG::for_this_thread().get();
     const float scale = text_scale();
+    thread_local std::unordered_map<MeasureKey, float, MeasureKeyHash> cache;
+    thread_local MeasureKey probe;
+    int lines = 1;
+    for (char c : text) lines += c == '\n';
+    if (!vg) return {0.0f, float(lines) * size * line_height};
+    probe.text.assign(text);
+    probe.face = font_face(vg, font);
+    probe.size = size;
+    probe.scale = scale;
+    if (auto hit = cache.find(probe); hit != cache.end()) return {hit->second, float(lines) * size * line_height};
+    nvgFontFaceId(vg, probe.face);
+    nvgFontSize(vg, size * scale);
+    nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
     float width = 0.0f;
-    int lines = 0;
-    if (vg) {
-        nvgFontFaceId(vg, font_face(vg, font));
-        nvgFontSize(vg, size * scale);
-        nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
-    }
     each_line(text, [&](std::string_view line) {
-        ++lines;
-        if (vg && !line.empty()) width = std::max(width, nvgTextBounds(vg, 0, 0, line.data(), line.data() + line.size(), nullptr));
+        if (!line.empty()) width = std::max(width, nvgTextBounds(vg, 0, 0, line.data(), line.data() + line.size(), nullptr));
     });
-    return {width / scale, float(lines) * size * line_height};
+    width /= scale;
+    if (cache.size() >= kMeasureCacheLimit) cache.clear();
+    cache.emplace(probe, width);
+    return {width, float(lines) * size * line_height};
 }
 
 void measure_prefixes(std::string_view line, const Font& font, float size, float* out) {

@@ -271,6 +271,7 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         while (!queue.empty()) {
             Event e = queue.front();
             queue.pop_front();
+            if (!queue.empty() && superseded_by(e, queue.front())) continue;
             // A new scale arrives with its resize event; text is measured at it.
             if (std::holds_alternative<WindowResized>(e)) driver.set_scale(scale);
             driver.dispatch(e);
