@@ -1,6 +1,7 @@
 // The built Vorlix.clap's editor opened the way a CLAP host opens it: a host with timer-support,
-// gui and params embeds the editor in a stand-in X11 window (under Xvfb), drives it from its
-// timer, clicks the placeholder's button and expects the change as a gesture, and in the sound.
+// gui and params embeds the editor in a stand-in X11 window (under Xvfb) and drives it from its
+// timer. A drag on the gallery's Gain knob arrives as a gesture and in the sound; a key of its
+// on-screen keyboard sounds while held and stops on release and when the editor closes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,9 @@
 
 #include "clap_host.h"
 #include "params/param_map.h"
-#include "src/editor/placeholder.h"
+#include "lumbrel/widgets/keyboard.h"
+#include "lumbrel/widgets/knob.h"
+#include "src/editor/gallery.h"
 #include "ui/backend/png.h"
 
 #include <clap/ext/gui.h>
@@ -24,6 +27,8 @@
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "x11_pointer.h"
 
 namespace {
 
@@ -180,27 +185,24 @@ protected:
         if (children) XFree(children);
         return child;
     }
-    void click(int x, int y) {
-        const ::Window target = editor_window();
-        ASSERT_NE(target, 0u);
-        for (bool press : {true, false}) {
-            XEvent e{};
-            e.xbutton.type = press ? ButtonPress : ButtonRelease;
-            e.xbutton.display = display;
-            e.xbutton.window = target;
-            e.xbutton.root = DefaultRootWindow(display);
-            e.xbutton.x = x;
-            e.xbutton.y = y;
-            e.xbutton.button = Button1;
-            e.xbutton.same_screen = True;
-            e.xbutton.state = press ? 0 : Button1Mask;
-            XSendEvent(display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
-            run_timers(3);
-        }
+    void button(bool press, int x, int y) {
+        x11_pointer::button(display, editor_window(), press, x, y);
+        run_timers(3);
     }
-    // The placeholder's button: padding 24, the title line (16 px type at line height 1.3),
-    // spacing 24, then the button.
-    void click_the_button() { click(40, 24 + 21 + 24 + 10); }
+    void pointer_to(int x, int y) {
+        x11_pointer::move_to(display, x, y);
+        run_timers(3);
+    }
+    // Three steps of 10 px up on the Gain knob: a tenth of its travel.
+    void drag_gain_knob_up() {
+        x11_pointer::drag_vertically(display, editor_window(), int(vorlix::kGalleryGainKnob.x),
+                                     int(vorlix::kGalleryGainKnob.y), 3, -10, [&] { run_timers(3); });
+    }
+    ui::Point key_centre(int note) const {
+        const auto layout = lumbrel::keyboard_key_range(vorlix::gallery_keyboard_bounds({1120, 800}),
+                                                        lumbrel::NoteRange{vorlix::kGalleryLowNote, vorlix::kGalleryHighNote});
+        return {lumbrel::key_left(layout, note) + layout.white_width / 2, layout.bounds.bottom() - 12};
+    }
 
     double gain() const {
         double value = -1.0;
@@ -345,7 +347,9 @@ TEST_F(ClapEditor, OpensWithTheZoomOfTheRestoredState) {
 // The host processes on its audio thread the whole time: a held note, 256-frame blocks in real time.
 class AudioThread {
 public:
-    AudioThread(const clap_plugin_t* plugin, FakeHost& host) : plugin_(plugin), host_(host) {
+    // With `host_note`, the host holds a note from the first block on.
+    AudioThread(const clap_plugin_t* plugin, FakeHost& host, bool host_note = true)
+        : plugin_(plugin), host_(host), host_note_(host_note) {
         for (auto& channel : buffers_) channel.assign(kBlock, 0.0f);
         thread_ = std::thread([this] { run(); });
     }
@@ -381,7 +385,7 @@ private:
             process.frames_count = kBlock;
             process.audio_outputs = &output;
             process.audio_outputs_count = 1;
-            process.in_events = (b == 0 ? note_on : none).list();
+            process.in_events = (b == 0 && host_note_ ? note_on : none).list();
             process.out_events = &host_.out;
             plugin_->process(plugin_, &process);
             double power = 0.0;
@@ -396,6 +400,7 @@ private:
 
     const clap_plugin_t* plugin_;
     FakeHost& host_;
+    bool host_note_ = true;
     std::array<std::vector<float>, 2> buffers_;
     std::array<double, kMaxBlocks> block_power_{};
     std::atomic<size_t> blocks_{0};
@@ -403,72 +408,134 @@ private:
     std::thread thread_;
 };
 
-TEST_F(ClapEditor, AClickReachesTheHostAsBeginSetEndAndTheAudioThreadHearsIt) {
+// Begin, then only values of the same parameter, then End.
+void expect_one_gesture(const std::vector<Sent>& got, clap_id id) {
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got.front(), (Sent{kBegin, id, 0.0}));
+    EXPECT_EQ(got.back(), (Sent{kEnd, id, 0.0}));
+    for (size_t i = 1; i + 1 < got.size(); ++i) {
+        EXPECT_EQ(got[i].type, kValue) << i;
+        EXPECT_EQ(got[i].id, id) << i;
+    }
+}
+
+// The knob's value arc at normalised value t, on its track: accent or track grey.
+ui::Image::Pixel gain_arc_at(const ui::Image& image, double t) {
+    const double angle = 5 * M_PI / 4 + t * 3 * M_PI / 2, r = vorlix::kGalleryKnobSize / 2 - 3;
+    return image.at(int(std::lround(vorlix::kGalleryGainKnob.x + r * std::sin(angle))),
+                    int(std::lround(vorlix::kGalleryGainKnob.y - r * std::cos(angle))));
+}
+
+TEST_F(ClapEditor, AKnobDragReachesTheHostAsBeginValuesEndAndTheAudioThreadHearsIt) {
     const double before = gain();
-    const double expected = vorlix::next_placeholder_value(float(before));
-    ASSERT_GT(expected, before);
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, AudioThread::kBlock));
     auto audio = std::make_unique<AudioThread>(plugin, host);
 
     open_editor();
     run_timers(10);
-    // The background of the placeholder, drawn through the plug-in's own OpenGL context.
     const ui::Image shown = screenshot("clap_editor.png");
     ASSERT_EQ(shown.width, 1120);
     ASSERT_EQ(shown.height, 800);
-    EXPECT_EQ(shown.at(1100, 780).r, 8);
-    EXPECT_EQ(shown.at(1100, 780).b, 10);
+    EXPECT_EQ(shown.at(1100, 100).r, 8);  // the page's background
+    EXPECT_LT(gain_arc_at(shown, before + 0.05).r, 60);  // the track beyond the value
 
-    // Let the note settle, then click.
+    // Let the note settle, then drag.
     while (audio->blocks() < 120) run_timers(1);
-    const size_t clicked_at = audio->blocks();
-    click_the_button();
+    const size_t dragged_at = audio->blocks();
+    drag_gain_knob_up();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (host.sent_count.load() < 3 && std::chrono::steady_clock::now() < deadline) run_timers(1);
+    while ((host.sent_count.load() == 0 || host.received().back().type != kEnd) &&
+           std::chrono::steady_clock::now() < deadline)
+        run_timers(1);
     const size_t heard_by = audio->blocks();
     // Half a second for the gain's smoothing to arrive.
     while (audio->blocks() < heard_by + 100) run_timers(1);
     audio->stop();
 
-    const std::vector<Sent> expected_events = {{kBegin, kGainId, 0.0}, {kValue, kGainId, expected}, {kEnd, kGainId, 0.0}};
-    EXPECT_EQ(host.received(), expected_events);
-    EXPECT_FLOAT_EQ(float(gain()), float(expected));
+    const std::vector<Sent> sent = host.received();
+    expect_one_gesture(sent, kGainId);
+    // Each step of 10 px is a thirtieth of the travel; the three steps move a tenth.
+    for (size_t i = 2; i + 1 < sent.size(); ++i) EXPECT_GT(sent[i].value, sent[i - 1].value);
+    const double after = gain();
+    EXPECT_NEAR(after, before + 0.1, 1e-4);
     EXPECT_EQ(host.flush_requests.load(), 0);  // it was processing: the next block took them
-    // Louder by the gain the host shows for the new value ("6.5 dB"; the old one is 0 dB).
+    // Louder by the difference of the gains the host shows.
     char text[CLAP_NAME_SIZE] = {};
     ASSERT_TRUE(params->value_to_text(plugin, kGainId, before, text, sizeof text));
-    ASSERT_STREQ(text, "0 dB");
-    ASSERT_TRUE(params->value_to_text(plugin, kGainId, expected, text, sizeof text));
-    const double decibels = std::strtod(text, nullptr);
-    const double louder = audio->rms(heard_by + 60, heard_by + 100) / audio->rms(clicked_at - 40, clicked_at);
-    EXPECT_GT(decibels, 3.0) << text;
-    EXPECT_NEAR(louder, std::pow(10.0, decibels / 20.0), 0.03 * louder) << text;
+    const double db_before = std::strtod(text, nullptr);
+    ASSERT_TRUE(params->value_to_text(plugin, kGainId, after, text, sizeof text));
+    const double decibels = std::strtod(text, nullptr) - db_before;
+    EXPECT_GT(decibels, 2.0) << text;
+    const double louder = audio->rms(heard_by + 60, heard_by + 100) / audio->rms(dragged_at - 40, dragged_at);
+    EXPECT_NEAR(louder, std::pow(10.0, decibels / 20.0), 0.05 * louder) << text;
 
-    // The value text follows at the next tick.
+    // The knob draws the new value: its arc now reaches past the old end.
     run_timers(5);
-    screenshot("clap_editor_after_click.png");
+    const ui::Image moved = screenshot("clap_editor_after_drag.png");
+    const auto arc = gain_arc_at(moved, before + 0.05);
+    EXPECT_GT(arc.r, 200);
+    EXPECT_LT(arc.b, 120);
     gui->destroy(plugin);
     EXPECT_TRUE(host.timers.empty());
     plugin->deactivate(plugin);
 }
 
-TEST_F(ClapEditor, WhenTheHostIsNotProcessingAClickAsksItToFlush) {
+TEST_F(ClapEditor, WhenTheHostIsNotProcessingADragAsksItToFlush) {
     const double before = gain();
     open_editor();
     run_timers(10);
-    click_the_button();
+    drag_gain_knob_up();
     EXPECT_GE(host.flush_requests.load(), 1);
     EXPECT_EQ(gain(), before);  // the host has not flushed yet
 
     const offline_host::EventList none(0);
     params->flush(plugin, none.list(), &host.out);
-    const std::vector<Sent> expected = {
-        {kBegin, kGainId, 0.0}, {kValue, kGainId, vorlix::next_placeholder_value(float(before))}, {kEnd, kGainId, 0.0}};
-    EXPECT_EQ(host.received(), expected);
-    EXPECT_FLOAT_EQ(float(gain()), vorlix::next_placeholder_value(float(before)));
+    expect_one_gesture(host.received(), kGainId);
+    EXPECT_NEAR(gain(), before + 0.1, 1e-4);
+    const size_t sent = host.received().size();
     params->flush(plugin, none.list(), &host.out);
-    EXPECT_EQ(host.received().size(), 3u);  // each gesture goes out once
+    EXPECT_EQ(host.received().size(), sent);  // each gesture goes out once
     gui->destroy(plugin);
+}
+
+TEST_F(ClapEditor, AKeyOfTheKeyboardSoundsWhileHeldAndStopsOnReleaseAndOnClose) {
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, AudioThread::kBlock));
+    auto audio = std::make_unique<AudioThread>(plugin, host, false);
+    open_editor();
+    run_timers(10);
+    auto wait_blocks = [&](size_t n) {
+        const size_t until = audio->blocks() + n;
+        while (audio->blocks() < until) run_timers(1);
+    };
+    auto last = [&](size_t n) { return audio->rms(audio->blocks() - n, audio->blocks()); };
+    wait_blocks(40);
+    const double silence = last(40);
+
+    const ui::Point c4 = key_centre(60);
+    pointer_to(int(c4.x), int(c4.y));
+    button(true, int(c4.x), int(c4.y));
+    wait_blocks(100);
+    const double held = last(40);
+    screenshot("clap_editor_key_held.png");
+    button(false, int(c4.x), int(c4.y));
+    wait_blocks(400);  // past the release of the amplitude envelope and the effects' tails
+    const double released = last(40);
+
+    button(true, int(c4.x), int(c4.y));
+    wait_blocks(100);
+    const double held_again = last(40);
+    gui->destroy(plugin);  // closed with the key down
+    wait_blocks(400);
+    const double closed = last(40);
+    audio->stop();
+
+    EXPECT_LT(silence, 1e-6);
+    EXPECT_GT(held, 1e-3);
+    EXPECT_GT(held_again, 1e-3);
+    EXPECT_LT(released, held * 1e-3) << "the key's note outlived its release";
+    EXPECT_LT(closed, held * 1e-3) << "the key's note outlived the editor";
+    EXPECT_TRUE(host.timers.empty());
+    plugin->deactivate(plugin);
 }
 
 TEST_F(ClapEditor, OpensAndClosesFiftyTimes) {

@@ -1,7 +1,7 @@
 // The built Vorlix.vst3's editor opened the way a VST3 host opens it: the module loaded from its
 // bundle, the view embedded in a stand-in X11 window (under Xvfb) through IPlugView, driven by the
 // run loop of the host's frame (a timer and the editor's X11 connection), resized and scaled by
-// the host, clicked, and heard on the audio thread.
+// the host, its Gain knob dragged, and heard on the audio thread.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -23,12 +23,14 @@
 
 #include "host.h"
 #include "instance.h"
-#include "src/editor/placeholder.h"
+#include "src/editor/gallery.h"
 #include "ui/backend/png.h"
 
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "x11_pointer.h"
 
 namespace {
 
@@ -350,28 +352,12 @@ protected:
         return {attributes.width, attributes.height};
     }
     void send_click(int x, int y) {
-        const ::Window target = editor_window();
-        ASSERT_NE(target, 0u);
-        for (bool press : {true, false}) {
-            XEvent e{};
-            e.xbutton.type = press ? ButtonPress : ButtonRelease;
-            e.xbutton.display = display;
-            e.xbutton.window = target;
-            e.xbutton.root = DefaultRootWindow(display);
-            e.xbutton.x = x;
-            e.xbutton.y = y;
-            e.xbutton.button = Button1;
-            e.xbutton.same_screen = True;
-            e.xbutton.state = press ? 0 : Button1Mask;
-            XSendEvent(display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
-        }
-        XSync(display, False);
+        for (bool press : {true, false}) x11_pointer::button(display, editor_window(), press, x, y);
     }
-    // The placeholder's button: padding 24, the title line (16 px type at line height 1.3),
-    // spacing 24, then the button.
-    void click_the_button() {
-        send_click(40, 24 + 21 + 24 + 10);
-        run(6);
+    // Three steps of 10 px up on the gallery's Gain knob: a tenth of its travel.
+    void drag_gain_knob_up() {
+        x11_pointer::drag_vertically(display, editor_window(), int(vorlix::kGalleryGainKnob.x),
+                                     int(vorlix::kGalleryGainKnob.y), 3, -10, [&] { run(3); });
     }
 
     // The editor window's pixels, saved as a PNG next to the test for looking at.
@@ -441,7 +427,7 @@ TEST_F(Vst3Editor, OpensEmbeddedAt1120By800OnTheFramesRunLoop) {
     EXPECT_GE(frame.inputs[0].second, 0);
     run(10);
     EXPECT_EQ(window_size(), std::make_pair(1120, 800));
-    // The background of the placeholder, drawn through the plug-in's own OpenGL context.
+    // The page's background, drawn through the plug-in's own OpenGL context.
     const ui::Image shown = screenshot("vst3_editor.png");
     ASSERT_EQ(shown.width, 1120);
     ASSERT_EQ(shown.height, 800);
@@ -495,41 +481,47 @@ TEST_F(Vst3Editor, FollowsTheHostsContentScaleAndResizes) {
     EXPECT_EQ(window_size(), std::make_pair(1400, 1000));
     const ui::Image shown = screenshot("vst3_editor_resized.png");
     ASSERT_EQ(shown.width, 1400);
-    EXPECT_EQ(shown.at(1390, 990).r, 8) << "the placeholder's background reaches the new corner";
+    EXPECT_EQ(shown.at(1390, 990).r, 8) << "the page's background reaches the new corner";
     EXPECT_EQ(shown.at(1390, 990).b, 10);
     EXPECT_EQ(api(view)->on_size(view, nullptr), V3_INVALID_ARG);
 }
 
-TEST_F(Vst3Editor, AClickReachesTheHostAsBeginPerformEndAndTheAudioThreadHearsIt) {
+TEST_F(Vst3Editor, AKnobDragReachesTheHostAsBeginPerformsEndAndTheAudioThreadHearsIt) {
     const double before = gain();
-    const double expected = vorlix::next_placeholder_value(float(before));
-    ASSERT_GT(expected, before);
     ASSERT_EQ(gain_text(before), "0 dB");
     instance->activate(48000.0, AudioThread::kBlock);
     auto audio = std::make_unique<AudioThread>(*instance, handler);
 
     open_view();
     run(10);
-    // Let the note settle, then click.
+    // Let the note settle, then drag.
     while (audio->blocks() < 120) run(1);
-    const size_t clicked_at = audio->blocks();
-    click_the_button();
-    const std::vector<ComponentHandler::Edit> edits = {{'b', gain_id, 0.0}, {'p', gain_id, expected}, {'e', gain_id, 0.0}};
-    EXPECT_EQ(handler.edits, edits);
+    const size_t dragged_at = audio->blocks();
+    drag_gain_knob_up();
+    ASSERT_GE(handler.edits.size(), 3u);
+    EXPECT_EQ(handler.edits.front().kind, 'b');
+    EXPECT_EQ(handler.edits.back().kind, 'e');
+    for (size_t i = 1; i + 1 < handler.edits.size(); ++i) {
+        EXPECT_EQ(handler.edits[i].kind, 'p');
+        EXPECT_EQ(handler.edits[i].id, gain_id);
+    }
+    const double expected = handler.edits[handler.edits.size() - 2].value;
+    EXPECT_NEAR(expected, before + 0.1, 1e-4);
     EXPECT_FLOAT_EQ(float(gain()), float(expected)) << "the controller follows at once";
     const size_t heard_by = audio->blocks();
     // Half a second for the gain's smoothing to arrive.
     while (audio->blocks() < heard_by + 100) run(1);
     audio->stop();
-    screenshot("vst3_editor_after_click.png");
+    screenshot("vst3_editor_after_drag.png");
+    const size_t edits = handler.edits.size();
     close_view();
-    EXPECT_EQ(handler.edits.size(), 3u) << "closing ends no gesture twice";
+    EXPECT_EQ(handler.edits.size(), edits) << "closing ends no gesture twice";
 
     // Louder by the gain the host shows for the new value.
     const double decibels = std::strtod(gain_text(expected).c_str(), nullptr);
-    const double louder = audio->rms(heard_by + 60, heard_by + 100) / audio->rms(clicked_at - 40, clicked_at);
-    EXPECT_GT(decibels, 3.0);
-    EXPECT_NEAR(louder, std::pow(10.0, decibels / 20.0), 0.03 * louder) << decibels << " dB";
+    const double louder = audio->rms(heard_by + 60, heard_by + 100) / audio->rms(dragged_at - 40, dragged_at);
+    EXPECT_GT(decibels, 2.0);
+    EXPECT_NEAR(louder, std::pow(10.0, decibels / 20.0), 0.05 * louder) << decibels << " dB";
     // The processor holds the value: its state, read back into the controller, has it.
     ASSERT_EQ(api(instance->controller)->set_parameter_normalised(instance->controller, gain_id, before), kOk);
     MemoryStream state(instance->component_state());
@@ -540,12 +532,14 @@ TEST_F(Vst3Editor, AClickReachesTheHostAsBeginPerformEndAndTheAudioThreadHearsIt
 TEST_F(Vst3Editor, InputIsHandledWhenItArrivesWithoutWaitingForTheTimer) {
     open_view();
     run(10);
-    send_click(40, 24 + 21 + 24 + 10);
+    // A click on the Gain knob, the pointer on it: its press begins a gesture, its release ends it.
+    x11_pointer::move_to(display, int(vorlix::kGalleryGainKnob.x), int(vorlix::kGalleryGainKnob.y));
+    send_click(int(vorlix::kGalleryGainKnob.x), int(vorlix::kGalleryGainKnob.y));
     // Only the watched connection wakes the host now; its timers stay still.
-    for (int i = 0; i < 50 && handler.edits.size() < 3; ++i) frame.turn(20, false);
-    ASSERT_EQ(handler.edits.size(), 3u);
+    for (int i = 0; i < 50 && handler.edits.size() < 2; ++i) frame.turn(20, false);
+    ASSERT_EQ(handler.edits.size(), 2u);
     EXPECT_EQ(handler.edits[0].kind, 'b');
-    EXPECT_EQ(handler.edits[2].kind, 'e');
+    EXPECT_EQ(handler.edits[1].kind, 'e');
 }
 
 TEST_F(Vst3Editor, RedrawsAfterAudioBlocksWhenTheHostChangesAValue) {
