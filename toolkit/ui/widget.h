@@ -238,8 +238,8 @@ public:
     using Message = M;
 
     Element() = default;
-    // An element takes over a widget record, also a named one (builders return references, so
-    // `button(...).on_press(m)` converts without a copy).
+    // An element takes over a widget record: a temporary builder chain (`button(x).on_press(m)`)
+    // or a named one (moved from).
     template <class W>
         requires std::derived_from<std::remove_cvref_t<W>, Widget<M>>
     Element(W&& widget) : widget_(std::make_unique<std::remove_cvref_t<W>>(std::move(widget))) {}
@@ -271,6 +271,45 @@ void diff_children(Tree& tree, std::span<Element<M>> children) {
     for (size_t i = 0; i < tree.children.size(); ++i) diff_tree(tree.children[i], *children[i]);
     for (size_t i = tree.children.size(); i < children.size(); ++i) tree.children.push_back(build_tree(*children[i]));
 }
+
+// The plumbing of a widget around one child, whose tree is `tree.children[0]` and whose layout is
+// `layout.child(0)`: by default the child takes the widget's whole size and receives every event,
+// and its cursor kinds, overlays and operations are the widget's. Widgets override what they add.
+template <class M>
+class Wrapper : public Widget<M> {
+public:
+    explicit Wrapper(Element<M> content) : content_(std::move(content)) {}
+
+    Lengths size() const override { return content_->size(); }
+    Node layout(Tree& tree, const Limits& limits) override {
+        Node inner = content_->layout(tree.children[0], limits);
+        Size s = inner.size();
+        std::vector<Node> kids;
+        kids.push_back(std::move(inner));
+        return Node(s, std::move(kids));
+    }
+    void draw(Tree& tree, Canvas& canvas, const DrawStyle& style, const Layout& layout, Cursor cursor,
+              const Rect& viewport) const override {
+        content_->draw(tree.children[0], canvas, style, layout.child(0), cursor, viewport);
+    }
+    std::span<Element<M>> children() override { return {&content_, 1}; }
+    Status update(Tree& tree, const Event& e, const Layout& layout, Cursor cursor, Shell<M>& shell,
+                  const Rect& viewport) override {
+        return content_->update(tree.children[0], e, layout.child(0), cursor, shell, viewport);
+    }
+    CursorKind mouse_interaction(const Tree& tree, const Layout& layout, Cursor cursor, const Rect& viewport) const override {
+        return content_->mouse_interaction(tree.children[0], layout.child(0), cursor, viewport);
+    }
+    void overlay(Tree& tree, const Layout& layout, OverlayList<M>& out) override {
+        content_->overlay(tree.children[0], layout.child(0), out);
+    }
+    void operate(Tree& tree, const Layout& layout, Operation& op) override {
+        content_->operate(tree.children[0], layout.child(0), op);
+    }
+
+protected:
+    Element<M> content_;
+};
 
 // --- Mapping messages --------------------------------------------------------------------------
 
