@@ -1,6 +1,8 @@
 #pragma once
 // The message every parameter widget sends. Widgets never write a parameter: the editor passes
 // gestures on to the host, which sets the value and records automation.
+#include <optional>
+
 #include "framework/params/param.h"
 
 namespace lumbrel {
@@ -27,5 +29,34 @@ struct ParamGesture {
 
     friend bool operator==(const ParamGesture&, const ParamGesture&) = default;
 };
+
+// The plain value a normalised value steps to: the range's conversion (integers and enumerations
+// round to a whole value; an enumeration index outside its variants counts as the first).
+float stepped_plain(const plug::Param& param, float normalized);
+// The parameter's own plain value without host modulation, read the same way.
+float unmodulated_plain(const plug::Param& param);
+
+// The Set that moves `target` to `normalized`, or nothing when the stepped value equals the
+// unmodulated one (a value that is not a number never counts as equal). Its value is the stepped
+// value's normalised form, not the input.
+std::optional<ParamGesture> set_if_changed(ParamRef target, float normalized);
+
+// The helpers every parameter widget uses; `out` is a toolkit shell or anything with
+// `publish(ParamGesture)`. Neither opens a gesture: the caller has sent Begin.
+template <class Out>
+bool gesture_set_normalized(Out& out, ParamRef target, float normalized) {
+    auto set = set_if_changed(target, normalized);
+    if (set) out.publish(*set);
+    return set.has_value();
+}
+
+// Begin, Set to the default when that differs from the current value, End.
+template <class Out>
+void gesture_reset_default(Out& out, ParamRef target) {
+    out.publish(ParamGesture::begin(target));
+    const plug::Param& p = *target.param;
+    gesture_set_normalized(out, target, p.plain_to_normalized(p.default_plain()));
+    out.publish(ParamGesture::end(target));
+}
 
 }  // namespace lumbrel

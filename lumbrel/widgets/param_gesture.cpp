@@ -1,0 +1,33 @@
+#include "lumbrel/widgets/param_gesture.h"
+
+#include <cmath>
+
+namespace lumbrel {
+namespace {
+
+// An enumeration index outside its variants counts as the first.
+float enum_index(const plug::Param& p, float index) {
+    const auto& e = static_cast<const plug::EnumParam&>(p);
+    return index >= 0.0f && index < float(e.variant_count()) ? index : 0.0f;
+}
+
+}  // namespace
+
+float stepped_plain(const plug::Param& param, float normalized) {
+    const float plain = param.normalized_to_plain(normalized);
+    return param.kind() == plug::ParamKind::Enum ? enum_index(param, plain) : plain;
+}
+
+float unmodulated_plain(const plug::Param& param) {
+    const float plain = param.plain_value();
+    return param.kind() == plug::ParamKind::Enum ? enum_index(param, plain) : plain;
+}
+
+std::optional<ParamGesture> set_if_changed(ParamRef target, float normalized) {
+    const plug::Param& p = *target.param;
+    const float plain = stepped_plain(p, normalized);
+    if (plain == unmodulated_plain(p)) return std::nullopt;  // NaN never compares equal
+    return ParamGesture::set(target, p.plain_to_normalized(plain));
+}
+
+}  // namespace lumbrel
