@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "harness.h"
 
 namespace {
@@ -174,5 +176,78 @@ TEST(StateTree, CanvasWidgetsKeepTheirStateAndCacheTheirGeometry) {
     h.draw();
     EXPECT_EQ(state.face.redraw_count(), 2);
 }
+
+// Two programs with one state type: a press counter each.
+struct Presses {
+    int count = 0;
+};
+template <int Which>
+struct PressDisplay {
+    using State = Presses;
+    void draw(State& s, Canvas& c, const Rect& b, Cursor) const {
+        c.fill_text(std::to_string(Which) + ":" + std::to_string(s.count), b.position(), TextStyle{});
+    }
+    Status update(State& s, const Event& e, const Rect& b, Cursor c, Shell<Msg>&) const {
+        if (!std::holds_alternative<ButtonPressed>(e) || !c.is_over(b)) return Status::Ignored;
+        ++s.count;
+        return Status::Captured;
+    }
+};
+
+TEST(StateTree, ProgramsSharingAStateTypeDoNotInheritEachOthersState) {
+    bool second = false;
+    test::Harness<Msg> h([&](Size) {
+        if (second) return Element<Msg>(canvas<Msg>(PressDisplay<2>{}, Length(40), Length(40)));
+        return Element<Msg>(canvas<Msg>(PressDisplay<1>{}, Length(40), Length(40)));
+    });
+    h.click(10, 10);
+    h.click(10, 10);
+    EXPECT_EQ(h.draw().texts(), std::vector<std::string>{"1:2"});
+    second = true;
+    h.ui().rebuild();
+    EXPECT_EQ(h.draw().texts(), std::vector<std::string>{"2:0"});
+}
+
+// Optional members with a wrong signature would silently never be called: they do not compile.
+struct NonConstUpdate {
+    using State = Presses;
+    void draw(State&, Canvas&, const Rect&, Cursor) const {}
+    Status update(State&, const Event&, const Rect&, Cursor, Shell<Msg>&) { return Status::Ignored; }
+};
+struct UpdateForOtherMessages {
+    using State = Presses;
+    void draw(State&, Canvas&, const Rect&, Cursor) const {}
+    Status update(State&, const Event&, const Rect&, Cursor, Shell<std::string>&) const { return Status::Ignored; }
+};
+struct UpdateReturningBool {
+    using State = Presses;
+    void draw(State&, Canvas&, const Rect&, Cursor) const {}
+    bool update(State&, const Event&, const Rect&, Cursor, Shell<Msg>&) const { return false; }
+};
+struct OverloadedUpdate {
+    using State = Presses;
+    void draw(State&, Canvas&, const Rect&, Cursor) const {}
+    Status update(State&, const Event&, Cursor) const { return Status::Ignored; }
+    Status update(State&, const Event&, const Rect&, Cursor) const { return Status::Ignored; }
+};
+struct MouseInteractionWithMutableState {
+    using State = Presses;
+    void draw(State&, Canvas&, const Rect&, Cursor) const {}
+    CursorKind mouse_interaction(State&, const Rect&, Cursor) const { return CursorKind::Grab; }
+};
+struct MouseInteractionWithoutCursor {
+    using State = Presses;
+    void draw(State&, Canvas&, const Rect&, Cursor) const {}
+    CursorKind mouse_interaction(const State&, const Rect&) const { return CursorKind::Grab; }
+};
+static_assert(canvas_program<Dial, Msg>);
+static_assert(canvas_program<PressDisplay<1>, Msg>);
+static_assert(!canvas_program<PressDisplay<1>, std::string>);
+static_assert(!canvas_program<NonConstUpdate, Msg>);
+static_assert(!canvas_program<UpdateForOtherMessages, Msg>);
+static_assert(!canvas_program<UpdateReturningBool, Msg>);
+static_assert(!canvas_program<OverloadedUpdate, Msg>);
+static_assert(!canvas_program<MouseInteractionWithMutableState, Msg>);
+static_assert(!canvas_program<MouseInteractionWithoutCursor, Msg>);
 
 }  // namespace
