@@ -24,6 +24,7 @@ float unmodulated_plain(const plug::Param& param) {
 }
 
 std::optional<ParamGesture> set_if_changed(ParamRef target, float normalized) {
+    if (std::isnan(normalized)) return std::nullopt;  // never send the host a value that is not a number
     const plug::Param& p = *target.param;
     const float plain = stepped_plain(p, normalized);
     if (plain == unmodulated_plain(p)) return std::nullopt;  // NaN never compares equal

@@ -136,13 +136,13 @@ void draw_segmented(const Segmented& c, const SegmentedState& state, ui::Canvas&
             canvas.fill_quad(outline);
         }
 
-        if (auto* plot = std::get_if<SegmentPlot>(&c.options[i])) {
+        if (c.options[i].is_plot()) {
             const ui::Color colour = off ? ui::rgb(90, 96, 104) : selected ? c.accent : ui::rgb(154, 160, 168);
             const float w = std::max(std::min(r.width - 6, grid ? 32.0f : 22.0f), 1.0f);
-            plot_function(canvas, center.x, center.y, w, grid ? 16.0f : 12.0f, *plot, colour.scale_alpha(a));
+            plot_function(canvas, center.x, center.y, w, grid ? 16.0f : 12.0f, c.options[i].plot, colour.scale_alpha(a));
             continue;
         }
-        const std::string_view label = std::get<std::string_view>(c.options[i]);
+        const std::string_view label = c.options[i].label;
         ui::Color colour = off ? ui::rgb(90, 96, 104)
                            : selected || hovered ? ui::rgb(233, 235, 238)
                                                  : ui::rgb(154, 160, 168);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <variant>
+#include <type_traits>
 #include <vector>
 
 #include "lumbrel/widgets/param_gesture.h"
@@ -25,7 +25,18 @@ struct SegmentLayout {
 
 // A segment's content: a label, or a curve f(t) for t in 0..1 with values in -1..1.
 using SegmentPlot = std::function<float(float)>;
-using SegmentOption = std::variant<std::string_view, SegmentPlot>;
+struct SegmentOption {
+    SegmentOption(std::string_view text) : label(text) {}
+    SegmentOption(const char* text) : label(text) {}
+    template <class F>
+        requires std::is_invocable_r_v<float, F, float>
+    SegmentOption(F f) : plot(std::move(f)) {}
+
+    bool is_plot() const { return static_cast<bool>(plot); }
+
+    std::string_view label;  // borrowed
+    SegmentPlot plot;
+};
 
 struct Segmented {
     SegmentLayout layout;
