@@ -218,4 +218,43 @@ TEST(Dispatch, AFocusTaskRunsAfterTheRebuild) {
     EXPECT_EQ(h.received(), (std::vector<Msg>{"focus", "b"}));
 }
 
+TEST(Harness, FindsWidgetsByNameAndKeepsTheirState) {
+    test::Harness<Msg> h([](Size) {
+        return Element<Msg>(column<Msg>(space(100, 30),
+                                        with_id<Msg>(WidgetId("ok"), button<Msg>(text("OK")).on_press("ok").width(60).height(20)))
+                                .padding(10));
+    });
+    auto b = h.bounds(WidgetId("ok"));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(*b, (Rect{10, 40, 60, 20}));
+    EXPECT_FALSE(h.bounds(WidgetId("missing")));
+    h.click(h.center(WidgetId("ok")));
+    EXPECT_EQ(h.received(), std::vector<Msg>{"ok"});
+}
+
+TEST(Harness, DeliversEveryKindOfInputToTheSubscriptions) {
+    std::vector<std::string> seen;
+    test::Harness<Msg> h([](Size) { return Element<Msg>(space(10, 10)); });
+    h.program().subscriptions_fn = [&] {
+        return std::vector<Subscription<Msg>>{[&](const Event& e, Status) -> std::optional<Msg> {
+            if (auto* w = std::get_if<WheelScrolled>(&e)) seen.push_back("wheel " + std::to_string(int(w->y)));
+            if (auto* m = std::get_if<ModifiersChanged>(&e)) seen.push_back(m->modifiers.shift ? "shift" : "no shift");
+            if (auto* k = std::get_if<KeyPressed>(&e)) seen.push_back(k->key.modifiers.shift ? "key+shift" : "key");
+            if (std::holds_alternative<KeyReleased>(e)) seen.push_back("key up");
+            if (std::holds_alternative<WindowFocusLost>(e)) seen.push_back("focus lost");
+            if (auto* w = std::get_if<WindowMoved>(&e); w && w->position == Point{0, 0}) seen.push_back("tick");
+            return std::nullopt;
+        }};
+    };
+    h.ui().rebuild();
+    h.wheel(-2);
+    h.modifiers({.shift = true});
+    h.key(NamedKey::Escape);
+    h.key_release(NamedKey::Escape);
+    h.modifiers({});
+    h.focus_lost();
+    h.tick();
+    EXPECT_EQ(seen, (std::vector<std::string>{"wheel -2", "shift", "key+shift", "key up", "no shift", "focus lost", "tick"}));
+}
+
 }  // namespace

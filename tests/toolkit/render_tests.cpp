@@ -3,6 +3,9 @@
 
 #include <cstdlib>
 #include <numbers>
+#include <string>
+
+#include <zlib.h>
 
 #include "ui/backend/offscreen.h"
 #include "ui/ui.h"
@@ -97,6 +100,47 @@ TEST_F(Render, TheScaleMultipliesThePixelsNotTheLayout) {
     ASSERT_EQ(img.height, 400);
     ASSERT_TRUE(write_png(output_dir() + "/render_view_2x.png", img).ok());
     EXPECT_TRUE(near(img.at(120, 2 * 72 + 60), 220, 30, 40));
+}
+
+// Reads back what encode_png wrote: chunks, the inflated stream and the row filters.
+Image decode_png(const std::vector<uint8_t>& png) {
+    auto be32 = [&](size_t at) {
+        return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+    };
+    Image img;
+    std::vector<uint8_t> z;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        uint32_t n = be32(at);
+        std::string type(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8));
+        if (type == "IHDR") img.width = int(be32(at + 8)), img.height = int(be32(at + 12));
+        if (type == "IDAT") z.insert(z.end(), png.begin() + std::ptrdiff_t(at + 8), png.begin() + std::ptrdiff_t(at + 8 + n));
+        at += 12 + n;
+    }
+    const size_t stride = size_t(img.width) * 4;
+    std::vector<uint8_t> raw((stride + 1) * size_t(img.height));
+    uLongf size = uLongf(raw.size());
+    if (uncompress(raw.data(), &size, z.data(), uLong(z.size())) != Z_OK || size != raw.size()) return {};
+    for (int y = 0; y < img.height; ++y) {
+        const uint8_t* row = &raw[size_t(y) * (stride + 1)];
+        for (size_t i = 0; i < stride; ++i) {
+            uint8_t left = i >= 4 ? img.rgba[img.rgba.size() - 4] : 0;
+            img.rgba.push_back(uint8_t(row[1 + i] + (row[0] == 1 ? left : 0)));
+        }
+    }
+    return img;
+}
+
+TEST_F(Render, PngFilesAreCompressedAndReadBackExactly) {
+    Image img = renderer->render({200, 100}, 1.5f, [](Canvas& c) {
+        c.fill_rect({0, 0, 200, 100}, rgb(10, 11, 13));
+        c.fill_path(Path().circle({100, 50}, 30), rgb(255, 138, 61));
+    });
+    std::vector<uint8_t> png = encode_png(img);
+    EXPECT_LT(png.size(), img.rgba.size() / 10);
+    Image back = decode_png(png);
+    EXPECT_EQ(back.width, img.width);
+    EXPECT_EQ(back.height, img.height);
+    EXPECT_TRUE(back.rgba == img.rgba);
 }
 
 TEST_F(Render, PngFilesAreReadableImages) {

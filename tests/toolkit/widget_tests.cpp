@@ -8,6 +8,21 @@ namespace {
 using namespace ui;
 using Msg = std::string;
 
+// --- Builders ----------------------------------------------------------------------------------
+
+TEST(Builders, AChainedBuilderCanBeHeldInAutoAndFinishedLater) {
+    test::Harness<Msg> h([](Size) {
+        auto ok = button<Msg>(text("OK")).padding(4);
+        auto area = mouse_area<Msg>(container<Msg>(text("area")).width(80).height(20)).on_press("area");
+        auto list = column<Msg>().spacing(2);
+        list.push(std::move(ok).on_press("ok")).push(std::move(area));
+        return Element<Msg>(container<Msg>(std::move(list)).padding(Padding{0, 0, 0, 0}));
+    });
+    h.click(5, 5);
+    h.click(5, 40);
+    EXPECT_EQ(h.received(), (std::vector<Msg>{"ok", "area"}));
+}
+
 // --- Text input ----------------------------------------------------------------------------------
 
 struct Field {

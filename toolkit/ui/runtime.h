@@ -58,6 +58,8 @@ public:
     virtual bool take_redraw() = 0;
     virtual Size window_size() const = 0;
     virtual void set_services(const Clock* clock, Clipboard* clipboard, CursorControl* cursor) = 0;
+    // Runs an operation over the current tree (tools find widgets by name with it).
+    virtual void operate(Operation&) {}
 };
 
 template <class M>
@@ -146,6 +148,8 @@ public:
     Cursor cursor() const { return cursor_; }
     size_t overlay_count() const { return overlays_.size(); }
     int rebuild_count() const { return rebuilds_; }
+    // Runs an operation over the current tree.
+    void operate(Operation& op) override { root_->operate(tree_, Layout(node_, {}), op); }
     // Rebuilds the view now (e.g. after state changed outside `update`).
     void rebuild() {
         ScopedCursorControl scope(cursor_control_);

@@ -138,6 +138,8 @@ class Operation {
 public:
     virtual ~Operation() = default;
     virtual void focusable(Focusable& state, const std::optional<WidgetId>& id) = 0;
+    // A widget named with `id` (see `with_id`, and text inputs with an id) and its bounds.
+    virtual void identified(WidgetId /*id*/, const Rect& /*bounds*/) {}
 };
 
 // Focuses the widget with `id` and unfocuses every other.
@@ -147,6 +149,7 @@ public:
     void focusable(Focusable& state, const std::optional<WidgetId>& id) override {
         if (id && *id == id_) state.focus(); else state.unfocus();
     }
+    void identified(WidgetId, const Rect&) override {}
 
 private:
     WidgetId id_;
@@ -238,8 +241,8 @@ public:
     using Message = M;
 
     Element() = default;
-    // An element takes over a widget record, also a named one (builders return references, so
-    // `button(...).on_press(m)` converts without a copy).
+    // An element takes over a widget record: a temporary builder chain (`button(x).on_press(m)`)
+    // or a named one (moved from).
     template <class W>
         requires std::derived_from<std::remove_cvref_t<W>, Widget<M>>
     Element(W&& widget) : widget_(std::make_unique<std::remove_cvref_t<W>>(std::move(widget))) {}
@@ -271,6 +274,45 @@ void diff_children(Tree& tree, std::span<Element<M>> children) {
     for (size_t i = 0; i < tree.children.size(); ++i) diff_tree(tree.children[i], *children[i]);
     for (size_t i = tree.children.size(); i < children.size(); ++i) tree.children.push_back(build_tree(*children[i]));
 }
+
+// The plumbing of a widget around one child, whose tree is `tree.children[0]` and whose layout is
+// `layout.child(0)`: by default the child takes the widget's whole size and receives every event,
+// and its cursor kinds, overlays and operations are the widget's. Widgets override what they add.
+template <class M>
+class Wrapper : public Widget<M> {
+public:
+    explicit Wrapper(Element<M> content) : content_(std::move(content)) {}
+
+    Lengths size() const override { return content_->size(); }
+    Node layout(Tree& tree, const Limits& limits) override {
+        Node inner = content_->layout(tree.children[0], limits);
+        Size s = inner.size();
+        std::vector<Node> kids;
+        kids.push_back(std::move(inner));
+        return Node(s, std::move(kids));
+    }
+    void draw(Tree& tree, Canvas& canvas, const DrawStyle& style, const Layout& layout, Cursor cursor,
+              const Rect& viewport) const override {
+        content_->draw(tree.children[0], canvas, style, layout.child(0), cursor, viewport);
+    }
+    std::span<Element<M>> children() override { return {&content_, 1}; }
+    Status update(Tree& tree, const Event& e, const Layout& layout, Cursor cursor, Shell<M>& shell,
+                  const Rect& viewport) override {
+        return content_->update(tree.children[0], e, layout.child(0), cursor, shell, viewport);
+    }
+    CursorKind mouse_interaction(const Tree& tree, const Layout& layout, Cursor cursor, const Rect& viewport) const override {
+        return content_->mouse_interaction(tree.children[0], layout.child(0), cursor, viewport);
+    }
+    void overlay(Tree& tree, const Layout& layout, OverlayList<M>& out) override {
+        content_->overlay(tree.children[0], layout.child(0), out);
+    }
+    void operate(Tree& tree, const Layout& layout, Operation& op) override {
+        content_->operate(tree.children[0], layout.child(0), op);
+    }
+
+protected:
+    Element<M> content_;
+};
 
 // --- Mapping messages --------------------------------------------------------------------------
 
@@ -332,6 +374,43 @@ private:
     Element<A> child_;
     F f_;
 };
+
+// Names its child for operations (tests find its bounds by the name). Transparent: the child's
+// state is this widget's state, so naming a widget keeps its state.
+template <class M>
+class Identified final : public Widget<M> {
+public:
+    Identified(WidgetId id, Element<M> child) : id_(id), child_(std::move(child)) {}
+
+    Lengths size() const override { return child_->size(); }
+    Node layout(Tree& t, const Limits& l) override { return child_->layout(t, l); }
+    void draw(Tree& t, Canvas& c, const DrawStyle& s, const Layout& l, Cursor cur, const Rect& v) const override {
+        child_->draw(t, c, s, l, cur, v);
+    }
+    StateTag tag() const override { return child_->tag(); }
+    std::unique_ptr<StateBase> state() const override { return child_->state(); }
+    void diff(Tree& t) override { child_->diff(t); }
+    Status update(Tree& t, const Event& e, const Layout& l, Cursor cur, Shell<M>& shell, const Rect& v) override {
+        return child_->update(t, e, l, cur, shell, v);
+    }
+    CursorKind mouse_interaction(const Tree& t, const Layout& l, Cursor c, const Rect& v) const override {
+        return child_->mouse_interaction(t, l, c, v);
+    }
+    void overlay(Tree& t, const Layout& l, OverlayList<M>& out) override { child_->overlay(t, l, out); }
+    void operate(Tree& t, const Layout& l, Operation& op) override {
+        op.identified(id_, l.bounds());
+        child_->operate(t, l, op);
+    }
+
+private:
+    WidgetId id_;
+    Element<M> child_;
+};
+
+template <class M>
+Element<M> with_id(WidgetId id, Element<M> child) {
+    return Element<M>(std::make_unique<Identified<M>>(id, std::move(child)));
+}
 
 // Cursor kinds combine inside out: the innermost widget that states one wins.
 inline CursorKind prefer_inner(CursorKind inner, CursorKind outer) {

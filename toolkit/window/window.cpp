@@ -299,12 +299,12 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     plug::Result<std::string> read() override {
         size_t size = 0;
         const void* data = window->getClipboard(size);
-        if (!data) return plug::Error{"the clipboard holds no text"};
+        if (!data) return plug::Error{std::string(kClipboardEmptyError)};
         return std::string(static_cast<const char*>(data), size);
     }
     plug::Result<plug::Ok> write(std::string_view text) override {
         if (!window->setClipboard("text/plain", text.data(), text.size()))
-            return plug::Error{"the system refused the clipboard text"};
+            return plug::Error{unknown_clipboard_error(kClipboardPlaceTextFailure)};
         return plug::Ok{};
     }
 #endif

@@ -26,22 +26,30 @@ struct ButtonState {
 };
 
 template <class M>
-class Button final : public Widget<M> {
+class Button final : public Wrapper<M> {
 public:
-    explicit Button(Element<M> content) : content_(std::move(content)) {
+    explicit Button(Element<M> content) : Wrapper<M>(std::move(content)) {
         Lengths s = content_->size();
         width_ = width_.enclose(s.width);
         height_ = height_.enclose(s.height);
     }
 
-    Button& on_press(M message) { on_press_ = std::move(message); return *this; }
-    Button& on_press_maybe(std::optional<M> message) { on_press_ = std::move(message); return *this; }
-    Button& width(Length l) { width_ = l; return *this; }
-    Button& height(Length l) { height_ = l; return *this; }
-    Button& padding(Padding p) { padding_ = p; return *this; }
-    Button& padding(float p) { padding_ = Padding::all(p); return *this; }
-    Button& style(ButtonStyleFn fn) { style_ = std::move(fn); return *this; }
-    Button& clip(bool c) { clip_ = c; return *this; }
+    Button& on_press(M message) & { on_press_ = std::move(message); return *this; }
+    Button on_press(M message) && { return std::move(on_press(std::move(message))); }
+    Button& on_press_maybe(std::optional<M> message) & { on_press_ = std::move(message); return *this; }
+    Button on_press_maybe(std::optional<M> message) && { return std::move(on_press_maybe(std::move(message))); }
+    Button& width(Length l) & { width_ = l; return *this; }
+    Button width(Length l) && { return std::move(width(l)); }
+    Button& height(Length l) & { height_ = l; return *this; }
+    Button height(Length l) && { return std::move(height(l)); }
+    Button& padding(Padding p) & { padding_ = p; return *this; }
+    Button padding(Padding p) && { return std::move(padding(p)); }
+    Button& padding(float p) & { padding_ = Padding::all(p); return *this; }
+    Button padding(float p) && { return std::move(padding(p)); }
+    Button& style(ButtonStyleFn fn) & { style_ = std::move(fn); return *this; }
+    Button style(ButtonStyleFn fn) && { return std::move(style(std::move(fn))); }
+    Button& clip(bool c) & { clip_ = c; return *this; }
+    Button clip(bool c) && { return std::move(clip(c)); }
 
     Lengths size() const override { return {width_, height_}; }
     Node layout(Tree& tree, const Limits& limits) override {
@@ -69,10 +77,9 @@ public:
     }
     StateTag tag() const override { return tag_of<ButtonState>(); }
     std::unique_ptr<StateBase> state() const override { return make_state<ButtonState>(); }
-    std::span<Element<M>> children() override { return {&content_, 1}; }
     Status update(Tree& tree, const Event& e, const Layout& layout, Cursor cursor, Shell<M>& shell,
                   const Rect& viewport) override {
-        if (content_->update(tree.children[0], e, layout.child(0), cursor, shell, viewport) == Status::Captured)
+        if (Wrapper<M>::update(tree, e, layout, cursor, shell, viewport) == Status::Captured)
             return Status::Captured;
         auto& st = tree.get<ButtonState>();
         if (auto* p = std::get_if<ButtonPressed>(&e); p && p->button == MouseButton::Left) {
@@ -99,15 +106,9 @@ public:
         return Status::Ignored;
     }
     CursorKind mouse_interaction(const Tree& tree, const Layout& layout, Cursor cursor, const Rect& viewport) const override {
-        CursorKind inner = content_->mouse_interaction(tree.children[0], layout.child(0), cursor, viewport);
+        CursorKind inner = Wrapper<M>::mouse_interaction(tree, layout, cursor, viewport);
         if (inner != CursorKind::None) return inner;
         return on_press_ && cursor.is_over(layout.bounds()) ? CursorKind::Pointer : CursorKind::None;
-    }
-    void overlay(Tree& tree, const Layout& layout, OverlayList<M>& out) override {
-        content_->overlay(tree.children[0], layout.child(0), out);
-    }
-    void operate(Tree& tree, const Layout& layout, Operation& op) override {
-        content_->operate(tree.children[0], layout.child(0), op);
     }
 
     static ButtonStyle default_style(ButtonStatus s) {
@@ -123,7 +124,7 @@ public:
     }
 
 private:
-    Element<M> content_;
+    using Wrapper<M>::content_;
     std::optional<M> on_press_;
     Length width_ = kShrink;
     Length height_ = kShrink;

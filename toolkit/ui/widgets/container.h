@@ -21,26 +21,38 @@ inline void draw_box(Canvas& canvas, const Rect& bounds, const Background& bg, c
 }
 
 template <class M>
-class Container final : public Widget<M> {
+class Container final : public Wrapper<M> {
 public:
-    explicit Container(Element<M> content) : content_(std::move(content)) {
+    explicit Container(Element<M> content) : Wrapper<M>(std::move(content)) {
         Lengths s = content_->size();
         width_ = width_.enclose(s.width);
         height_ = height_.enclose(s.height);
     }
 
-    Container& width(Length l) { width_ = l; return *this; }
-    Container& height(Length l) { height_ = l; return *this; }
-    Container& max_width(float w) { max_width_ = w; return *this; }
-    Container& max_height(float h) { max_height_ = h; return *this; }
-    Container& padding(Padding p) { padding_ = p; return *this; }
-    Container& padding(float p) { padding_ = Padding::all(p); return *this; }
-    Container& align_x(Alignment a) { align_x_ = a; return *this; }
-    Container& align_y(Alignment a) { align_y_ = a; return *this; }
-    Container& center_x() { align_x_ = Alignment::Center; return *this; }
-    Container& center_y() { align_y_ = Alignment::Center; return *this; }
-    Container& style(ContainerStyle s) { style_ = s; return *this; }
-    Container& clip(bool c) { clip_ = c; return *this; }
+    Container& width(Length l) & { width_ = l; return *this; }
+    Container width(Length l) && { return std::move(width(l)); }
+    Container& height(Length l) & { height_ = l; return *this; }
+    Container height(Length l) && { return std::move(height(l)); }
+    Container& max_width(float w) & { max_width_ = w; return *this; }
+    Container max_width(float w) && { return std::move(max_width(w)); }
+    Container& max_height(float h) & { max_height_ = h; return *this; }
+    Container max_height(float h) && { return std::move(max_height(h)); }
+    Container& padding(Padding p) & { padding_ = p; return *this; }
+    Container padding(Padding p) && { return std::move(padding(p)); }
+    Container& padding(float p) & { padding_ = Padding::all(p); return *this; }
+    Container padding(float p) && { return std::move(padding(p)); }
+    Container& align_x(Alignment a) & { align_x_ = a; return *this; }
+    Container align_x(Alignment a) && { return std::move(align_x(a)); }
+    Container& align_y(Alignment a) & { align_y_ = a; return *this; }
+    Container align_y(Alignment a) && { return std::move(align_y(a)); }
+    Container& center_x() & { align_x_ = Alignment::Center; return *this; }
+    Container center_x() && { return std::move(center_x()); }
+    Container& center_y() & { align_y_ = Alignment::Center; return *this; }
+    Container center_y() && { return std::move(center_y()); }
+    Container& style(ContainerStyle s) & { style_ = s; return *this; }
+    Container style(ContainerStyle s) && { return std::move(style(std::move(s))); }
+    Container& clip(bool c) & { clip_ = c; return *this; }
+    Container clip(bool c) && { return std::move(clip(c)); }
 
     Lengths size() const override { return {width_, height_}; }
     Node layout(Tree& tree, const Limits& limits) override {
@@ -65,23 +77,9 @@ public:
         }
     }
     StateTag tag() const override { return tag_of<Container>(); }
-    std::span<Element<M>> children() override { return {&content_, 1}; }
-    Status update(Tree& tree, const Event& e, const Layout& layout, Cursor cursor, Shell<M>& shell,
-                  const Rect& viewport) override {
-        return content_->update(tree.children[0], e, layout.child(0), cursor, shell, viewport);
-    }
-    CursorKind mouse_interaction(const Tree& tree, const Layout& layout, Cursor cursor, const Rect& viewport) const override {
-        return content_->mouse_interaction(tree.children[0], layout.child(0), cursor, viewport);
-    }
-    void overlay(Tree& tree, const Layout& layout, OverlayList<M>& out) override {
-        content_->overlay(tree.children[0], layout.child(0), out);
-    }
-    void operate(Tree& tree, const Layout& layout, Operation& op) override {
-        content_->operate(tree.children[0], layout.child(0), op);
-    }
 
 private:
-    Element<M> content_;
+    using Wrapper<M>::content_;
     Length width_ = kShrink;
     Length height_ = kShrink;
     std::optional<float> max_width_;

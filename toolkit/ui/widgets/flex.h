@@ -10,20 +10,28 @@ class Flex final : public Widget<M> {
 public:
     explicit Flex(Axis axis) { spec_.axis = axis; }
 
-    Flex& push(Element<M> child) {
+    Flex& push(Element<M> child) & {
         Lengths s = child->size();
         if (!width_set_) spec_.width = spec_.width.enclose(s.width);
         if (!height_set_) spec_.height = spec_.height.enclose(s.height);
         children_.push_back(std::move(child));
         return *this;
     }
-    Flex& spacing(float s) { spec_.spacing = s; return *this; }
-    Flex& padding(Padding p) { spec_.padding = p; return *this; }
-    Flex& padding(float p) { spec_.padding = Padding::all(p); return *this; }
-    Flex& width(Length l) { spec_.width = l; width_set_ = true; return *this; }
-    Flex& height(Length l) { spec_.height = l; height_set_ = true; return *this; }
-    Flex& align_items(Alignment a) { spec_.align_items = a; return *this; }
-    Flex& clip(bool c) { clip_ = c; return *this; }
+    Flex push(Element<M> child) && { return std::move(push(std::move(child))); }
+    Flex& spacing(float s) & { spec_.spacing = s; return *this; }
+    Flex spacing(float s) && { return std::move(spacing(s)); }
+    Flex& padding(Padding p) & { spec_.padding = p; return *this; }
+    Flex padding(Padding p) && { return std::move(padding(p)); }
+    Flex& padding(float p) & { spec_.padding = Padding::all(p); return *this; }
+    Flex padding(float p) && { return std::move(padding(p)); }
+    Flex& width(Length l) & { spec_.width = l; width_set_ = true; return *this; }
+    Flex width(Length l) && { return std::move(width(l)); }
+    Flex& height(Length l) & { spec_.height = l; height_set_ = true; return *this; }
+    Flex height(Length l) && { return std::move(height(l)); }
+    Flex& align_items(Alignment a) & { spec_.align_items = a; return *this; }
+    Flex align_items(Alignment a) && { return std::move(align_items(a)); }
+    Flex& clip(bool c) & { clip_ = c; return *this; }
+    Flex clip(bool c) && { return std::move(clip(c)); }
 
     Lengths size() const override { return {spec_.width, spec_.height}; }
     Node layout(Tree& tree, const Limits& limits) override {

@@ -13,35 +13,27 @@ struct MouseAreaState {
 };
 
 template <class M>
-class MouseArea final : public Widget<M> {
+class MouseArea final : public Wrapper<M> {
 public:
-    explicit MouseArea(Element<M> content) : content_(std::move(content)) {}
+    explicit MouseArea(Element<M> content) : Wrapper<M>(std::move(content)) {}
 
-    MouseArea& on_press(M m) { on_press_ = std::move(m); return *this; }
-    MouseArea& on_release(M m) { on_release_ = std::move(m); return *this; }
-    MouseArea& on_enter(M m) { on_enter_ = std::move(m); return *this; }
-    MouseArea& on_exit(M m) { on_exit_ = std::move(m); return *this; }
-    MouseArea& interaction(CursorKind k) { interaction_ = k; return *this; }
+    MouseArea& on_press(M m) & { on_press_ = std::move(m); return *this; }
+    MouseArea on_press(M m) && { return std::move(on_press(std::move(m))); }
+    MouseArea& on_release(M m) & { on_release_ = std::move(m); return *this; }
+    MouseArea on_release(M m) && { return std::move(on_release(std::move(m))); }
+    MouseArea& on_enter(M m) & { on_enter_ = std::move(m); return *this; }
+    MouseArea on_enter(M m) && { return std::move(on_enter(std::move(m))); }
+    MouseArea& on_exit(M m) & { on_exit_ = std::move(m); return *this; }
+    MouseArea on_exit(M m) && { return std::move(on_exit(std::move(m))); }
+    MouseArea& interaction(CursorKind k) & { interaction_ = k; return *this; }
+    MouseArea interaction(CursorKind k) && { return std::move(interaction(k)); }
 
-    Lengths size() const override { return content_->size(); }
-    Node layout(Tree& tree, const Limits& limits) override {
-        Node inner = content_->layout(tree.children[0], limits);
-        Size s = inner.size();
-        std::vector<Node> kids;
-        kids.push_back(std::move(inner));
-        return Node(s, std::move(kids));
-    }
-    void draw(Tree& tree, Canvas& canvas, const DrawStyle& style, const Layout& layout, Cursor cursor,
-              const Rect& viewport) const override {
-        content_->draw(tree.children[0], canvas, style, layout.child(0), cursor, viewport);
-    }
     StateTag tag() const override { return tag_of<MouseAreaState>(); }
     std::unique_ptr<StateBase> state() const override { return make_state<MouseAreaState>(); }
-    std::span<Element<M>> children() override { return {&content_, 1}; }
 
     Status update(Tree& tree, const Event& e, const Layout& layout, Cursor cursor, Shell<M>& shell,
                   const Rect& viewport) override {
-        Status inner = content_->update(tree.children[0], e, layout.child(0), cursor, shell, viewport);
+        Status inner = Wrapper<M>::update(tree, e, layout, cursor, shell, viewport);
         auto& st = tree.get<MouseAreaState>();
         const Rect b = layout.bounds();
         if (std::holds_alternative<CursorMoved>(e) || std::holds_alternative<CursorLeft>(e)) {
@@ -65,19 +57,12 @@ public:
         return Status::Ignored;
     }
     CursorKind mouse_interaction(const Tree& tree, const Layout& layout, Cursor cursor, const Rect& viewport) const override {
-        CursorKind inner = content_->mouse_interaction(tree.children[0], layout.child(0), cursor, viewport);
+        CursorKind inner = Wrapper<M>::mouse_interaction(tree, layout, cursor, viewport);
         if (inner != CursorKind::None) return inner;
         return interaction_ && cursor.is_over(layout.bounds()) ? *interaction_ : CursorKind::None;
     }
-    void overlay(Tree& tree, const Layout& layout, OverlayList<M>& out) override {
-        content_->overlay(tree.children[0], layout.child(0), out);
-    }
-    void operate(Tree& tree, const Layout& layout, Operation& op) override {
-        content_->operate(tree.children[0], layout.child(0), op);
-    }
 
 private:
-    Element<M> content_;
     std::optional<M> on_press_, on_release_, on_enter_, on_exit_;
     std::optional<CursorKind> interaction_;
 };

@@ -130,14 +130,22 @@ public:
     PickList(std::vector<T> options, std::optional<T> selected, Label label, OnSelect on_select)
         : options_(std::move(options)), selected_(std::move(selected)), label_(std::move(label)), on_select_(std::move(on_select)) {}
 
-    PickList& placeholder(std::string p) { placeholder_ = std::move(p); return *this; }
-    PickList& font(Font f) { font_ = f; return *this; }
-    PickList& text_size(float s) { text_size_ = s; return *this; }
-    PickList& line_height(float f) { line_height_ = f; return *this; }
-    PickList& padding(Padding p) { padding_ = p; return *this; }
-    PickList& width(Length l) { width_ = l; return *this; }
-    PickList& style(std::function<PickListStyle(PickListStatus)> fn) { style_ = std::move(fn); return *this; }
-    PickList& menu_style(MenuStyle s) { menu_style_ = s; return *this; }
+    PickList& placeholder(std::string p) & { placeholder_ = std::move(p); return *this; }
+    PickList placeholder(std::string p) && { return std::move(placeholder(std::move(p))); }
+    PickList& font(Font f) & { font_ = f; return *this; }
+    PickList font(Font f) && { return std::move(font(f)); }
+    PickList& text_size(float s) & { text_size_ = s; return *this; }
+    PickList text_size(float s) && { return std::move(text_size(s)); }
+    PickList& line_height(float f) & { line_height_ = f; return *this; }
+    PickList line_height(float f) && { return std::move(line_height(f)); }
+    PickList& padding(Padding p) & { padding_ = p; return *this; }
+    PickList padding(Padding p) && { return std::move(padding(p)); }
+    PickList& width(Length l) & { width_ = l; return *this; }
+    PickList width(Length l) && { return std::move(width(l)); }
+    PickList& style(std::function<PickListStyle(PickListStatus)> fn) & { style_ = std::move(fn); return *this; }
+    PickList style(std::function<PickListStyle(PickListStatus)> fn) && { return std::move(style(std::move(fn))); }
+    PickList& menu_style(MenuStyle s) & { menu_style_ = s; return *this; }
+    PickList menu_style(MenuStyle s) && { return std::move(menu_style(std::move(s))); }
 
     bool is_selected(size_t i) const { return selected_ && label_(options_[i]) == label_(*selected_); }
     static constexpr float kHandleWidth = 14.0f;

@@ -37,9 +37,12 @@ public:
     explicit Scrollable(Element<M> content) : content_(std::move(content)) {
         width_ = width_.enclose(content_->size().width);
     }
-    Scrollable& width(Length l) { width_ = l; return *this; }
-    Scrollable& height(Length l) { height_ = l; return *this; }
-    Scrollable& style(ScrollableStyle s) { style_ = s; return *this; }
+    Scrollable& width(Length l) & { width_ = l; return *this; }
+    Scrollable width(Length l) && { return std::move(width(l)); }
+    Scrollable& height(Length l) & { height_ = l; return *this; }
+    Scrollable height(Length l) && { return std::move(height(l)); }
+    Scrollable& style(ScrollableStyle s) & { style_ = s; return *this; }
+    Scrollable style(ScrollableStyle s) && { return std::move(style(std::move(s))); }
 
     Lengths size() const override { return {width_, height_}; }
     Node layout(Tree& tree, const Limits& limits) override {

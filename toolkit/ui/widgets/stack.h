@@ -13,7 +13,7 @@ class Stack final : public Widget<M> {
 public:
     Stack() = default;
 
-    Stack& push(Element<M> layer) {
+    Stack& push(Element<M> layer) & {
         Lengths s = layer->size();
         if (!width_set_) width_ = width_.enclose(s.width);
         if (!height_set_) height_ = height_.enclose(s.height);
@@ -21,14 +21,18 @@ public:
         pins_.push_back(std::nullopt);
         return *this;
     }
+    Stack push(Element<M> layer) && { return std::move(push(std::move(layer))); }
     // A non-interactive layer whose top-left corner is at `at` (relative to the stack).
-    Stack& push_pinned(Element<M> layer, Point at) {
+    Stack& push_pinned(Element<M> layer, Point at) & {
         layers_.push_back(std::move(layer));
         pins_.push_back(at);
         return *this;
     }
-    Stack& width(Length l) { width_ = l; width_set_ = true; return *this; }
-    Stack& height(Length l) { height_ = l; height_set_ = true; return *this; }
+    Stack push_pinned(Element<M> layer, Point at) && { return std::move(push_pinned(std::move(layer), at)); }
+    Stack& width(Length l) & { width_ = l; width_set_ = true; return *this; }
+    Stack width(Length l) && { return std::move(width(l)); }
+    Stack& height(Length l) & { height_ = l; height_set_ = true; return *this; }
+    Stack height(Length l) && { return std::move(height(l)); }
 
     Lengths size() const override { return {width_, height_}; }
     Node layout(Tree& tree, const Limits& limits) override {

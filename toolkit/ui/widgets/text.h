@@ -11,14 +11,22 @@ class Text final : public Leaf {
 public:
     explicit Text(std::string content) : content_(std::move(content)) {}
 
-    Text& font(Font f) { font_ = f; return *this; }
-    Text& size(float s) { size_ = s; return *this; }
-    Text& line_height(float factor) { line_height_ = factor; return *this; }
-    Text& color(Color c) { color_ = c; return *this; }
-    Text& width(Length l) { width_ = l; return *this; }
-    Text& height(Length l) { height_ = l; return *this; }
-    Text& align_x(HAlign a) { align_x_ = a; return *this; }
-    Text& align_y(VAlign a) { align_y_ = a; return *this; }
+    Text& font(Font f) & { font_ = f; return *this; }
+    Text font(Font f) && { return std::move(font(f)); }
+    Text& size(float s) & { size_ = s; return *this; }
+    Text size(float s) && { return std::move(size(s)); }
+    Text& line_height(float factor) & { line_height_ = factor; return *this; }
+    Text line_height(float factor) && { return std::move(line_height(factor)); }
+    Text& color(Color c) & { color_ = c; return *this; }
+    Text color(Color c) && { return std::move(color(c)); }
+    Text& width(Length l) & { width_ = l; return *this; }
+    Text width(Length l) && { return std::move(width(l)); }
+    Text& height(Length l) & { height_ = l; return *this; }
+    Text height(Length l) && { return std::move(height(l)); }
+    Text& align_x(HAlign a) & { align_x_ = a; return *this; }
+    Text align_x(HAlign a) && { return std::move(align_x(a)); }
+    Text& align_y(VAlign a) & { align_y_ = a; return *this; }
+    Text align_y(VAlign a) && { return std::move(align_y(a)); }
 
     const std::string& content() const { return content_; }
     float text_size() const { return size_ > 0 ? size_ : text_defaults().size; }

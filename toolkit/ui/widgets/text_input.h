@@ -45,24 +45,35 @@ class TextInput final : public Widget<M> {
 public:
     TextInput(std::string placeholder, std::string value) : placeholder_(std::move(placeholder)), value_(std::move(value)) {}
 
-    TextInput& id(WidgetId i) { id_ = i; return *this; }
-    TextInput& on_input(std::function<M(std::string)> f) { on_input_ = std::move(f); return *this; }
-    TextInput& on_submit(M m) { on_submit_ = std::move(m); return *this; }
-    TextInput& font(Font f) { font_ = f; return *this; }
-    TextInput& text_size(float s) { size_ = s; return *this; }
-    TextInput& line_height(float f) { line_height_ = f; return *this; }
-    TextInput& padding(Padding p) { padding_ = p; return *this; }
-    TextInput& padding(float p) { padding_ = Padding::all(p); return *this; }
-    TextInput& width(Length l) { width_ = l; return *this; }
+    TextInput& id(WidgetId i) & { id_ = i; return *this; }
+    TextInput id(WidgetId i) && { return std::move(id(i)); }
+    TextInput& on_input(std::function<M(std::string)> f) & { on_input_ = std::move(f); return *this; }
+    TextInput on_input(std::function<M(std::string)> f) && { return std::move(on_input(std::move(f))); }
+    TextInput& on_submit(M m) & { on_submit_ = std::move(m); return *this; }
+    TextInput on_submit(M m) && { return std::move(on_submit(std::move(m))); }
+    TextInput& font(Font f) & { font_ = f; return *this; }
+    TextInput font(Font f) && { return std::move(font(f)); }
+    TextInput& text_size(float s) & { size_ = s; return *this; }
+    TextInput text_size(float s) && { return std::move(text_size(s)); }
+    TextInput& line_height(float f) & { line_height_ = f; return *this; }
+    TextInput line_height(float f) && { return std::move(line_height(f)); }
+    TextInput& padding(Padding p) & { padding_ = p; return *this; }
+    TextInput padding(Padding p) && { return std::move(padding(p)); }
+    TextInput& padding(float p) & { padding_ = Padding::all(p); return *this; }
+    TextInput padding(float p) && { return std::move(padding(p)); }
+    TextInput& width(Length l) & { width_ = l; return *this; }
+    TextInput width(Length l) && { return std::move(width(l)); }
     // A glyph drawn at the left (e.g. an icon of the Phosphor font).
-    TextInput& icon(std::string glyph, Font f, float size, float spacing) {
+    TextInput& icon(std::string glyph, Font f, float size, float spacing) & {
         icon_ = std::move(glyph);
         icon_font_ = f;
         icon_size_ = size;
         icon_spacing_ = spacing;
         return *this;
     }
-    TextInput& style(std::function<TextInputStyle(TextInputStatus)> fn) { style_ = std::move(fn); return *this; }
+    TextInput icon(std::string glyph, Font f, float size, float spacing) && { return std::move(icon(std::move(glyph), f, size, spacing)); }
+    TextInput& style(std::function<TextInputStyle(TextInputStatus)> fn) & { style_ = std::move(fn); return *this; }
+    TextInput style(std::function<TextInputStyle(TextInputStatus)> fn) && { return std::move(style(std::move(fn))); }
 
     Lengths size() const override { return {width_, kShrink}; }
     Node layout(Tree&, const Limits& limits) override {
@@ -202,7 +213,10 @@ public:
         if (!cursor.is_over(layout.bounds())) return CursorKind::None;
         return on_input_ ? CursorKind::Text : CursorKind::Default;
     }
-    void operate(Tree& tree, const Layout&, Operation& op) override { op.focusable(tree.get<TextInputState>(), id_); }
+    void operate(Tree& tree, const Layout& layout, Operation& op) override {
+        if (id_) op.identified(*id_, layout.bounds());
+        op.focusable(tree.get<TextInputState>(), id_);
+    }
 
 private:
     std::string placeholder_;

@@ -67,10 +67,14 @@ public:
         children_.push_back(std::move(content));
         children_.push_back(std::move(tip));
     }
-    Tooltip& gap(float g) { gap_ = g; return *this; }
-    Tooltip& padding(Padding p) { padding_ = p; return *this; }
-    Tooltip& padding(float p) { padding_ = Padding::all(p); return *this; }
-    Tooltip& style(ContainerStyle s) { style_ = s; return *this; }
+    Tooltip& gap(float g) & { gap_ = g; return *this; }
+    Tooltip gap(float g) && { return std::move(gap(g)); }
+    Tooltip& padding(Padding p) & { padding_ = p; return *this; }
+    Tooltip padding(Padding p) && { return std::move(padding(p)); }
+    Tooltip& padding(float p) & { padding_ = Padding::all(p); return *this; }
+    Tooltip padding(float p) && { return std::move(padding(p)); }
+    Tooltip& style(ContainerStyle s) & { style_ = s; return *this; }
+    Tooltip style(ContainerStyle s) && { return std::move(style(std::move(s))); }
 
     Lengths size() const override { return children_[0]->size(); }
     Node layout(Tree& tree, const Limits& limits) override {
