@@ -5,8 +5,6 @@
 #include <limits>
 
 namespace korvane::presets {
-namespace {
-
 // ---- UTF-8
 
 // Length of the well-formed UTF-8 sequence at the start of `s`, 0 when it is malformed.
@@ -43,6 +41,8 @@ char32_t decode_utf8(std::string_view s, size_t length) {
     }
 }
 
+namespace {
+
 // Offset of the first byte that does not start a well-formed sequence, or npos.
 size_t find_invalid_utf8(std::string_view s) {
     size_t i = 0;
@@ -54,14 +54,31 @@ size_t find_invalid_utf8(std::string_view s) {
     return std::string_view::npos;
 }
 
-// The Unicode White_Space property.
+}  // namespace
+
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
            c == 0x3000;
 }
 
-}  // namespace
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
 
 std::string_view trim_white_space(std::string_view s) {
     while (!s.empty()) {
@@ -95,24 +112,6 @@ bool shown_escaped(char32_t c) {
            (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) || c == 0xFEFF ||
            (c >= 0xFFF0 && c <= 0xFFFB) || (c & 0xFFFE) == 0xFFFE || (c >= 0xE0000 && c <= 0xE0FFF) ||
            c >= 0xF0000;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 plug::Error key_error(std::string_view key, std::string_view reason) {

@@ -71,6 +71,14 @@ plug::Result<uint8_t> parse_optional_enum_key(const PresetKeyMap& map, std::stri
 // Exactly 16 characters "0" or "1", the first being bit 0.
 plug::Result<uint16_t> parse_mask_pattern(std::string_view value);
 
+// Length of the well-formed UTF-8 sequence at the start of `s` (not empty), 0 when it is malformed.
+size_t utf8_sequence_length(std::string_view s);
+// The code point of the well-formed sequence of `length` bytes at the start of `s`.
+char32_t decode_utf8(std::string_view s, size_t length);
+void append_utf8(std::string& out, char32_t c);
+// The Unicode White_Space property.
+bool is_white_space(char32_t c);
+
 // `text` (valid UTF-8) without Unicode white space at either end.
 std::string_view trim_white_space(std::string_view text);
 

@@ -1,9 +1,18 @@
 #include "src/editor/instrument_editor.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "framework/editor/editor.h"
 #include "src/editor/placeholder.h"
+#include "src/editor/root_view.h"
 
 namespace vorlix {
+
+float restored_zoom(float zoom) {
+    if (!std::isfinite(zoom) || !(zoom > 0.0f)) return 1.0f;
+    return std::clamp(zoom, kUiScaleOptions.front(), kUiScaleOptions.back());
+}
 
 std::unique_ptr<plug::Editor> create_instrument_editor(plug::EditorHost& host,
                                                        std::shared_ptr<plug::EditorWindowState> window_state,
