@@ -10,8 +10,9 @@ namespace {
 class Runtime final : public Editor, public EditorContext {
 public:
     Runtime(EditorHost& host, std::shared_ptr<EditorWindowState> state, std::shared_ptr<RedrawFlag> redraw,
-            std::function<std::unique_ptr<ui::Driver>(EditorContext&, ui::Size)> make_driver)
-        : host_(host), state_(std::move(state)), redraw_(std::move(redraw)), make_driver_(std::move(make_driver)) {
+            std::function<std::unique_ptr<ui::Driver>(EditorContext&, ui::Size)> make_driver, const ui::Clock* clock)
+        : host_(host), state_(std::move(state)), redraw_(std::move(redraw)), make_driver_(std::move(make_driver)),
+          clock_(clock ? *clock : steady_clock_), clipboard_(*this) {
         user_scale_ = state_->user_scale.load();
         if (!(user_scale_ > 0.0f)) user_scale_ = 1.0f;
     }
@@ -32,6 +33,8 @@ public:
             return false;
         }
         window_ = std::move(opened.value());
+        // The application and its widgets read one clock and one clipboard.
+        driver_->set_services(&clock_, &window_->clipboard(), &window_->cursor_control());
         return true;
     }
     EditorSize size() const override {
@@ -87,6 +90,8 @@ public:
         // The logical size stays; the window grows or shrinks with the zoom.
         if (host_.request_resize(want)) window_->set_physical_size(want.width, want.height);
     }
+    ui::Clipboard& clipboard() override { return clipboard_; }
+    const ui::Clock& clock() const override { return clock_; }
     void record_window_size() override {
         ui::Size s = logical();
         state_->width.store(uint32_t(std::lround(std::max(1.0f, s.width))));
@@ -94,6 +99,21 @@ public:
     }
 
 private:
+    // The open window's clipboard; none while the window is closed.
+    class WindowClipboard final : public ui::Clipboard {
+    public:
+        explicit WindowClipboard(Runtime& runtime) : runtime_(runtime) {}
+        plug::Result<std::string> read() override {
+            return runtime_.window_ ? runtime_.window_->clipboard().read() : ui::NoClipboard().read();
+        }
+        plug::Result<plug::Ok> write(std::string_view text) override {
+            return runtime_.window_ ? runtime_.window_->clipboard().write(text) : ui::NoClipboard().write(text);
+        }
+
+    private:
+        Runtime& runtime_;
+    };
+
     float total_scale() const { return host_scale_ * user_scale_; }
     ui::Size logical() const {
         if (window_) return {float(window_->physical_width()) / total_scale(), float(window_->physical_height()) / total_scale()};
@@ -113,16 +133,20 @@ private:
     std::optional<ui::Size> pending_logical_;
     float host_scale_ = 1.0f;
     float user_scale_ = 1.0f;
+    ui::SteadyClock steady_clock_;
+    const ui::Clock& clock_;
+    WindowClipboard clipboard_;
 };
 
 }  // namespace
 
 std::unique_ptr<Editor> make_editor_runtime(EditorHost& host, std::shared_ptr<EditorWindowState> window_state,
                                             std::shared_ptr<RedrawFlag> redraw,
-                                            std::function<std::unique_ptr<ui::Driver>(EditorContext&, ui::Size)> make_driver) {
+                                            std::function<std::unique_ptr<ui::Driver>(EditorContext&, ui::Size)> make_driver,
+                                            const ui::Clock* clock) {
     if (!window_state) window_state = std::make_shared<EditorWindowState>();
     if (!redraw) redraw = std::make_shared<RedrawFlag>();
-    return std::make_unique<Runtime>(host, std::move(window_state), std::move(redraw), std::move(make_driver));
+    return std::make_unique<Runtime>(host, std::move(window_state), std::move(redraw), std::move(make_driver), clock);
 }
 
 }  // namespace plug

@@ -1,7 +1,8 @@
 #pragma once
 // The editor runtime: opens a toolkit application in a window embedded in the host's, drives it
 // from the host's timer, turns the redraw flag into one tick per frame, and gives the application
-// an EditorContext for parameter gestures, the user scale and the window-size record.
+// an EditorContext for parameter gestures, the user scale, the window-size record, the clipboard
+// and the clock.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "plugin.h"
 #include "ui/runtime.h"
+#include "ui/services.h"
 
 namespace plug {
 
@@ -44,25 +46,39 @@ public:
     virtual void set_user_scale(float scale) = 0;
     // Records the window's current logical size in the persisted window state.
     virtual void record_window_size() = 0;
+    // The system clipboard for plain text. Before the window is open (and in a context without a
+    // window) it fails with the "not supported" clipboard error.
+    virtual ui::Clipboard& clipboard() { return no_clipboard_; }
+    // Monotonic milliseconds, the same clock the widgets read: notices expire and displays
+    // animate by it. Tests hand the application a context with a clock they drive.
+    virtual const ui::Clock& clock() const { return steady_clock_; }
+
+private:
+    ui::NoClipboard no_clipboard_;
+    ui::SteadyClock steady_clock_;
 };
 
 // Builds the application once the context exists.
 template <class M>
 using ProgramFactory = std::function<std::unique_ptr<ui::Program<M>>(EditorContext&)>;
 
-// The runtime for any message type.
+// The runtime for any message type. `clock`, when given, replaces the steady clock for the
+// application and its widgets (tests); it must outlive the editor.
 std::unique_ptr<Editor> make_editor_runtime(EditorHost& host, std::shared_ptr<EditorWindowState> window_state,
                                             std::shared_ptr<RedrawFlag> redraw,
-                                            std::function<std::unique_ptr<ui::Driver>(EditorContext&, ui::Size)> make_driver);
+                                            std::function<std::unique_ptr<ui::Driver>(EditorContext&, ui::Size)> make_driver,
+                                            const ui::Clock* clock = nullptr);
 
 template <class M>
 std::unique_ptr<Editor> make_editor(EditorHost& host, std::shared_ptr<EditorWindowState> window_state,
-                                    std::shared_ptr<RedrawFlag> redraw, ProgramFactory<M> factory) {
-    return make_editor_runtime(host, std::move(window_state), std::move(redraw),
-                               [factory = std::move(factory)](EditorContext& context, ui::Size size) {
-                                   return std::unique_ptr<ui::Driver>(
-                                       std::make_unique<ui::UserInterface<M>>(factory(context), size));
-                               });
+                                    std::shared_ptr<RedrawFlag> redraw, ProgramFactory<M> factory,
+                                    const ui::Clock* clock = nullptr) {
+    return make_editor_runtime(
+        host, std::move(window_state), std::move(redraw),
+        [factory = std::move(factory)](EditorContext& context, ui::Size size) {
+            return std::unique_ptr<ui::Driver>(std::make_unique<ui::UserInterface<M>>(factory(context), size));
+        },
+        clock);
 }
 
 }  // namespace plug

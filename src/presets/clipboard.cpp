@@ -4,18 +4,14 @@
 
 namespace vorlix::presets {
 
-std::string unknown_clipboard_error(std::string_view description) {
-    return "Unknown error while interacting with the clipboard: " + std::string(description);
-}
-
 plug::Result<plug::Ok> set_clipboard_text(Clipboard& clipboard, std::string text) {
-    auto result = clipboard.set_text(std::move(text));
+    auto result = clipboard.write(text);
     if (!result) return plug::Error{"clipboard write failed: " + result.error()};
     return plug::Ok{};
 }
 
 plug::Result<std::string> get_clipboard_text(Clipboard& clipboard) {
-    auto result = clipboard.get_text();
+    auto result = clipboard.read();
     if (!result) return plug::Error{"clipboard read failed: " + result.error()};
     return std::move(*result);
 }

@@ -17,27 +17,7 @@ using namespace vorlix::presets;
 using vorlix::params::InstrumentParams;
 
 // Holds one text; each operation can be told to fail with a clipboard error text.
-class FakeClipboard : public Clipboard {
-public:
-    plug::Result<plug::Ok> set_text(std::string text) override {
-        ++writes;
-        if (write_error) return plug::Error{*write_error};
-        content = std::move(text);
-        return plug::Ok{};
-    }
-    plug::Result<std::string> get_text() override {
-        ++reads;
-        if (read_error) return plug::Error{*read_error};
-        if (!content) return plug::Error{std::string(kClipboardEmptyError)};
-        return *content;
-    }
-
-    std::optional<std::string> content;
-    std::optional<std::string> write_error;
-    std::optional<std::string> read_error;
-    int writes = 0;
-    int reads = 0;
-};
+using FakeClipboard = ui::MemoryClipboard;
 
 void apply(const std::vector<ParamUpdate>& updates) {
     for (const ParamUpdate& u : updates) u.target->set_normalized(u.normalized);
@@ -49,7 +29,7 @@ TEST(Clipboard, CopyThenPasteGivesTheCapturedSound) {
         apply(sound_param_updates(params, factory_sound(factory_preset(n)), uint8_t(n)));
         FakeClipboard clipboard;
         ASSERT_TRUE(copy_sound_to_clipboard(params, clipboard).ok());
-        EXPECT_EQ(clipboard.content, write_preset_text(capture_sound(params)));
+        EXPECT_EQ(clipboard.text, write_preset_text(capture_sound(params)));
         const auto pasted = paste_sound_from_clipboard(clipboard);
         ASSERT_TRUE(pasted.ok()) << pasted.error();
         EXPECT_EQ(*pasted, capture_sound(params)) << n;
@@ -122,11 +102,11 @@ TEST(Clipboard, PassesTheReadersMessagesThrough) {
     };
     for (const Case& c : cases) {
         FakeClipboard clipboard;
-        clipboard.content = c.content;
+        clipboard.text = c.content;
         const auto pasted = paste_sound_from_clipboard(clipboard);
         ASSERT_FALSE(pasted.ok());
         EXPECT_EQ(pasted.error(), c.message);
-        EXPECT_EQ(clipboard.content, c.content);
+        EXPECT_EQ(clipboard.text, c.content);
     }
 }
 
@@ -146,7 +126,7 @@ TEST(Clipboard, PastesAHandEditedPreset) {
         edited += "  " + *it + "   # kept\r\n";
     }
     FakeClipboard clipboard;
-    clipboard.content = edited;
+    clipboard.text = edited;
     const auto pasted = paste_sound_from_clipboard(clipboard);
     ASSERT_TRUE(pasted.ok()) << pasted.error();
     EXPECT_EQ(*pasted, factory_sound(factory_preset(97)));  // the removed keys hold Init's values
@@ -165,7 +145,7 @@ TEST(Clipboard, NeverSendsANonFiniteValueFromAPastedSound) {
     replace("mod3.amt", "-inf");
     replace("gain_db", "nan");
     FakeClipboard clipboard;
-    clipboard.content = text;
+    clipboard.text = text;
     const auto pasted = paste_sound_from_clipboard(clipboard);
     ASSERT_TRUE(pasted.ok()) << pasted.error();
     InstrumentParams params;
@@ -189,7 +169,7 @@ TEST(Clipboard, ReadsAHugePasteWithoutTrouble) {
     text += "# " + std::string(4u * 1024u * 1024u, 'z') + "\n";
     for (int i = 0; i < 20000; ++i) text += "unknown_" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     FakeClipboard clipboard;
-    clipboard.content = text;
+    clipboard.text = text;
     const auto pasted = paste_sound_from_clipboard(clipboard);
     ASSERT_TRUE(pasted.ok()) << pasted.error();
     EXPECT_EQ(*pasted, factory_sound(FactoryPreset::Init));

@@ -155,6 +155,46 @@ TEST_F(Editor, OpensAndClosesFiftyTimes) {
     EXPECT_EQ(child(), 0u);
 }
 
+TEST_F(Editor, TheContextLendsTheWindowsClipboardAndTheInjectedClock) {
+    ui::ManualClock clock;
+    auto e = plug::make_editor<PlaceholderMessage>(
+        host, state, flag,
+        [this](plug::EditorContext& c) {
+            context = &c;
+            return std::make_unique<vorlix::PlaceholderEditor>(c, gain);
+        },
+        &clock);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->attach(uintptr_t(parent)));
+    ASSERT_NE(context, nullptr);
+    const ui::Millis start = clock.now();
+    EXPECT_EQ(context->clock().now(), start);
+    clock.advance(4000);
+    EXPECT_EQ(context->clock().now(), start + 4000);
+    ASSERT_TRUE(context->clipboard().write("vorlix-preset v1\n").ok());
+    auto back = context->clipboard().read();
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, "vorlix-preset v1\n");
+    e.reset();
+}
+
+TEST(EditorContext, WithoutAWindowTheClipboardIsNotSupported) {
+    struct Bare final : plug::EditorContext {
+        plug::PluginApi plugin_api() const override { return plug::PluginApi::Clap; }
+        void begin_gesture(const plug::Param&) override {}
+        void set_normalized(const plug::Param&, float) override {}
+        void end_gesture(const plug::Param&) override {}
+        float user_scale() const override { return 1.0f; }
+        void set_user_scale(float) override {}
+        void record_window_size() override {}
+    } bare;
+    auto read = bare.clipboard().read();
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), ui::kClipboardNotSupportedError);
+    const double a = bare.clock().now();
+    EXPECT_GE(bare.clock().now(), a);
+}
+
 TEST(Placeholder, StepsByAQuarterAndWrapsAround) {
     const std::pair<float, float> cases[] = {{0.0f, 0.25f}, {0.1f, 0.25f}, {0.25f, 0.5f}, {0.8f, 1.0f}, {1.0f, 0.0f}};
     for (auto [from, to] : cases) EXPECT_FLOAT_EQ(vorlix::next_placeholder_value(from), to) << from;

@@ -3,6 +3,11 @@
 
 #include <cstdlib>
 #include <numbers>
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include <zlib.h>
 
 #include "ui/backend/offscreen.h"
 #include "ui/ui.h"
@@ -99,6 +104,47 @@ TEST_F(Render, TheScaleMultipliesThePixelsNotTheLayout) {
     EXPECT_TRUE(near(img.at(120, 2 * 72 + 60), 220, 30, 40));
 }
 
+// Reads back what encode_png wrote: chunks, the inflated stream and the row filters.
+Image decode_png(const std::vector<uint8_t>& png) {
+    auto be32 = [&](size_t at) {
+        return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+    };
+    Image img;
+    std::vector<uint8_t> z;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        uint32_t n = be32(at);
+        std::string type(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8));
+        if (type == "IHDR") img.width = int(be32(at + 8)), img.height = int(be32(at + 12));
+        if (type == "IDAT") z.insert(z.end(), png.begin() + std::ptrdiff_t(at + 8), png.begin() + std::ptrdiff_t(at + 8 + n));
+        at += 12 + n;
+    }
+    const size_t stride = size_t(img.width) * 4;
+    std::vector<uint8_t> raw((stride + 1) * size_t(img.height));
+    uLongf size = uLongf(raw.size());
+    if (uncompress(raw.data(), &size, z.data(), uLong(z.size())) != Z_OK || size != raw.size()) return {};
+    for (int y = 0; y < img.height; ++y) {
+        const uint8_t* row = &raw[size_t(y) * (stride + 1)];
+        for (size_t i = 0; i < stride; ++i) {
+            uint8_t left = i >= 4 ? img.rgba[img.rgba.size() - 4] : 0;
+            img.rgba.push_back(uint8_t(row[1 + i] + (row[0] == 1 ? left : 0)));
+        }
+    }
+    return img;
+}
+
+TEST_F(Render, PngFilesAreCompressedAndReadBackExactly) {
+    Image img = renderer->render({200, 100}, 1.5f, [](Canvas& c) {
+        c.fill_rect({0, 0, 200, 100}, rgb(10, 11, 13));
+        c.fill_path(Path().circle({100, 50}, 30), rgb(255, 138, 61));
+    });
+    std::vector<uint8_t> png = encode_png(img);
+    EXPECT_LT(png.size(), img.rgba.size() / 10);
+    Image back = decode_png(png);
+    EXPECT_EQ(back.width, img.width);
+    EXPECT_EQ(back.height, img.height);
+    EXPECT_TRUE(back.rgba == img.rgba);
+}
+
 TEST_F(Render, PngFilesAreReadableImages) {
     Image img = renderer->render({3, 2}, 1.0f, [](Canvas& c) { c.fill_rect({0, 0, 1, 2}, rgb(255, 0, 0)); });
     std::vector<uint8_t> png = encode_png(img);
@@ -106,6 +152,59 @@ TEST_F(Render, PngFilesAreReadableImages) {
     EXPECT_EQ(png[1], 'P');
     EXPECT_TRUE(near(img.at(0, 1), 255, 0, 0));
     EXPECT_TRUE(near(img.at(2, 0), 0, 0, 0));
+}
+
+// The columns [first, last] that hold drawn (bright) pixels in rows [y0, y1).
+std::pair<int, int> ink_columns(const Image& img, int y0, int y1) {
+    int first = img.width, last = -1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.at(x, y).r > 60) first = std::min(first, x), last = std::max(last, x);
+    return {first, last};
+}
+
+TEST_F(Render, TextIsMeasuredAsWideAsItIsDrawnAtEveryScale) {
+    const std::string line = "Unknown error while interacting with the clipboard: 1234567890";
+    for (float scale : {1.0f, 1.25f, 1.5f, 1.75f, 2.0f}) {
+        Size measured;
+        {
+            ScopedTextScale at(scale);
+            measured = measure_text(line, Font::geist(), 13);
+        }
+        Image img = renderer->render({400, 40}, scale, [&](Canvas& c) {
+            c.fill_text(line, {0, 10}, TextStyle{Font::geist(), 13});
+        });
+        auto [first, last] = ink_columns(img, 0, img.height);
+        ASSERT_GE(last, 0);
+        // The last glyph ("0") ends a little inside its advance.
+        const float drawn = float(last + 1) / scale;
+        EXPECT_NEAR(drawn, measured.width, 1.5f) << "scale " << scale;
+        EXPECT_LE(drawn, measured.width + 0.5f) << "scale " << scale;
+    }
+}
+
+TEST_F(Render, TheBrailleHandleDrawsItsSixDots) {
+    for (Font font : {Font::geist(), Font::geist_mono(Weight::Medium)}) {
+        Image img = renderer->render({80, 80}, 1.0f, [&](Canvas& c) {
+            c.fill_text("\u283F", {10, 0}, TextStyle{font, 64, 1.0f});
+        });
+        // Down the fullest column: three separate dots, not the one edge of a "no glyph" box.
+        int best = -1, best_count = 0;
+        for (int x = 0; x < img.width; ++x) {
+            int count = 0;
+            for (int y = 0; y < img.height; ++y) count += img.at(x, y).r > 128;
+            if (count > best_count) best = x, best_count = count;
+        }
+        ASSERT_GE(best, 0);
+        int runs = 0;
+        bool inside = false;
+        for (int y = 0; y < img.height; ++y) {
+            bool lit = img.at(best, y).r > 128;
+            runs += lit && !inside;
+            inside = lit;
+        }
+        EXPECT_EQ(runs, 3);
+    }
 }
 
 }  // namespace

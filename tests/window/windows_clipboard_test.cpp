@@ -61,7 +61,7 @@ TEST_F(WindowsClipboard, AClipboardWithoutTextIsAnError) {
     CloseClipboard();
     auto back = ui::read_windows_clipboard(handle());
     ASSERT_FALSE(back.ok());
-    EXPECT_EQ(back.error(), "the clipboard holds no text");
+    EXPECT_EQ(back.error(), ui::kClipboardEmptyError);
 }
 
 }  // namespace

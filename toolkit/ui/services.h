@@ -1,5 +1,6 @@
 #pragma once
-// What the window shell lends widgets: the clipboard and control of the system cursor.
+// What the window shell lends widgets and the application: the clipboard and control of the
+// system cursor.
 #include <string>
 #include <string_view>
 #include <optional>
@@ -9,29 +10,62 @@
 
 namespace ui {
 
-// The system clipboard, plain text only. GUI thread.
+// The clipboard's own error texts: every clipboard fails with one of these, which the editor
+// shows to the user inside its copy and paste messages.
+inline constexpr std::string_view kClipboardEmptyError =
+    "The clipboard contents were not available in the requested format or the clipboard is empty.";
+inline constexpr std::string_view kClipboardOccupiedError =
+    "The native clipboard is not accessible due to being held by another party.";
+inline constexpr std::string_view kClipboardConversionError =
+    "The image or the text that was about the be transferred to/from the clipboard could not be converted to the "
+    "appropriate format.";
+inline constexpr std::string_view kClipboardNotSupportedError =
+    "The selected clipboard is not supported with the current system configuration.";
+inline constexpr std::string_view kClipboardPlaceTextFailure = "Could not place the specified text to the clipboard";
+// Any other failure, with the platform's description.
+inline std::string unknown_clipboard_error(std::string_view description) {
+    return "Unknown error while interacting with the clipboard: " + std::string(description);
+}
+
+// The system clipboard, plain text only (UTF-8). GUI thread; an operation may block briefly while
+// another program holds the clipboard. Errors are the texts above.
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
     virtual plug::Result<std::string> read() = 0;
+    // Replaces the content with `text` as plain Unicode text.
     virtual plug::Result<plug::Ok> write(std::string_view text) = 0;
 };
 
-// For when there is no window: every operation fails with a message.
+// For when there is no window: every operation fails.
 class NoClipboard final : public Clipboard {
 public:
-    plug::Result<std::string> read() override { return plug::Error{"no clipboard is available"}; }
-    plug::Result<plug::Ok> write(std::string_view) override { return plug::Error{"no clipboard is available"}; }
+    plug::Result<std::string> read() override { return plug::Error{std::string(kClipboardNotSupportedError)}; }
+    plug::Result<plug::Ok> write(std::string_view) override { return plug::Error{std::string(kClipboardNotSupportedError)}; }
 };
 
-// A clipboard in memory (tests, offscreen runs).
+// A clipboard in memory (tests, offscreen runs): empty until written; each operation can be made
+// to fail with a given error text.
 class MemoryClipboard final : public Clipboard {
 public:
-    plug::Result<std::string> read() override { return text_; }
-    plug::Result<plug::Ok> write(std::string_view t) override { text_ = std::string(t); return plug::Ok{}; }
+    plug::Result<std::string> read() override {
+        ++reads;
+        if (read_error) return plug::Error{*read_error};
+        if (!text) return plug::Error{std::string(kClipboardEmptyError)};
+        return *text;
+    }
+    plug::Result<plug::Ok> write(std::string_view t) override {
+        ++writes;
+        if (write_error) return plug::Error{*write_error};
+        text = std::string(t);
+        return plug::Ok{};
+    }
 
-private:
-    std::string text_;
+    std::optional<std::string> text;
+    std::optional<std::string> read_error;
+    std::optional<std::string> write_error;
+    int reads = 0;
+    int writes = 0;
 };
 
 struct ScreenPoint {

@@ -138,6 +138,8 @@ class Operation {
 public:
     virtual ~Operation() = default;
     virtual void focusable(Focusable& state, const std::optional<WidgetId>& id) = 0;
+    // A widget named with `id` (see `with_id`, and text inputs with an id) and its bounds.
+    virtual void identified(WidgetId /*id*/, const Rect& /*bounds*/) {}
 };
 
 // Focuses the widget with `id` and unfocuses every other.
@@ -147,6 +149,7 @@ public:
     void focusable(Focusable& state, const std::optional<WidgetId>& id) override {
         if (id && *id == id_) state.focus(); else state.unfocus();
     }
+    void identified(WidgetId, const Rect&) override {}
 
 private:
     WidgetId id_;
@@ -371,6 +374,43 @@ private:
     Element<A> child_;
     F f_;
 };
+
+// Names its child for operations (tests find its bounds by the name). Transparent: the child's
+// state is this widget's state, so naming a widget keeps its state.
+template <class M>
+class Identified final : public Widget<M> {
+public:
+    Identified(WidgetId id, Element<M> child) : id_(id), child_(std::move(child)) {}
+
+    Lengths size() const override { return child_->size(); }
+    Node layout(Tree& t, const Limits& l) override { return child_->layout(t, l); }
+    void draw(Tree& t, Canvas& c, const DrawStyle& s, const Layout& l, Cursor cur, const Rect& v) const override {
+        child_->draw(t, c, s, l, cur, v);
+    }
+    StateTag tag() const override { return child_->tag(); }
+    std::unique_ptr<StateBase> state() const override { return child_->state(); }
+    void diff(Tree& t) override { child_->diff(t); }
+    Status update(Tree& t, const Event& e, const Layout& l, Cursor cur, Shell<M>& shell, const Rect& v) override {
+        return child_->update(t, e, l, cur, shell, v);
+    }
+    CursorKind mouse_interaction(const Tree& t, const Layout& l, Cursor c, const Rect& v) const override {
+        return child_->mouse_interaction(t, l, c, v);
+    }
+    void overlay(Tree& t, const Layout& l, OverlayList<M>& out) override { child_->overlay(t, l, out); }
+    void operate(Tree& t, const Layout& l, Operation& op) override {
+        op.identified(id_, l.bounds());
+        child_->operate(t, l, op);
+    }
+
+private:
+    WidgetId id_;
+    Element<M> child_;
+};
+
+template <class M>
+Element<M> with_id(WidgetId id, Element<M> child) {
+    return Element<M>(std::make_unique<Identified<M>>(id, std::move(child)));
+}
 
 // Cursor kinds combine inside out: the innermost widget that states one wins.
 inline CursorKind prefer_inner(CursorKind inner, CursorKind outer) {

@@ -271,6 +271,9 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         while (!queue.empty()) {
             Event e = queue.front();
             queue.pop_front();
+            if (!queue.empty() && superseded_by(e, queue.front())) continue;
+            // A new scale arrives with its resize event; text is measured at it.
+            if (std::holds_alternative<WindowResized>(e)) driver.set_scale(scale);
             driver.dispatch(e);
         }
         dispatching = false;
@@ -299,12 +302,12 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     plug::Result<std::string> read() override {
         size_t size = 0;
         const void* data = window->getClipboard(size);
-        if (!data) return plug::Error{"the clipboard holds no text"};
+        if (!data) return plug::Error{std::string(kClipboardEmptyError)};
         return std::string(static_cast<const char*>(data), size);
     }
     plug::Result<plug::Ok> write(std::string_view text) override {
         if (!window->setClipboard("text/plain", text.data(), text.size()))
-            return plug::Error{"the system refused the clipboard text"};
+            return plug::Error{unknown_clipboard_error(kClipboardPlaceTextFailure)};
         return plug::Ok{};
     }
 #endif
@@ -348,6 +351,7 @@ plug::Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t par
     impl->cursors = std::make_unique<NativeCursor>(dgl::puglGetNativeWorld(PluginWindow::world(*impl->window)),
                                                    impl->window->getNativeWindowHandle(), impl->view);
     driver.set_services(&impl->clock, impl.get(), impl.get());
+    driver.set_scale(scale);
     driver.dispatch(WindowResized{impl->logical_size()});
     impl->window->show();
     return std::unique_ptr<EmbeddedWindow>(new EmbeddedWindow(std::move(impl)));

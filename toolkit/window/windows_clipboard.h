@@ -1,10 +1,12 @@
 #pragma once
-// The Windows clipboard as UTF-8 text (CF_UNICODETEXT underneath). Windows only; GUI thread.
+// The Windows clipboard as UTF-8 text (CF_UNICODETEXT underneath), failing with the clipboard
+// error texts of ui/services.h. Windows only; GUI thread.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "params/result.h"
+#include "ui/services.h"
 
 namespace ui {
 

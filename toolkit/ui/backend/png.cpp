@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdio>
 
+#if VORLIX_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
 namespace ui {
 namespace {
 uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
@@ -29,32 +33,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));
 }
 
-void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    put32(out, uint32_t(data.size()));
-    size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put32(out, crc32(&out[start], out.size() - start));
-}
-}  // namespace
-
-std::vector<uint8_t> encode_png(const Image& image) {
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    put32(header, uint32_t(image.width));
-    put32(header, uint32_t(image.height));
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
-    chunk(out, "IHDR", header);
-
-    // Raw scanlines, each led by filter type 0.
-    std::vector<uint8_t> raw;
-    const size_t stride = size_t(image.width) * 4;
-    raw.reserve((stride + 1) * size_t(image.height));
-    for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), image.rgba.begin() + std::ptrdiff_t(stride * size_t(y)), image.rgba.begin() + std::ptrdiff_t(stride * size_t(y + 1)));
-    }
-    // zlib stream of stored blocks.
+// A zlib stream of stored (uncompressed) blocks.
+std::vector<uint8_t> stored(const std::vector<uint8_t>& raw) {
     std::vector<uint8_t> z = {0x78, 0x01};
     size_t pos = 0;
     do {
@@ -74,7 +54,49 @@ std::vector<uint8_t> encode_png(const Image& image) {
         b = (b + a) % 65521;
     }
     put32(z, (b << 16) | a);
-    chunk(out, "IDAT", z);
+    return z;
+}
+
+void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    put32(out, uint32_t(data.size()));
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32(out, crc32(&out[start], out.size() - start));
+}
+
+#if VORLIX_HAVE_ZLIB
+std::vector<uint8_t> deflate(const std::vector<uint8_t>& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> z(size);
+    if (compress2(z.data(), &size, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK) return stored(raw);
+    z.resize(size);
+    return z;
+}
+#else
+std::vector<uint8_t> deflate(const std::vector<uint8_t>& raw) { return stored(raw); }
+#endif
+}  // namespace
+
+std::vector<uint8_t> encode_png(const Image& image) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    put32(header, uint32_t(image.width));
+    put32(header, uint32_t(image.height));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+    chunk(out, "IHDR", header);
+
+    // Scanlines led by filter type 1 (each byte minus the one a pixel to the left): flat
+    // colours and gradients, most of an editor, turn into runs of small numbers.
+    std::vector<uint8_t> raw;
+    const size_t stride = size_t(image.width) * 4;
+    raw.reserve((stride + 1) * size_t(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* row = image.rgba.data() + stride * size_t(y);
+        raw.push_back(1);
+        for (size_t i = 0; i < stride; ++i) raw.push_back(uint8_t(row[i] - (i >= 4 ? row[i - 4] : 0)));
+    }
+    chunk(out, "IDAT", deflate(raw));
     chunk(out, "IEND", {});
     return out;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Writing RGBA images as PNG files (no compression: stored deflate blocks).
+// Writing RGBA images as PNG files (deflate through zlib where it is built in, else stored blocks).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -213,7 +213,10 @@ public:
         if (!cursor.is_over(layout.bounds())) return CursorKind::None;
         return on_input_ ? CursorKind::Text : CursorKind::Default;
     }
-    void operate(Tree& tree, const Layout&, Operation& op) override { op.focusable(tree.get<TextInputState>(), id_); }
+    void operate(Tree& tree, const Layout& layout, Operation& op) override {
+        if (id_) op.identified(*id_, layout.bounds());
+        op.focusable(tree.get<TextInputState>(), id_);
+    }
 
 private:
     std::string placeholder_;
