@@ -7,11 +7,10 @@
 
 #include "korvane/params/fx.h"
 #include "lumbrel/modulation/interaction.h"
+#include "lumbrel/widgets/knob.h"
 #include "ui/widget.h"
 
 namespace lumbrel {
-
-struct Knob;  // lumbrel/widgets/knob.h
 
 // Effect destination 0..22 and a filled knob record -> the knob with its modulation layer,
 // publishing the editor's message.

@@ -22,7 +22,7 @@ FxControl knob(std::string label, plug::FloatParam* p, bool bipolar = false) {
 FxControl mod_knob(std::string label, plug::FloatParam* p, uint8_t dest, bool bipolar = false) {
     return {Cell::ModKnob, std::move(label), p, dest, bipolar, 0.0f, {}, nullptr};
 }
-FxControl segmented(plug::Param* p, float width, std::vector<std::string> options) {
+FxControl segmented(plug::Param* p, float width, std::vector<std::string_view> options) {
     return {Cell::Segmented, {}, p, kfx::kNoFxDest, false, width, std::move(options), nullptr};
 }
 FxControl model(plug::EnumParam* p) { return {Cell::Model, "Model", p, kfx::kNoFxDest, false, 0.0f, {}, nullptr}; }
@@ -162,6 +162,20 @@ FxPanelModel rotary_panel(const FxParams& fx, ui::Color accent, const RotorAngle
 }
 
 }  // namespace
+
+plug::FloatParam& fx_mix_param(const FxParams& fx, FxKind kind) {
+    switch (kind) {
+        case FxKind::Filter: return *fx.filter.mix;
+        case FxKind::Distortion: return *fx.dist.mix;
+        case FxKind::Chorus: return *fx.chorus.mix;
+        case FxKind::Flanger: return *fx.flanger.mix;
+        case FxKind::Delay: return *fx.delay.mix;
+        case FxKind::Reverb: return *fx.reverb.mix;
+        case FxKind::Eq: return *fx.eq.mix;
+        case FxKind::Rotary: break;
+    }
+    return *fx.rotary.mix;
+}
 
 float fx_display_value(const FxParams& fx, const FxModValueLookup& mod_value, uint8_t dest) {
     const plug::FloatParam* p = kfx::fx_dest_param(fx, dest);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -45,7 +46,7 @@ struct FxControl {
     uint8_t dest = korvane::params::fx::kNoFxDest;
     bool bipolar = false;
     float width = 0.0f;
-    std::vector<std::string> options;
+    std::vector<std::string_view> options;  // literals: the strip keeps views of them
     plug::EnumParam* sync = nullptr;
 };
 
@@ -53,6 +54,9 @@ struct FxPanelModel {
     FxDisplay display;
     std::vector<FxControl> controls;
 };
+
+// The effect's Mix: the rack row's knob and the XY pad's wheel.
+plug::FloatParam& fx_mix_param(const FxParams& fx, FxKind kind);
 
 // A display's value of the parameter of destination `dest`: the modulated value while a route
 // moves it, else the current value.
