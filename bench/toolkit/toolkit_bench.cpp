@@ -1,5 +1,7 @@
 // Rebuilding, diffing and laying out a view of 1,000 widgets, and drawing it to the recording
-// canvas: the goal is at least 500 frames a second on one core (under 2 ms each).
+// canvas: the goal is at least 500 frames a second on one core (under 2 ms each). Then the views
+// whose cost the label cache and the redraw without rebuild cut: 24 pick lists, a 150-row list
+// rebuilt, and a hover across it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -57,5 +59,73 @@ void DispatchACursorMoveTo1000Widgets(benchmark::State& state) {
     }
 }
 BENCHMARK(DispatchACursorMoveTo1000Widgets)->Unit(benchmark::kMicrosecond);
+
+// A modulation-page-shaped view: 8 routing rows of 3 pick lists each, with labels.
+struct PickLists final : ui::Program<Msg> {
+    std::vector<std::string> sources = {"Env 1", "Env 2", "LFO 1", "LFO 2", "Velocity", "Key track", "Mod wheel",
+                                        "Pitch bend", "Aftertouch", "Random", "Breath", "Pedal", "Pedal latch"};
+    std::vector<std::string> destinations;
+    PickLists() {
+        for (int i = 0; i < 39; ++i) destinations.push_back("Destination " + std::to_string(i));
+    }
+    ui::Task update(Msg) override { return ui::Task::none(); }
+    ui::Element<Msg> view(ui::Size) const override {
+        auto col = ui::column<Msg>().spacing(4);
+        auto label = [](const std::string& s) { return s; };
+        for (int i = 0; i < 8; ++i) {
+            col.push(ui::row<Msg>(ui::text("Slot " + std::to_string(i + 1)).size(11),
+                                  ui::pick_list<Msg, std::string>(sources, sources[size_t(i)], label,
+                                                                  [i](const std::string&) { return i; })
+                                      .text_size(11),
+                                  ui::pick_list<Msg, std::string>(destinations, destinations[size_t(i)], label,
+                                                                  [i](const std::string&) { return i; })
+                                      .text_size(11),
+                                  ui::pick_list<Msg, std::string>(sources, std::nullopt, label,
+                                                                  [i](const std::string&) { return i; })
+                                      .placeholder("Via")
+                                      .text_size(11))
+                         .spacing(6));
+        }
+        return ui::Element<Msg>(ui::container<Msg>(std::move(col)).width(ui::kFill).height(ui::kFill));
+    }
+};
+
+void Rebuild24PickLists(benchmark::State& state) {
+    ui::UserInterface<Msg> ui(std::make_unique<PickLists>(), {1120, 800});
+    for (auto _ : state) ui.rebuild();
+}
+BENCHMARK(Rebuild24PickLists)->Unit(benchmark::kMicrosecond);
+
+// A preset-browser-shaped list: 150 rows of a name and a type in a scrollable.
+struct LongList final : ui::Program<Msg> {
+    ui::Task update(Msg) override { return ui::Task::none(); }
+    ui::Element<Msg> view(ui::Size) const override {
+        auto col = ui::column<Msg>();
+        for (int i = 0; i < 150; ++i)
+            col.push(ui::button<Msg>(ui::row<Msg>(ui::text("Factory sound " + std::to_string(i)).size(12), ui::horizontal_space(),
+                                                  ui::text(i % 2 ? "Pad" : "Bass").size(10))
+                                         .width(ui::kFill))
+                         .on_press(i)
+                         .width(ui::kFill));
+        return ui::Element<Msg>(ui::scrollable<Msg>(std::move(col)).height(ui::kFill));
+    }
+};
+
+void Rebuild150RowList(benchmark::State& state) {
+    ui::UserInterface<Msg> ui(std::make_unique<LongList>(), {400, 600});
+    for (auto _ : state) ui.rebuild();
+}
+BENCHMARK(Rebuild150RowList)->Unit(benchmark::kMicrosecond);
+
+// Hovering across the 150 rows: each move changes a button's look (a redraw, no message).
+void HoverAcross150RowList(benchmark::State& state) {
+    ui::UserInterface<Msg> ui(std::make_unique<LongList>(), {400, 600});
+    float y = 0;
+    for (auto _ : state) {
+        y = y > 590 ? 0 : y + 7;
+        ui.dispatch(ui::CursorMoved{{200, y}});
+    }
+}
+BENCHMARK(HoverAcross150RowList)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -257,4 +257,43 @@ TEST(Harness, DeliversEveryKindOfInputToTheSubscriptions) {
     EXPECT_EQ(seen, (std::vector<std::string>{"wheel -2", "shift", "key+shift", "key up", "no shift", "focus lost", "tick"}));
 }
 
+TEST(Dispatch, ARedrawWithoutMessagesKeepsTheViewButShowsTheNewLook) {
+    int views = 0;
+    H h([&](Size) {
+        ++views;
+        return picker_over_button(1);
+    });
+    const int built = views;
+    const int rebuilds = h.ui().rebuild_count();
+    h.ui().take_redraw();
+    h.move(50, 60);  // hovers the button
+    EXPECT_TRUE(h.ui().take_redraw());
+    h.click(50, 10);  // opens the menu: no message either
+    EXPECT_EQ(h.ui().overlay_count(), 1u);
+    EXPECT_EQ(views, built);
+    EXPECT_EQ(h.ui().rebuild_count(), rebuilds);
+    h.click(50, 23 + 5);  // a choice is a message: the view is built again
+    EXPECT_EQ(h.received(), std::vector<Msg>{"pick 1"});
+    EXPECT_EQ(views, built + 1);
+    EXPECT_EQ(h.ui().overlay_count(), 0u);
+}
+
+TEST(Dispatch, QueuedCursorMovesArriveAsTheLastOfEachRun) {
+    struct Moves {
+        using State = std::vector<Point>;
+        void draw(State&, Canvas&, const Rect&, Cursor) const {}
+        Status update(State& s, const Event& e, const Rect&, Cursor, Shell<Msg>&) const {
+            if (auto* m = std::get_if<CursorMoved>(&e)) s.push_back(m->position);
+            if (std::holds_alternative<ButtonPressed>(e)) s.push_back({-1, -1});
+            return Status::Ignored;
+        }
+    };
+    H h([](Size) { return Element<Msg>(canvas<Msg>(Moves{}, Length(100), Length(100))); });
+    const Event queued[] = {CursorMoved{{1, 1}}, CursorMoved{{2, 2}}, CursorMoved{{3, 3}}, ButtonPressed{MouseButton::Left},
+                            CursorMoved{{4, 4}}, CursorMoved{{5, 5}}};
+    h.ui().dispatch_all(queued);
+    EXPECT_EQ(h.ui().state_tree().get<Moves::State>(), (std::vector<Point>{{3, 3}, {-1, -1}, {5, 5}}));
+    EXPECT_EQ(h.ui().cursor().position(), (Point{5, 5}));
+}
+
 }  // namespace

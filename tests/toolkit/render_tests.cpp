@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <numbers>
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include <zlib.h>
 
@@ -150,6 +152,59 @@ TEST_F(Render, PngFilesAreReadableImages) {
     EXPECT_EQ(png[1], 'P');
     EXPECT_TRUE(near(img.at(0, 1), 255, 0, 0));
     EXPECT_TRUE(near(img.at(2, 0), 0, 0, 0));
+}
+
+// The columns [first, last] that hold drawn (bright) pixels in rows [y0, y1).
+std::pair<int, int> ink_columns(const Image& img, int y0, int y1) {
+    int first = img.width, last = -1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.at(x, y).r > 60) first = std::min(first, x), last = std::max(last, x);
+    return {first, last};
+}
+
+TEST_F(Render, TextIsMeasuredAsWideAsItIsDrawnAtEveryScale) {
+    const std::string line = "Unknown error while interacting with the clipboard: 1234567890";
+    for (float scale : {1.0f, 1.25f, 1.5f, 1.75f, 2.0f}) {
+        Size measured;
+        {
+            ScopedTextScale at(scale);
+            measured = measure_text(line, Font::geist(), 13);
+        }
+        Image img = renderer->render({400, 40}, scale, [&](Canvas& c) {
+            c.fill_text(line, {0, 10}, TextStyle{Font::geist(), 13});
+        });
+        auto [first, last] = ink_columns(img, 0, img.height);
+        ASSERT_GE(last, 0);
+        // The last glyph ("0") ends a little inside its advance.
+        const float drawn = float(last + 1) / scale;
+        EXPECT_NEAR(drawn, measured.width, 1.5f) << "scale " << scale;
+        EXPECT_LE(drawn, measured.width + 0.5f) << "scale " << scale;
+    }
+}
+
+TEST_F(Render, TheBrailleHandleDrawsItsSixDots) {
+    for (Font font : {Font::geist(), Font::geist_mono(Weight::Medium)}) {
+        Image img = renderer->render({80, 80}, 1.0f, [&](Canvas& c) {
+            c.fill_text("\u283F", {10, 0}, TextStyle{font, 64, 1.0f});
+        });
+        // Down the fullest column: three separate dots, not the one edge of a "no glyph" box.
+        int best = -1, best_count = 0;
+        for (int x = 0; x < img.width; ++x) {
+            int count = 0;
+            for (int y = 0; y < img.height; ++y) count += img.at(x, y).r > 128;
+            if (count > best_count) best = x, best_count = count;
+        }
+        ASSERT_GE(best, 0);
+        int runs = 0;
+        bool inside = false;
+        for (int y = 0; y < img.height; ++y) {
+            bool lit = img.at(best, y).r > 128;
+            runs += lit && !inside;
+            inside = lit;
+        }
+        EXPECT_EQ(runs, 3);
+    }
 }
 
 }  // namespace

@@ -89,6 +89,14 @@ struct WindowFocusLost { friend bool operator==(const WindowFocusLost&, const Wi
 using Event = std::variant<CursorMoved, CursorEntered, CursorLeft, ButtonPressed, ButtonReleased, WheelScrolled,
                            KeyPressed, KeyReleased, ModifiersChanged, WindowMoved, WindowResized, WindowFocusLost>;
 
+// Whether `event`, still queued, can be dropped because `next` follows it: widgets read cursor
+// positions, not steps, so of consecutive cursor moves only the last matters. (An endless drag
+// that warps the cursor back after each move even needs this: moves queued before a warp are all
+// relative to the same anchor.)
+inline bool superseded_by(const Event& event, const Event& next) {
+    return std::holds_alternative<CursorMoved>(event) && std::holds_alternative<CursorMoved>(next);
+}
+
 // Whether a widget took the event; captured events reach no lower layer.
 enum class Status : uint8_t { Ignored, Captured };
 

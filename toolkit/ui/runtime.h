@@ -6,14 +6,18 @@
 // and subscriptions (filters over every window event together with its capture status).
 //
 // One event at a time: overlays first, then the tree from its top layer down; the messages it
-// produced, in order; then the subscriptions' messages; then `update` for each; then, if anything
-// changed, the view is rebuilt, diffed against the state tree and laid out, and the tasks that
-// `update` returned run on the new tree.
+// produced, in order; then the subscriptions' messages; then `update` for each; then, if there were
+// messages (or the window was resized), the view is rebuilt, diffed against the state tree and laid
+// out, and the tasks that `update` returned run on the new tree. A widget that only asks for a
+// redraw (hover) gets one without a rebuild. The window hands over its queued events together, and
+// a run of cursor moves is dispatched as its last move.
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "ui/text.h"
 #include "ui/widget.h"
 
 namespace ui {
@@ -52,6 +56,12 @@ class Driver {
 public:
     virtual ~Driver() = default;
     virtual void dispatch(const Event& event) = 0;
+    // Dispatches queued events in order, dropping each that `next` supersedes (a run of cursor
+    // moves arrives as its last move).
+    void dispatch_all(std::span<const Event> events) {
+        for (size_t i = 0; i < events.size(); ++i)
+            if (i + 1 == events.size() || !superseded_by(events[i], events[i + 1])) dispatch(events[i]);
+    }
     virtual void draw(Canvas& canvas) = 0;
     virtual CursorKind cursor_kind() const = 0;
     // True once after anything changed that needs drawing.
@@ -60,6 +70,9 @@ public:
     virtual void set_services(const Clock* clock, Clipboard* clipboard, CursorControl* cursor) = 0;
     // Runs an operation over the current tree (tools find widgets by name with it).
     virtual void operate(Operation&) {}
+    // The frame's scale (physical pixels per logical one), at which text is measured; a change
+    // lays the view out again.
+    virtual void set_scale(float) {}
 };
 
 template <class M>
@@ -83,8 +96,15 @@ public:
         cursor_control_ = cursor;
     }
 
+    void set_scale(float scale) override {
+        if (!(scale > 0.0f) || scale == scale_) return;
+        scale_ = scale;
+        rebuild();
+    }
+
     void dispatch(const Event& event) override {
         ScopedCursorControl scope(cursor_control_);
+        ScopedTextScale text_scale(scale_);
         if (auto* m = std::get_if<CursorMoved>(&event)) cursor_ = Cursor::at(m->position);
         else if (std::holds_alternative<CursorLeft>(event)) cursor_ = Cursor::unavailable();
         bool resized = false;
@@ -105,17 +125,24 @@ public:
 
         Task tasks;
         for (M& m : messages) tasks.then(program_->update(std::move(m)));
-        if (!messages.empty() || shell.redraw_requested() || resized) {
+        if (!messages.empty() || resized) {
             rebuild();
             for (WidgetId id : tasks.focus_requests()) {
                 FocusOperation op(id);
                 root_->operate(tree_, Layout(node_, {}), op);
             }
+        } else if (shell.redraw_requested()) {
+            // Nothing changed the state: the view stays; only what widget states show moves
+            // (hover, an opened menu), so the overlays are gathered again.
+            collect_overlays();
+            redraw_ = true;
         }
     }
 
+
     void draw(Canvas& canvas) override {
         ScopedCursorControl scope(cursor_control_);
+        ScopedTextScale text_scale(scale_);
         DrawStyle style{Color::white()};
         root_->draw(tree_, canvas, style, Layout(node_, {}), base_cursor(), window_rect());
         for (auto& o : overlays_) o->draw(canvas, style, cursor_);
@@ -153,19 +180,24 @@ public:
     // Rebuilds the view now (e.g. after state changed outside `update`).
     void rebuild() {
         ScopedCursorControl scope(cursor_control_);
+        ScopedTextScale text_scale(scale_);
         overlays_.clear();
         Element<M> next = program_->view(window_);
         diff_tree(tree_, *next);
         root_ = std::move(next);
         node_ = root_->layout(tree_, Limits({}, window_).compress(false, false));
-        root_->overlay(tree_, Layout(node_, {}), overlays_);
-        for (auto& o : overlays_) o->layout(window_);
+        collect_overlays();
         subscriptions_ = program_->subscriptions();
         redraw_ = true;
         ++rebuilds_;
     }
 
 private:
+    void collect_overlays() {
+        overlays_.clear();
+        root_->overlay(tree_, Layout(node_, {}), overlays_);
+        for (auto& o : overlays_) o->layout(window_);
+    }
     Rect window_rect() const { return {0, 0, window_.width, window_.height}; }
     // The tree sees no cursor where an overlay is.
     Cursor base_cursor() const {
@@ -183,6 +215,7 @@ private:
     OverlayList<M> overlays_;
     std::vector<Subscription<M>> subscriptions_;
     Cursor cursor_;
+    float scale_ = 1.0f;
     bool redraw_ = true;
     int rebuilds_ = 0;
     SteadyClock steady_clock_;

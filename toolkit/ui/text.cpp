@@ -1,6 +1,11 @@
 #include "ui/text.h"
 
+#include <bit>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/backend/headless_nanovg.h"
@@ -18,6 +23,8 @@ extern const unsigned char geist_mono_medium[];
 extern const std::size_t geist_mono_medium_size;
 extern const unsigned char phosphor[];
 extern const std::size_t phosphor_size;
+extern const unsigned char dejavu_sans[];
+extern const std::size_t dejavu_sans_size;
 }  // namespace ui::embedded
 
 namespace ui {
@@ -28,12 +35,15 @@ TextDefaults& text_defaults() {
 }
 
 namespace {
+thread_local float current_text_scale = 1.0f;
+
 struct EmbeddedFont {
     const char* face;
     const unsigned char* data;
     const std::size_t* size;
 };
-// Registration order: Geist Regular, Medium, SemiBold, Geist Mono Regular, Medium, Phosphor.
+// Registration order: Geist Regular, Medium, SemiBold, Geist Mono Regular, Medium, Phosphor; then
+// the fallback face.
 const EmbeddedFont kFonts[] = {
     {"geist-regular", embedded::geist_regular, &embedded::geist_regular_size},
     {"geist-medium", embedded::geist_medium, &embedded::geist_medium_size},
@@ -41,6 +51,7 @@ const EmbeddedFont kFonts[] = {
     {"geist-mono-regular", embedded::geist_mono_regular, &embedded::geist_mono_regular_size},
     {"geist-mono-medium", embedded::geist_mono_medium, &embedded::geist_mono_medium_size},
     {"phosphor", embedded::phosphor, &embedded::phosphor_size},
+    {"dejavu-sans", embedded::dejavu_sans, &embedded::dejavu_sans_size},
 };
 
 const char* face_name(const Font& font) {
@@ -67,9 +78,19 @@ void register_fonts(NVGcontext* vg) {
         int id = nvgCreateFontMem(vg, f.face, const_cast<unsigned char*>(f.data), int(*f.size), 0);
         if (regular < 0) regular = id;
     }
-    // Glyphs missing from the mono faces come from Geist.
+    // Glyphs missing from the mono faces come from Geist; what Geist lacks too comes from DejaVu.
     for (const char* mono : {"geist-mono-regular", "geist-mono-medium"}) nvgAddFallbackFontId(vg, nvgFindFont(vg, mono), regular);
+    const int fallback = nvgFindFont(vg, "dejavu-sans");
+    for (const char* face : {"geist-regular", "geist-medium", "geist-semibold", "geist-mono-regular", "geist-mono-medium"})
+        nvgAddFallbackFontId(vg, nvgFindFont(vg, face), fallback);
 }
+
+float text_scale() { return current_text_scale; }
+
+ScopedTextScale::ScopedTextScale(float scale) : previous_(current_text_scale) {
+    if (scale > 0.0f && std::isfinite(scale)) current_text_scale = scale;
+}
+ScopedTextScale::~ScopedTextScale() { current_text_scale = previous_; }
 
 int font_face(NVGcontext* vg, const Font& font) { return nvgFindFont(vg, face_name(font)); }
 
@@ -83,19 +104,52 @@ static void each_line(std::string_view text, auto&& fn) {
     }
 }
 
+namespace {
+// Views are rebuilt on every message with mostly the same labels: measured widths are kept per
+// thread, keyed by text, face, size and scale. Dropped whole when full, so it stays small.
+struct MeasureKey {
+    std::string text;
+    int face = -1;
+    float size = 0.0f;
+    float scale = 1.0f;
+    bool operator==(const MeasureKey&) const = default;
+};
+struct MeasureKeyHash {
+    size_t operator()(const MeasureKey& k) const {
+        size_t h = std::hash<std::string>()(k.text);
+        for (size_t v : {size_t(k.face), size_t(std::bit_cast<uint32_t>(k.size)), size_t(std::bit_cast<uint32_t>(k.scale))})
+            h = (h ^ v) * 1099511628211ull;
+        return h;
+    }
+};
+constexpr size_t kMeasureCacheLimit = 4096;
+}  // namespace
+
+// Glyph advances are whole pixels at the size drawn, which is the logical size times the frame's
+// scale: text is measured there and the widths brought back to logical pixels.
 Size measure_text(std::string_view text, const Font& font, float size, float line_height) {
     NVGcontext* vg = HeadlessNanoVG::for_this_thread().get();
+    const float scale = text_scale();
+    thread_local std::unordered_map<MeasureKey, float, MeasureKeyHash> cache;
+    thread_local MeasureKey probe;
+    int lines = 1;
+    for (char c : text) lines += c == '\n';
+    if (!vg) return {0.0f, float(lines) * size * line_height};
+    probe.text.assign(text);
+    probe.face = font_face(vg, font);
+    probe.size = size;
+    probe.scale = scale;
+    if (auto hit = cache.find(probe); hit != cache.end()) return {hit->second, float(lines) * size * line_height};
+    nvgFontFaceId(vg, probe.face);
+    nvgFontSize(vg, size * scale);
+    nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
     float width = 0.0f;
-    int lines = 0;
-    if (vg) {
-        nvgFontFaceId(vg, font_face(vg, font));
-        nvgFontSize(vg, size);
-        nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
-    }
     each_line(text, [&](std::string_view line) {
-        ++lines;
-        if (vg && !line.empty()) width = std::max(width, nvgTextBounds(vg, 0, 0, line.data(), line.data() + line.size(), nullptr));
+        if (!line.empty()) width = std::max(width, nvgTextBounds(vg, 0, 0, line.data(), line.data() + line.size(), nullptr));
     });
+    width /= scale;
+    if (cache.size() >= kMeasureCacheLimit) cache.clear();
+    cache.emplace(probe, width);
     return {width, float(lines) * size * line_height};
 }
 
@@ -103,8 +157,9 @@ void measure_prefixes(std::string_view line, const Font& font, float size, float
     for (size_t i = 0; i <= line.size(); ++i) out[i] = 0.0f;
     NVGcontext* vg = HeadlessNanoVG::for_this_thread().get();
     if (!vg || line.empty()) return;
+    const float scale = text_scale();
     nvgFontFaceId(vg, font_face(vg, font));
-    nvgFontSize(vg, size);
+    nvgFontSize(vg, size * scale);
     nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
     std::vector<NVGglyphPosition> glyphs(line.size());
     int n = nvgTextGlyphPositions(vg, 0, 0, line.data(), line.data() + line.size(), glyphs.data(), int(glyphs.size()));
@@ -117,6 +172,7 @@ void measure_prefixes(std::string_view line, const Font& font, float size, float
         out[i] = (n > 0 && start == i) ? glyphs[g].x : (i > 0 ? out[i - 1] : 0.0f);
     }
     out[line.size()] = total;
+    for (size_t i = 0; i <= line.size(); ++i) out[i] /= scale;
 }
 
 }  // namespace ui

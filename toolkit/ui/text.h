@@ -1,7 +1,8 @@
 #pragma once
 // Fonts and text measurement. The six embedded fonts (Geist Regular, Medium and SemiBold, Geist
-// Mono Regular and Medium, Phosphor) are registered with every NanoVG context; layout measures
-// with the same fonts through a context of its own, so sizes do not depend on the backend.
+// Mono Regular and Medium, Phosphor) are registered with every NanoVG context, with DejaVu Sans as
+// the fallback for glyphs they lack; layout measures with the same fonts through a context of its
+// own, so sizes do not depend on the backend.
 #include <cstdint>
 #include <string_view>
 
@@ -40,6 +41,21 @@ void register_fonts(NVGcontext* vg);
 // The NanoVG face id for a font; the default font's when the family is unknown. -1 when the
 // context has no fonts registered.
 int font_face(NVGcontext* vg, const Font& font);
+
+// The scale of the frame being laid out or drawn on this thread (physical pixels per logical one):
+// glyph advances are whole physical pixels, so text is measured at this scale. The runtime sets it
+// from its driver's scale; 1 elsewhere.
+float text_scale();
+class ScopedTextScale {
+public:
+    explicit ScopedTextScale(float scale);
+    ~ScopedTextScale();
+    ScopedTextScale(const ScopedTextScale&) = delete;
+    ScopedTextScale& operator=(const ScopedTextScale&) = delete;
+
+private:
+    float previous_;
+};
 
 // The size of a text of one or more lines ('\n' separated): the widest line, and the line count
 // times size times line height. Measured with the real fonts.

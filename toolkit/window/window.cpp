@@ -16,6 +16,7 @@
 #include "ui/backend/nanovg_canvas.h"
 #include "window/keys.h"
 #include "window/native_cursor.h"
+#include "window/native_focus.h"
 #ifdef _WIN32
 #include "window/windows_clipboard.h"
 #endif
@@ -47,6 +48,7 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     dgl::PuglView* view = nullptr;
     std::unique_ptr<NanoVGCanvas> canvas;
     std::unique_ptr<NativeCursor> cursors;
+    std::unique_ptr<NativeFocus> focus;
     SteadyClock clock;
     float scale = 1.0f;
     uint32_t width = 0, height = 0;
@@ -182,6 +184,8 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
                 self->queue.push_back(CursorMoved{self->logical(e->button.x, e->button.y)});
                 MouseButton b = button(e->button.button);
                 if (e->type == PUGL_BUTTON_PRESS) {
+                    // A click asks for the keyboard, as in any window.
+                    if (self->focus) self->focus->take();
                     self->queue.push_back(ButtonPressed{b});
                 } else {
                     self->queue.push_back(ButtonReleased{b});
@@ -271,6 +275,9 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         while (!queue.empty()) {
             Event e = queue.front();
             queue.pop_front();
+            if (!queue.empty() && superseded_by(e, queue.front())) continue;
+            // A new scale arrives with its resize event; text is measured at it.
+            if (std::holds_alternative<WindowResized>(e)) driver.set_scale(scale);
             driver.dispatch(e);
         }
         dispatching = false;
@@ -347,7 +354,10 @@ plug::Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t par
     if (!impl->canvas->valid()) return plug::Error{"cannot create a NanoVG context for the window"};
     impl->cursors = std::make_unique<NativeCursor>(dgl::puglGetNativeWorld(PluginWindow::world(*impl->window)),
                                                    impl->window->getNativeWindowHandle(), impl->view);
+    impl->focus = std::make_unique<NativeFocus>(dgl::puglGetNativeWorld(PluginWindow::world(*impl->window)),
+                                                impl->window->getNativeWindowHandle(), parent);
     driver.set_services(&impl->clock, impl.get(), impl.get());
+    driver.set_scale(scale);
     driver.dispatch(WindowResized{impl->logical_size()});
     impl->window->show();
     return std::unique_ptr<EmbeddedWindow>(new EmbeddedWindow(std::move(impl)));
@@ -365,6 +375,9 @@ EmbeddedWindow::~EmbeddedWindow() {
         d.canvas.reset();
     }
     d.cursors.reset();
+    // The host's keys work again at once, not after a click into the host.
+    d.focus->give_back();
+    d.focus.reset();
     auto& r = Impl::registry();
     r.erase(std::remove_if(r.begin(), r.end(), [&](auto& p) { return p.second == &d; }), r.end());
     dgl::puglSetEventFunc(d.view, &PluginWindow::forward);

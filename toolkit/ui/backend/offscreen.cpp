@@ -123,6 +123,7 @@ Image OffscreenRenderer::render(Size logical, float scale, const std::function<v
 }
 
 Image OffscreenRenderer::render(Driver& ui, float scale, Color clear) {
+    ui.set_scale(scale);
     return render(ui.window_size(), scale, [&](Canvas& c) { ui.draw(c); }, clear);
 }
 
