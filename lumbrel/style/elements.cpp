@@ -68,11 +68,4 @@ ui::Text caption_label(std::string text) {
         .color(palette::caption_text);
 }
 
-ui::Text card_title_text(std::string text) {
-    return ui::text(std::move(text))
-        .font(ui::Font::geist_mono(ui::Weight::Medium))
-        .size(10.5f)
-        .color(palette::text);
-}
-
 }  // namespace lumbrel

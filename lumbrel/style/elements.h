@@ -11,6 +11,7 @@
 
 #include "lumbrel/style/palette.h"
 #include "lumbrel/style/scale.h"
+#include "lumbrel/widgets/draw_kit.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/container.h"
 #include "ui/widgets/flex.h"
@@ -28,8 +29,6 @@ ui::ContainerStyle rule_style(ui::Color colour);
 
 // The texts of the helpers (line height 1.3 throughout).
 ui::Text caption_label(std::string text);
-// A card's title: Geist Mono Medium 10.5 in the bright text colour.
-ui::Text card_title_text(std::string text);
 
 template <class M>
 ui::Container<M> horizontal_rule(ui::Color colour) {
@@ -126,7 +125,7 @@ ui::Container<M> titled_card(std::optional<std::string> title, std::optional<ui:
     if (title || trailing) {
         ui::Row<M> r(ui::Axis::Horizontal);
         r.spacing(ui_px_6()).align_items(ui::Alignment::Center);
-        if (title) r.push(card_title_text(std::move(*title)));
+        if (title) r.push(section_label(std::move(*title)));
         r.push(ui::horizontal_space());
         if (trailing) r.push(std::move(*trailing));
         header.emplace(std::move(r));

@@ -8,6 +8,7 @@
 
 #include "src/editor/editor_messages.h"
 #include "src/editor/editor_state.h"
+#include "lumbrel/widgets/segmented.h"
 #include "ui/ui.h"
 
 namespace vorlix {
@@ -25,14 +26,10 @@ ui::Element<EditorMessage> plain_knob(plug::Param& param, KnobSpec spec);
 // A knob that is also a modulation target of `dest`; its messages arrive as `Mod`.
 ui::Element<EditorMessage> modulated_knob(const VorlixGui& state, plug::Param& param, uint8_t dest, KnobSpec spec);
 
-// One option of a segmented control: a label, or a curve plotted over x in 0..1.
-struct SegmentOption {
-    std::string label;
-    std::function<float(float)> preview;
-};
-ui::Element<EditorMessage> segmented_options(plug::Param& param, std::vector<SegmentOption> options,
+// A strip of options on an enumeration: labels (literals: the control keeps views of them) or
+// curves plotted over x in 0..1.
+ui::Element<EditorMessage> segmented(plug::Param& param, std::vector<lumbrel::SegmentOption> options,
                                      ui::Length width = ui::kFill);
-ui::Element<EditorMessage> segmented(plug::Param& param, std::vector<std::string> labels, ui::Length width = ui::kFill);
 
 // The route badges of the destinations.
 ui::Element<EditorMessage> route_badges(const VorlixGui& state, std::vector<uint8_t> dests);

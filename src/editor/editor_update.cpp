@@ -14,12 +14,16 @@ struct Overloaded : F... {
     using F::operator()...;
 };
 
-double now_ms(const VorlixGui& g) { return g.services.clock ? g.services.clock->now() : 0.0; }
-
 void show_notice(VorlixGui& g, std::string text, bool warning) {
-    g.modulation.notice_text = std::move(text);
-    g.modulation.notice_until = now_ms(g) + kNoticeMillis;
-    g.modulation.notice_warning = warning;
+    g.modulation.clock = g.services.clock;
+    lumbrel::show_notice_owned(g.modulation, std::move(text), warning);
+}
+
+void set_page(VorlixGui& g, EditorPage page) {
+    g.page = page;
+    g.modulation.hovered_row.reset();
+    g.modulation.hovered_target = lumbrel::kNoDest;
+    g.modulation.flash_until.reset();
 }
 
 presets::Clipboard* clipboard(VorlixGui& g) { return g.services.clipboard; }
@@ -208,7 +212,7 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
                 return ui::Task::none();
             },
             [&](editor::SetPage& m) -> ui::Task {
-                g.page = m.page;
+                set_page(g, m.page);
                 return ui::Task::none();
             },
             [&](editor::ToggleFormant& m) -> ui::Task {
@@ -219,8 +223,26 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
                 click_mask_step(g, m.step);
                 return ui::Task::none();
             },
-            [&](editor::Mod&) -> ui::Task { return ui::Task::none(); },
-            [&](editor::FxPage&) -> ui::Task { return ui::Task::none(); },
+            [&](editor::Mod& m) -> ui::Task {
+                g.modulation.clock = g.services.clock;
+                auto action = lumbrel::update_modulation(g.modulation, m.message, g.params->mod);
+                if (!action) return ui::Task::none();
+                switch (action->kind) {
+                    case ModAction::Kind::Forward: send_param_gesture(*g.shell.context, action->gesture); break;
+                    case ModAction::Kind::Apply: send_param_updates(*g.shell.context, action->updates); break;
+                    case ModAction::Kind::OpenModPage: set_page(g, kModPage); break;
+                }
+                return ui::Task::none();
+            },
+            [&](editor::FxPage& m) -> ui::Task {
+                FxPageAction action = lumbrel::update_fx_page(g.fx_page, m.message, g.params->fx);
+                switch (action.kind) {
+                    case FxPageAction::Kind::Forward: send_param_gesture(*g.shell.context, action.gesture); break;
+                    case FxPageAction::Kind::Apply: send_param_updates(*g.shell.context, action.updates); break;
+                    case FxPageAction::Kind::Nothing: break;
+                }
+                return ui::Task::none();
+            },
         },
         message);
 }
@@ -315,6 +337,13 @@ std::vector<ui::Subscription<EditorMessage>> editor_subscriptions(const VorlixGu
             return std::nullopt;
         });
     }
+    subs.push_back(lumbrel::mod_drag_subscription<EditorMessage>(wrap_mod_message));
+    // Every left-button release ends a rack-row drag, wherever it happens.
+    subs.push_back([](const ui::Event& e, ui::Status) -> std::optional<EditorMessage> {
+        if (auto* r = std::get_if<ui::ButtonReleased>(&e); r && r->button == ui::MouseButton::Left)
+            return wrap_fx_page_message(FxPageMessage::released());
+        return std::nullopt;
+    });
     return subs;
 }
 

@@ -10,6 +10,8 @@
 #include "src/editor/preset_views.h"
 #include "src/editor/synth_page.h"
 #include "src/vorlix_display/synth_displays.h"
+#include "lumbrel/widgets/draw_kit.h"
+#include "lumbrel/widgets/keyboard.h"
 
 namespace vorlix {
 
@@ -17,34 +19,6 @@ using M = EditorMessage;
 using namespace lumbrel;
 
 namespace {
-
-// The on-screen keyboard until the widget kit's lands: white and black keys, held notes lit.
-struct KeysFace {
-    struct State {};
-    uint8_t low = 36, high = 96;
-    std::array<bool, 128> held{};
-    void draw(State&, ui::Canvas& c, const ui::Rect& b, ui::Cursor) const {
-        auto is_black = [](int n) { const int pc = n % 12; return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10; };
-        int whites = 0;
-        for (int n = low; n <= high; ++n) whites += !is_black(n);
-        const float w = b.width / float(std::max(whites, 1));
-        int i = 0;
-        for (int n = low; n <= high; ++n) {
-            if (is_black(n)) continue;
-            ui::Rect k{b.x + float(i++) * w + 0.5f, b.y, w - 1.0f, b.height};
-            c.fill_quad(ui::Quad{k, held[size_t(n)] ? palette::accent : ui::rgb(200, 203, 208), {}, {}});
-        }
-        i = 0;
-        for (int n = low; n <= high; ++n) {
-            if (!is_black(n)) {
-                ++i;
-                continue;
-            }
-            ui::Rect k{b.x + float(i) * w - w * 0.3f, b.y, w * 0.6f, b.height * 0.6f};
-            c.fill_quad(ui::Quad{k, held[size_t(n)] ? palette::accent : palette::panel, {}, {}});
-        }
-    }
-};
 
 EditorElement page_frame(std::string title) {
     auto card = titled_card<M>(std::move(title), std::nullopt, EditorElement(ui::space(ui::kFill, ui::kFill)));
@@ -79,7 +53,7 @@ EditorElement train_strip(const VorlixGui& g) {
     auto padded = ui::container<M>(std::move(cells));
     padded.padding(ui_px_8()).width(ui::kFill).height(ui::kFill);
     EditorElement header = card_header<M>(
-        ui::row<M>(card_title_text("Train"), ui::horizontal_space()).spacing(ui_px_6()).align_items(ui::Alignment::Center));
+        ui::row<M>(section_label("Train"), ui::horizontal_space()).spacing(ui_px_6()).align_items(ui::Alignment::Center));
     auto strip = ui::container<M>(EditorElement(ui::column<M>(std::move(header), std::move(padded)).spacing(0.0f)));
     strip.height(150.0f).width(ui::kFill).style(card_style());
     return strip;
@@ -87,19 +61,29 @@ EditorElement train_strip(const VorlixGui& g) {
 
 // The overlay below every page; until the modulation views land, the notice line alone.
 EditorElement view_overlay(const VorlixGui& g) {
-    const double now = g.services.clock ? g.services.clock->now() : 0.0;
     const auto& m = g.modulation;
-    if (!m.notice_text || !(now < m.notice_until)) return ui::space(ui::kFill, 0.0f);
+    if (!m.notice_live()) return ui::space(ui::kFill, 0.0f);
     return ui::text(*m.notice_text).size(11.0f).color(m.notice_warning ? palette::accent : palette::secondary_text);
 }
 
 EditorElement view_keyboard(const ShellState& shell) {
     const auto range = shell.key_range.value_or(std::pair<uint8_t, uint8_t>(36, 96));
-    KeysFace face;
-    face.low = range.first;
-    face.high = std::min<uint8_t>(range.second, 127);
-    face.held = shell.held_keys;
-    return ui::canvas<M>(face, ui::kFill, shell.keyboard_height);
+    lumbrel::Keyboard<ShellMessage> k;
+    k.fixed_range = lumbrel::NoteRange{range.first, std::min<uint8_t>(range.second, 127)};
+    k.held = shell.held_keys;
+    if (const auto& kb = shell.computer_keyboard) {
+        // The key letters, upper case, on the notes they play at the keyboard's octave.
+        static constexpr std::array<char32_t, ComputerKeyboard::kKeyCount> kLetters{
+            'A', 'W', 'S', 'E', 'D', 'F', 'T', 'G', 'Y', 'H', 'U', 'J', 'K', 'O', 'L', 'P', ';', '\''};
+        for (size_t i = 0; i < kLetters.size(); ++i) {
+            const int note = kb->octave * 12 + int(i) + 12;
+            if (note <= 127) k.key_labels.push_back({uint8_t(note), kLetters[i]});
+        }
+    }
+    k.height = shell.keyboard_height;
+    k.on_press = on_key_pressed;
+    k.on_release = on_key_released;
+    return lumbrel::keyboard(std::move(k)).map(wrap_shell_message);
 }
 
 EditorElement view_page_and_keyboard(const ShellState& shell, EditorElement header, EditorElement page,

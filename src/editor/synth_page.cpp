@@ -50,8 +50,8 @@ int first_formant_on(const params::InstrumentParams& p) {
 
 ui::Element<M> pulsaret_card(const VorlixGui& g, float rate) {
     auto& p = *g.params;
-    std::vector<SegmentOption> waves;
-    for (int i = 0; i < 4; ++i) waves.push_back({"", [i](float x) { return wave_preview_value(i, x); }});
+    std::vector<lumbrel::SegmentOption> waves;
+    for (int i = 0; i < 4; ++i) waves.emplace_back(lumbrel::SegmentPlot([i](float x) { return wave_preview_value(i, x); }));
     const float reference = formants(p)[size_t(first_formant_on(p))].freq.value();
     PulsaretView view;
     view.width = ui::kFill;
@@ -69,7 +69,7 @@ ui::Element<M> pulsaret_card(const VorlixGui& g, float rate) {
     knobs.push(fill_space());
     knobs.push(modulated_knob(g, p.p_spread, dest::Spread, {"Spread"}));
 
-    ui::Element<M> body = ui::column<M>(swatch_label_row<M>(palette::text, "Wave", segmented_options(p.wave, std::move(waves))),
+    ui::Element<M> body = ui::column<M>(swatch_label_row<M>(palette::text, "Wave", segmented(p.wave, std::move(waves))),
                               display<M>(view),
                               swatch_label_row<M>(palette::inactive_marker, "Window",
                                                   segmented(p.window, {"Rect", "Gauss", "Expo", "Tri"})),

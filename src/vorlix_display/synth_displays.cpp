@@ -6,11 +6,11 @@
 
 #include "lumbrel/style/palette.h"
 #include "lumbrel/style/scale.h"
-#include "src/vorlix_display/display_kit.h"
+#include "lumbrel/widgets/draw_kit.h"
 
 namespace vorlix {
 
-namespace kit = display_kit;
+namespace kit = lumbrel;
 
 namespace {
 
@@ -31,7 +31,7 @@ const ui::Font kMono = ui::Font::geist_mono();
 
 void text_at(ui::Canvas& c, const std::string& s, float size, float x, float y, int align, ui::Color colour,
              const ui::Rect& clip) {
-    kit::draw_text(c, s, kMono, size, x, y, align, colour, clip);
+    kit::draw_text(c, s, kMono, size, x, y, lumbrel::TextAlign(align), colour, clip);
 }
 
 uint32_t columns_of(float w) {
@@ -269,7 +269,7 @@ void draw_rate_axis(ui::Canvas& c, const ui::Rect& b, const RateAxisView& v) {
     text_at(c, "rhythm", 10.0f, x + 6.0f, y + 16.0f, 0, colours::bracket, b);
     text_at(c, "tone", 10.0f, x + w - 6.0f, y + 16.0f, 2, colours::time_label, b);
     const float xr = x + w * rate_axis_fraction(v.rate);
-    kit::stroke_line(c, xr, y + 2.0f, xr, y + 30.0f, 2.0f, lumbrel::palette::accent);
+    kit::stroke_line(c, {xr, y + 2.0f}, {xr, y + 30.0f}, 2.0f, lumbrel::palette::accent);
     text_at(c, "0.1", 9.5f, x, y + 39.0f, 0, colours::masked_label, b);
     text_at(c, "20", 9.5f, xd, y + 39.0f, 1, colours::masked_label, b);
     text_at(c, "2k", 9.5f, x + w, y + 39.0f, 2, colours::masked_label, b);

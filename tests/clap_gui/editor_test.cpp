@@ -1,6 +1,7 @@
 // The built Vorlix.clap's editor opened the way a CLAP host opens it: a host with timer-support,
 // gui and params embeds the editor in a stand-in X11 window (under Xvfb), drives it from its
-// timer, clicks the placeholder's button and expects the change as a gesture, and in the sound.
+// timer, clicks the preset selector's next button and expects the next factory sound as gestures,
+// and in the sound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,8 @@
 
 #include "clap_host.h"
 #include "params/param_map.h"
-#include "src/editor/placeholder.h"
+#include "src/editor/editor_state.h"
+#include "src/editor/preset_browser.h"
 #include "ui/backend/png.h"
 
 #include <clap/ext/gui.h>
@@ -27,7 +29,7 @@
 
 namespace {
 
-constexpr clap_id kGainId = plug::hash_param_id("gain");
+constexpr clap_id kPresetId = plug::hash_param_id("preset");
 
 struct Sent {
     uint16_t type = 0;
@@ -86,7 +88,7 @@ struct FakeHost {
     uint32_t timer_period = 0;
     std::atomic<int> flush_requests{0};
     // Written by whichever thread processes; sized up front so that pushing never allocates.
-    std::array<Sent, 256> sent{};
+    std::array<Sent, 4096> sent{};
     std::atomic<size_t> sent_count{0};
 };
 
@@ -198,13 +200,13 @@ protected:
             run_timers(3);
         }
     }
-    // The placeholder's button: padding 24, the title line (16 px type at line height 1.3),
-    // spacing 24, then the button.
-    void click_the_button() { click(40, 24 + 21 + 24 + 10); }
+    // The preset selector's "›": the header's left padding (3 + 13), the title block (200), a
+    // spacing of 12, then the selector of 300 with 4 of padding; the button is 28 wide.
+    void click_next_sound() { click(3 + 13 + 200 + 12 + 300 - 4 - 14, 26); }
 
-    double gain() const {
+    double preset() const {
         double value = -1.0;
-        EXPECT_TRUE(params->get_value(plugin, kGainId, &value));
+        EXPECT_TRUE(params->get_value(plugin, kPresetId, &value));
         return value;
     }
 
@@ -336,9 +338,10 @@ TEST_F(ClapEditor, OpensWithTheZoomOfTheRestoredState) {
     ASSERT_TRUE(fresh_state->load(plugin, &restored.stream));
     ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
     uint32_t width = 0, height = 0;
+    // 1.5 is beyond the largest zoom offered (125 %): the editor opens at that.
     ASSERT_TRUE(gui->get_size(plugin, &width, &height));
-    EXPECT_EQ(width, 1680u);
-    EXPECT_EQ(height, 1200u);
+    EXPECT_EQ(width, 1400u);
+    EXPECT_EQ(height, 1000u);
     gui->destroy(plugin);
 }
 
@@ -355,6 +358,8 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     size_t blocks() const { return blocks_.load(std::memory_order_acquire); }
+    // Plays the note again at the next block (a loaded sound silences the voices).
+    void retrigger() { retrigger_.store(true); }
     // Root mean square of blocks [from, to).
     double rms(size_t from, size_t to) const {
         double sum = 0.0;
@@ -381,7 +386,7 @@ private:
             process.frames_count = kBlock;
             process.audio_outputs = &output;
             process.audio_outputs_count = 1;
-            process.in_events = (b == 0 ? note_on : none).list();
+            process.in_events = (b == 0 || retrigger_.exchange(false) ? note_on : none).list();
             process.out_events = &host_.out;
             plugin_->process(plugin_, &process);
             double power = 0.0;
@@ -400,51 +405,58 @@ private:
     std::array<double, kMaxBlocks> block_power_{};
     std::atomic<size_t> blocks_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> retrigger_{false};
     std::thread thread_;
 };
 
-TEST_F(ClapEditor, AClickReachesTheHostAsBeginSetEndAndTheAudioThreadHearsIt) {
-    const double before = gain();
-    const double expected = vorlix::next_placeholder_value(float(before));
-    ASSERT_GT(expected, before);
+// The sound after Init in the browse order, and the number of updates that load it.
+uint8_t next_after_init() { return vorlix::browse_order(vorlix::factory_ids())[1]; }
+
+TEST_F(ClapEditor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt) {
+    ASSERT_EQ(preset(), 0.0);
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, AudioThread::kBlock));
     auto audio = std::make_unique<AudioThread>(plugin, host);
 
     open_editor();
     run_timers(10);
-    // The background of the placeholder, drawn through the plug-in's own OpenGL context.
+    // The root background, drawn through the plug-in's own OpenGL context, shows in the margin.
     const ui::Image shown = screenshot("clap_editor.png");
     ASSERT_EQ(shown.width, 1120);
     ASSERT_EQ(shown.height, 800);
-    EXPECT_EQ(shown.at(1100, 780).r, 8);
-    EXPECT_EQ(shown.at(1100, 780).b, 10);
+    EXPECT_EQ(shown.at(1, 400).r, 8);
+    EXPECT_EQ(shown.at(1, 400).b, 10);
 
     // Let the note settle, then click.
     while (audio->blocks() < 120) run_timers(1);
     const size_t clicked_at = audio->blocks();
-    click_the_button();
+    click_next_sound();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (host.sent_count.load() < 3 && std::chrono::steady_clock::now() < deadline) run_timers(1);
+    while (preset() == 0.0 && std::chrono::steady_clock::now() < deadline) run_timers(1);
+    audio->retrigger();
     const size_t heard_by = audio->blocks();
-    // Half a second for the gain's smoothing to arrive.
     while (audio->blocks() < heard_by + 100) run_timers(1);
     audio->stop();
 
-    const std::vector<Sent> expected_events = {{kBegin, kGainId, 0.0}, {kValue, kGainId, expected}, {kEnd, kGainId, 0.0}};
-    EXPECT_EQ(host.received(), expected_events);
-    EXPECT_FLOAT_EQ(float(gain()), float(expected));
-    EXPECT_EQ(host.flush_requests.load(), 0);  // it was processing: the next block took them
-    // Louder by the gain the host shows for the new value ("6.5 dB"; the old one is 0 dB).
-    char text[CLAP_NAME_SIZE] = {};
-    ASSERT_TRUE(params->value_to_text(plugin, kGainId, before, text, sizeof text));
-    ASSERT_STREQ(text, "0 dB");
-    ASSERT_TRUE(params->value_to_text(plugin, kGainId, expected, text, sizeof text));
-    const double decibels = std::strtod(text, nullptr);
-    const double louder = audio->rms(heard_by + 60, heard_by + 100) / audio->rms(clicked_at - 40, clicked_at);
-    EXPECT_GT(decibels, 3.0) << text;
-    EXPECT_NEAR(louder, std::pow(10.0, decibels / 20.0), 0.03 * louder) << text;
+    // Every update as begin, value, end, in order; the "Preset" parameter last.
+    const std::vector<Sent> got = host.received();
+    ASSERT_GE(got.size(), 6u);
+    ASSERT_EQ(got.size() % 3, 0u);
+    for (size_t i = 0; i < got.size(); i += 3) {
+        EXPECT_EQ(got[i].type, kBegin);
+        EXPECT_EQ(got[i + 1].type, kValue);
+        EXPECT_EQ(got[i + 2].type, kEnd);
+        EXPECT_EQ(got[i].id, got[i + 1].id);
+        EXPECT_EQ(got[i].id, got[i + 2].id);
+    }
+    EXPECT_EQ(got[got.size() - 2], (Sent{kValue, kPresetId, double(next_after_init())}));
+    EXPECT_EQ(preset(), double(next_after_init()));
+    EXPECT_EQ(host.flush_requests.load(), 0);  // it was processing: the next blocks took them
+    // The new sound plays and sounds unlike Init.
+    const double before = audio->rms(clicked_at - 40, clicked_at);
+    const double after = audio->rms(heard_by + 60, heard_by + 100);
+    EXPECT_GT(after, 1e-4);
+    EXPECT_GT(std::fabs(20.0 * std::log10(after / before)), 1.0) << before << " " << after;
 
-    // The value text follows at the next tick.
     run_timers(5);
     screenshot("clap_editor_after_click.png");
     gui->destroy(plugin);
@@ -453,21 +465,20 @@ TEST_F(ClapEditor, AClickReachesTheHostAsBeginSetEndAndTheAudioThreadHearsIt) {
 }
 
 TEST_F(ClapEditor, WhenTheHostIsNotProcessingAClickAsksItToFlush) {
-    const double before = gain();
     open_editor();
     run_timers(10);
-    click_the_button();
+    click_next_sound();
     EXPECT_GE(host.flush_requests.load(), 1);
-    EXPECT_EQ(gain(), before);  // the host has not flushed yet
+    EXPECT_EQ(preset(), 0.0);  // the host has not flushed yet
 
     const offline_host::EventList none(0);
     params->flush(plugin, none.list(), &host.out);
-    const std::vector<Sent> expected = {
-        {kBegin, kGainId, 0.0}, {kValue, kGainId, vorlix::next_placeholder_value(float(before))}, {kEnd, kGainId, 0.0}};
-    EXPECT_EQ(host.received(), expected);
-    EXPECT_FLOAT_EQ(float(gain()), vorlix::next_placeholder_value(float(before)));
+    const size_t sent = host.received().size();
+    ASSERT_GE(sent, 6u);
+    EXPECT_EQ(host.received()[sent - 2], (Sent{kValue, kPresetId, double(next_after_init())}));
+    EXPECT_EQ(preset(), double(next_after_init()));
     params->flush(plugin, none.list(), &host.out);
-    EXPECT_EQ(host.received().size(), 3u);  // each gesture goes out once
+    EXPECT_EQ(host.received().size(), sent);  // each gesture goes out once
     gui->destroy(plugin);
 }
 

@@ -317,10 +317,13 @@ TEST_F(EditorUpdate, SubscriptionsFollowTheState) {
     const size_t base = editor_subscriptions(gui).size();
     EXPECT_EQ(count_ticks(editor_subscriptions(gui), ui::WindowMoved{{0.0f, 0.0f}}), 1);
     EXPECT_EQ(count_ticks(editor_subscriptions(gui), ui::WindowMoved{{0.0f, 1.0f}}), 0);
-    EXPECT_EQ(count_ticks(editor_subscriptions(gui), ui::KeyPressed{key(ui::PhysicalKey::Escape, ui::NamedKey::Escape)}), 0);
+    // Escape dismisses the modulation notice always, and cancels the browser while it is open.
+    const ui::Event escape = ui::KeyPressed{key(ui::PhysicalKey::Escape, ui::NamedKey::Escape)};
+    EXPECT_EQ(count_ticks(editor_subscriptions(gui), escape), 1);
+    EXPECT_EQ(count_ticks(editor_subscriptions(gui), ui::ButtonReleased{ui::MouseButton::Left}), 2);  // drag, rack
     gui.shell.browser.open = true;
     EXPECT_EQ(editor_subscriptions(gui).size(), base + 1);
-    EXPECT_EQ(count_ticks(editor_subscriptions(gui), ui::KeyPressed{key(ui::PhysicalKey::Escape, ui::NamedKey::Escape)}), 1);
+    EXPECT_EQ(count_ticks(editor_subscriptions(gui), escape), 2);
     gui.shell.computer_keyboard.emplace();
     EXPECT_EQ(editor_subscriptions(gui).size(), base + 2);
 }

@@ -1,7 +1,8 @@
 // The built Vorlix.vst3's editor opened the way a VST3 host opens it: the module loaded from its
 // bundle, the view embedded in a stand-in X11 window (under Xvfb) through IPlugView, driven by the
 // run loop of the host's frame (a timer and the editor's X11 connection), resized and scaled by
-// the host, clicked, and heard on the audio thread.
+// the host, clicked (the preset selector's next button loads the next factory sound), and heard on
+// the audio thread.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -23,7 +24,8 @@
 
 #include "host.h"
 #include "instance.h"
-#include "src/editor/placeholder.h"
+#include "src/editor/editor_state.h"
+#include "src/editor/preset_browser.h"
 #include "ui/backend/png.h"
 
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
@@ -203,6 +205,8 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     size_t blocks() const { return blocks_.load(std::memory_order_acquire); }
+    // Plays the note again at the next block (a loaded sound silences the voices).
+    void retrigger() { retrigger_.store(true); }
     double rms(size_t from, size_t to) const {
         double sum = 0.0;
         for (size_t b = from; b < to; ++b) sum += block_power_[b];
@@ -227,7 +231,7 @@ private:
             for (auto [id, value] : values) changes.add(id, {{0, value}});
             const double automated = automated_value_.exchange(-1.0, std::memory_order_acq_rel);
             if (automated >= 0.0) changes.add(automated_id_.load(), {{0, automated}});
-            instance_.process(block, &changes, b == 0 ? &note_on : nullptr);
+            instance_.process(block, &changes, b == 0 || retrigger_.exchange(false) ? &note_on : nullptr);
             double power = 0.0;
             for (float s : block.channel(0)) power += double(s) * s;
             block_power_[b] = power / kBlock;
@@ -244,8 +248,12 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<v3_param_id> automated_id_{0};
     std::atomic<double> automated_value_{-1.0};
+    std::atomic<bool> retrigger_{false};
     std::thread thread_;
 };
+
+// The sound after Init in the browse order.
+uint8_t next_after_init() { return vorlix::browse_order(vorlix::factory_ids())[1]; }
 
 size_t open_descriptors() {
     return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
@@ -294,6 +302,8 @@ protected:
         ASSERT_EQ(api(instance->controller)->set_component_handler(instance->controller, handler.handler()), kOk);
         gain_id = instance->param_id("Gain");
         ASSERT_NE(gain_id, 0xFFFFFFFFu);
+        preset_id = instance->param_id("Preset");
+        ASSERT_NE(preset_id, 0xFFFFFFFFu);
     }
 
     void resize_parent(int width, int height) {
@@ -367,10 +377,11 @@ protected:
         }
         XSync(display, False);
     }
-    // The placeholder's button: padding 24, the title line (16 px type at line height 1.3),
-    // spacing 24, then the button.
-    void click_the_button() {
-        send_click(40, 24 + 21 + 24 + 10);
+    // The preset selector's "›": the header's left padding (3 + 13), the title block (200), a
+    // spacing of 12, then the selector of 300 with 4 of padding; the button is 28 wide.
+    static constexpr int kNextX = 3 + 13 + 200 + 12 + 300 - 4 - 14, kNextY = 26;
+    void click_next_sound() {
+        send_click(kNextX, kNextY);
         run(6);
     }
 
@@ -403,14 +414,6 @@ protected:
         return out;
     }
 
-    double gain() { return instance->value("Gain"); }
-    std::string gain_text(double normalized) {
-        v3_str_128 text{};
-        EXPECT_EQ(api(instance->controller)->get_parameter_string_for_value(instance->controller, gain_id, normalized, text),
-                  kOk);
-        return utf8(text);
-    }
-
     static Module* module_;
     v3_plugin_factory** factory_ = nullptr;
     HostContext context{false};  // no run loop here: the view takes the frame's
@@ -418,6 +421,7 @@ protected:
     EditHandler handler;
     std::unique_ptr<Instance> instance;
     v3_param_id gain_id = 0;
+    v3_param_id preset_id = 0;
     v3_plugin_view** view = nullptr;
     Display* display = nullptr;
     ::Window parent = 0;
@@ -441,12 +445,12 @@ TEST_F(Vst3Editor, OpensEmbeddedAt1120By800OnTheFramesRunLoop) {
     EXPECT_GE(frame.inputs[0].second, 0);
     run(10);
     EXPECT_EQ(window_size(), std::make_pair(1120, 800));
-    // The background of the placeholder, drawn through the plug-in's own OpenGL context.
+    // The root background, drawn through the plug-in's own OpenGL context, shows in the margin.
     const ui::Image shown = screenshot("vst3_editor.png");
     ASSERT_EQ(shown.width, 1120);
     ASSERT_EQ(shown.height, 800);
-    EXPECT_EQ(shown.at(1100, 780).r, 8);
-    EXPECT_EQ(shown.at(1100, 780).b, 10);
+    EXPECT_EQ(shown.at(1, 400).r, 8);
+    EXPECT_EQ(shown.at(1, 400).b, 10);
 
     ASSERT_EQ(api(view)->removed(view), kOk);
     EXPECT_TRUE(frame.timers.empty());
@@ -495,16 +499,13 @@ TEST_F(Vst3Editor, FollowsTheHostsContentScaleAndResizes) {
     EXPECT_EQ(window_size(), std::make_pair(1400, 1000));
     const ui::Image shown = screenshot("vst3_editor_resized.png");
     ASSERT_EQ(shown.width, 1400);
-    EXPECT_EQ(shown.at(1390, 990).r, 8) << "the placeholder's background reaches the new corner";
-    EXPECT_EQ(shown.at(1390, 990).b, 10);
+    EXPECT_EQ(shown.at(1398, 500).r, 8) << "the root background reaches the new right edge";
+    EXPECT_EQ(shown.at(1398, 500).b, 10);
     EXPECT_EQ(api(view)->on_size(view, nullptr), V3_INVALID_ARG);
 }
 
-TEST_F(Vst3Editor, AClickReachesTheHostAsBeginPerformEndAndTheAudioThreadHearsIt) {
-    const double before = gain();
-    const double expected = vorlix::next_placeholder_value(float(before));
-    ASSERT_GT(expected, before);
-    ASSERT_EQ(gain_text(before), "0 dB");
+TEST_F(Vst3Editor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt) {
+    ASSERT_EQ(instance->value("Preset"), 0.0);
     instance->activate(48000.0, AudioThread::kBlock);
     auto audio = std::make_unique<AudioThread>(*instance, handler);
 
@@ -513,37 +514,45 @@ TEST_F(Vst3Editor, AClickReachesTheHostAsBeginPerformEndAndTheAudioThreadHearsIt
     // Let the note settle, then click.
     while (audio->blocks() < 120) run(1);
     const size_t clicked_at = audio->blocks();
-    click_the_button();
-    const std::vector<ComponentHandler::Edit> edits = {{'b', gain_id, 0.0}, {'p', gain_id, expected}, {'e', gain_id, 0.0}};
-    EXPECT_EQ(handler.edits, edits);
-    EXPECT_FLOAT_EQ(float(gain()), float(expected)) << "the controller follows at once";
+    click_next_sound();
+    const double expected = double(next_after_init()) / 149.0;
+    EXPECT_NEAR(instance->value("Preset"), expected, 1e-6) << "the controller follows at once";
+    audio->retrigger();
     const size_t heard_by = audio->blocks();
-    // Half a second for the gain's smoothing to arrive.
     while (audio->blocks() < heard_by + 100) run(1);
     audio->stop();
     screenshot("vst3_editor_after_click.png");
+    const size_t sent = handler.edits.size();
     close_view();
-    EXPECT_EQ(handler.edits.size(), 3u) << "closing ends no gesture twice";
+    EXPECT_EQ(handler.edits.size(), sent) << "closing ends no gesture twice";
 
-    // Louder by the gain the host shows for the new value.
-    const double decibels = std::strtod(gain_text(expected).c_str(), nullptr);
-    const double louder = audio->rms(heard_by + 60, heard_by + 100) / audio->rms(clicked_at - 40, clicked_at);
-    EXPECT_GT(decibels, 3.0);
-    EXPECT_NEAR(louder, std::pow(10.0, decibels / 20.0), 0.03 * louder) << decibels << " dB";
-    // The processor holds the value: its state, read back into the controller, has it.
-    ASSERT_EQ(api(instance->controller)->set_parameter_normalised(instance->controller, gain_id, before), kOk);
-    MemoryStream state(instance->component_state());
-    ASSERT_EQ(api(instance->controller)->set_component_state(instance->controller, state.stream()), kOk);
-    EXPECT_FLOAT_EQ(float(gain()), float(expected));
+    // Every update as begin, perform, end, in order; the "Preset" parameter last.
+    const auto& edits = handler.edits;
+    ASSERT_GE(edits.size(), 6u);
+    ASSERT_EQ(edits.size() % 3, 0u);
+    for (size_t i = 0; i < edits.size(); i += 3) {
+        EXPECT_EQ(edits[i].kind, 'b');
+        EXPECT_EQ(edits[i + 1].kind, 'p');
+        EXPECT_EQ(edits[i + 2].kind, 'e');
+        EXPECT_EQ(edits[i].id, edits[i + 1].id);
+        EXPECT_EQ(edits[i].id, edits[i + 2].id);
+    }
+    EXPECT_EQ(edits[edits.size() - 2].id, preset_id);
+    EXPECT_NEAR(edits[edits.size() - 2].value, expected, 1e-6);  // sent as a 32-bit float
+    // The new sound plays and sounds unlike Init.
+    const double before = audio->rms(clicked_at - 40, clicked_at);
+    const double after = audio->rms(heard_by + 60, heard_by + 100);
+    EXPECT_GT(after, 1e-4);
+    EXPECT_GT(std::fabs(20.0 * std::log10(after / before)), 1.0) << before << " " << after;
 }
 
 TEST_F(Vst3Editor, InputIsHandledWhenItArrivesWithoutWaitingForTheTimer) {
     open_view();
     run(10);
-    send_click(40, 24 + 21 + 24 + 10);
+    send_click(kNextX, kNextY);
     // Only the watched connection wakes the host now; its timers stay still.
     for (int i = 0; i < 50 && handler.edits.size() < 3; ++i) frame.turn(20, false);
-    ASSERT_EQ(handler.edits.size(), 3u);
+    ASSERT_GE(handler.edits.size(), 3u);
     EXPECT_EQ(handler.edits[0].kind, 'b');
     EXPECT_EQ(handler.edits[2].kind, 'e');
 }
