@@ -1,17 +1,45 @@
 // One frame of the modulation views as the editor pays for it: rebuild the view from the state,
-// diff and lay it out, and draw it into the recording canvas, with all eight slots routed.
+// diff and lay it out, and draw it into the recording canvas, with all eight slots routed. The
+// whole editor on the Mod page, and on the Main page with a source armed (every modulatable knob
+// then carries a route arm and a drop highlight); and the Mod page alone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "korvane/params/matrix.h"
 #include "lumbrel/modulation/mod_page.h"
+#include "src/editor/editor_state.h"
+#include "src/editor/instrument_editor.h"
+#include "src/editor/root_view.h"
+#include "src/engine/note_input.h"
 #include "src/params/instrument_params.h"
 #include "ui/recording.h"
 
 namespace {
 
 using namespace vorlix;
+
+class QuietContext final : public plug::EditorContext {
+public:
+    plug::PluginApi plugin_api() const override { return plug::PluginApi::Clap; }
+    void begin_gesture(const plug::Param&) override {}
+    void set_normalized(const plug::Param&, float) override {}
+    void end_gesture(const plug::Param&) override {}
+    float user_scale() const override { return 1.0f; }
+    void set_user_scale(float) override {}
+    void record_window_size() override {}
+};
+
+EditorInitData init_data() {
+    EditorInitData d;
+    d.params = params::new_instrument_params();
+    d.note_input = create_note_input();
+    d.scope = std::make_shared<korvane::OscBuffer>();
+    d.train_display = std::make_shared<LiveValues>(3);
+    d.source_levels = std::make_shared<LiveValues>(13);
+    d.mod_offsets = std::make_shared<LiveValues>(64);
+    return d;
+}
 
 // Eight routes over voice and effect destinations, one bypassed, one with a via.
 void route_all_slots(korvane::params::ModMatrixParams& m) {
@@ -47,6 +75,22 @@ void run_frames(benchmark::State& st, std::function<ui::Element<M>(ui::Size)> bu
     }
     st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
 }
+
+void run_editor(benchmark::State& st, EditorPage page, uint8_t armed) {
+    QuietContext context;
+    const EditorInitData data = init_data();
+    VorlixGui gui = init_editor_state(data, context);
+    gui.page = page;
+    route_all_slots(gui.params->mod);
+    gui.modulation.armed = armed;
+    run_frames<EditorMessage>(st, [&](ui::Size window) { return view_editor(gui, window); });
+}
+
+void BM_EditorModPageEightRoutes(benchmark::State& st) { run_editor(st, kModPage, lumbrel::kNoSource); }
+BENCHMARK(BM_EditorModPageEightRoutes)->Unit(benchmark::kMicrosecond);
+
+void BM_EditorMainPageOverlayArmed(benchmark::State& st) { run_editor(st, kMainPage, 2); }
+BENCHMARK(BM_EditorMainPageOverlayArmed)->Unit(benchmark::kMicrosecond);
 
 // The Mod page alone, as this library builds it (no header, strip, overlay or keyboard).
 void BM_ModPageViewAlone(benchmark::State& st) {
