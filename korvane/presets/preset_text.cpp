@@ -15,14 +15,14 @@ using plug::equals_ignoring_case;
 using plug::find_invalid_utf8;
 using plug::utf8_sequence_length;
 
+}  // namespace
+
 // The Unicode White_Space property.
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
            c == 0x3000;
 }
-
-}  // namespace
 
 std::string_view trim_white_space(std::string_view s) {
     while (!s.empty()) {

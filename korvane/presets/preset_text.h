@@ -123,6 +123,9 @@ private:
     std::string error_;
 };
 
+// The Unicode White_Space property.
+bool is_white_space(char32_t c);
+
 // `text` (valid UTF-8) without Unicode white space at either end.
 std::string_view trim_white_space(std::string_view text);
 

@@ -26,6 +26,10 @@ struct EditorInitData {
     std::shared_ptr<LiveValues> mod_offsets;
 };
 
+// The zoom an editor opens with: a restored one clamped to the offered range, 1 when it is not a
+// positive number.
+float restored_zoom(float zoom);
+
 // GUI thread. The window opens at the window state's size and user scale.
 std::unique_ptr<plug::Editor> create_instrument_editor(plug::EditorHost& host,
                                                        std::shared_ptr<plug::EditorWindowState> window_state,

@@ -101,9 +101,5 @@ uint16_t sound_character(const SoundSnapshot& s) {
     return tags;
 }
 
-bool browser_filter_is_clear(const PresetFilter& filter) {
-    return korvane::presets::trim_white_space(filter.search).empty() && filter.category == kAnyCategory &&
-           filter.characters == 0;
-}
 
 }  // namespace vorlix::presets

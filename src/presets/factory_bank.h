@@ -67,14 +67,4 @@ uint16_t factory_preset_character(FactoryPreset preset);
 // The tags of any sound by the bank's rules.
 uint16_t sound_character(const SoundSnapshot& sound);
 
-// The preset browser's filter, as far as the bank reads it.
-struct PresetFilter {
-    std::string search;
-    uint16_t characters = 0;        // required tags, 0 = none
-    uint8_t category = kAnyCategory;  // PresetCategory, or any
-};
-
-// True when the search is only white space, no type is chosen and no tag is required.
-bool browser_filter_is_clear(const PresetFilter& filter);
-
 }  // namespace vorlix::presets

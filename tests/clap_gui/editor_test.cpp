@@ -1,7 +1,7 @@
 // The built Vorlix.clap's editor opened the way a CLAP host opens it: a host with timer-support,
-// gui and params embeds the editor in a stand-in X11 window (under Xvfb) and drives it from its
-// timer. A drag on the gallery's Gain knob arrives as a gesture and in the sound; a key of its
-// on-screen keyboard sounds while held and stops on release and when the editor closes.
+// gui and params embeds the editor in a stand-in X11 window (under Xvfb), drives it from its
+// timer, clicks the preset selector's next button and expects the next factory sound as gestures,
+// and in the sound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +16,8 @@
 
 #include "clap_host.h"
 #include "params/param_map.h"
-#include "lumbrel/widgets/keyboard.h"
-#include "lumbrel/widgets/knob.h"
-#include "src/editor/gallery.h"
+#include "src/editor/editor_state.h"
+#include "src/editor/preset_browser.h"
 #include "ui/backend/png.h"
 
 #include <clap/ext/gui.h>
@@ -28,11 +27,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "x11_pointer.h"
-
 namespace {
 
-constexpr clap_id kGainId = plug::hash_param_id("gain");
+constexpr clap_id kPresetId = plug::hash_param_id("preset");
 
 struct Sent {
     uint16_t type = 0;
@@ -91,7 +88,7 @@ struct FakeHost {
     uint32_t timer_period = 0;
     std::atomic<int> flush_requests{0};
     // Written by whichever thread processes; sized up front so that pushing never allocates.
-    std::array<Sent, 256> sent{};
+    std::array<Sent, 4096> sent{};
     std::atomic<size_t> sent_count{0};
 };
 
@@ -185,28 +182,31 @@ protected:
         if (children) XFree(children);
         return child;
     }
-    void button(bool press, int x, int y) {
-        x11_pointer::button(display, editor_window(), press, x, y);
-        run_timers(3);
+    void click(int x, int y) {
+        const ::Window target = editor_window();
+        ASSERT_NE(target, 0u);
+        for (bool press : {true, false}) {
+            XEvent e{};
+            e.xbutton.type = press ? ButtonPress : ButtonRelease;
+            e.xbutton.display = display;
+            e.xbutton.window = target;
+            e.xbutton.root = DefaultRootWindow(display);
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.button = Button1;
+            e.xbutton.same_screen = True;
+            e.xbutton.state = press ? 0 : Button1Mask;
+            XSendEvent(display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+            run_timers(3);
+        }
     }
-    void pointer_to(int x, int y) {
-        x11_pointer::move_to(display, x, y);
-        run_timers(3);
-    }
-    // Three steps of 10 px up on the Gain knob: a tenth of its travel.
-    void drag_gain_knob_up() {
-        x11_pointer::drag_vertically(display, editor_window(), int(vorlix::kGalleryGainKnob.x),
-                                     int(vorlix::kGalleryGainKnob.y), 3, -10, [&] { run_timers(3); });
-    }
-    ui::Point key_centre(int note) const {
-        const auto layout = lumbrel::keyboard_key_range(vorlix::gallery_keyboard_bounds({1120, 800}),
-                                                        lumbrel::NoteRange{vorlix::kGalleryLowNote, vorlix::kGalleryHighNote});
-        return {lumbrel::key_left(layout, note) + layout.white_width / 2, layout.bounds.bottom() - 12};
-    }
+    // The preset selector's "›": the header's left padding (3 + 13), the title block (200), a
+    // spacing of 12, then the selector of 300 with 4 of padding; the button is 28 wide.
+    void click_next_sound() { click(3 + 13 + 200 + 12 + 300 - 4 - 14, 26); }
 
-    double gain() const {
+    double preset() const {
         double value = -1.0;
-        EXPECT_TRUE(params->get_value(plugin, kGainId, &value));
+        EXPECT_TRUE(params->get_value(plugin, kPresetId, &value));
         return value;
     }
 
@@ -338,18 +338,17 @@ TEST_F(ClapEditor, OpensWithTheZoomOfTheRestoredState) {
     ASSERT_TRUE(fresh_state->load(plugin, &restored.stream));
     ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
     uint32_t width = 0, height = 0;
+    // 1.5 is beyond the largest zoom offered (125 %): the editor opens at that.
     ASSERT_TRUE(gui->get_size(plugin, &width, &height));
-    EXPECT_EQ(width, 1680u);
-    EXPECT_EQ(height, 1200u);
+    EXPECT_EQ(width, 1400u);
+    EXPECT_EQ(height, 1000u);
     gui->destroy(plugin);
 }
 
 // The host processes on its audio thread the whole time: a held note, 256-frame blocks in real time.
 class AudioThread {
 public:
-    // With `host_note`, the host holds a note from the first block on.
-    AudioThread(const clap_plugin_t* plugin, FakeHost& host, bool host_note = true)
-        : plugin_(plugin), host_(host), host_note_(host_note) {
+    AudioThread(const clap_plugin_t* plugin, FakeHost& host) : plugin_(plugin), host_(host) {
         for (auto& channel : buffers_) channel.assign(kBlock, 0.0f);
         thread_ = std::thread([this] { run(); });
     }
@@ -359,6 +358,8 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     size_t blocks() const { return blocks_.load(std::memory_order_acquire); }
+    // Plays the note again at the next block (a loaded sound silences the voices).
+    void retrigger() { retrigger_.store(true); }
     // Root mean square of blocks [from, to).
     double rms(size_t from, size_t to) const {
         double sum = 0.0;
@@ -385,7 +386,7 @@ private:
             process.frames_count = kBlock;
             process.audio_outputs = &output;
             process.audio_outputs_count = 1;
-            process.in_events = (b == 0 && host_note_ ? note_on : none).list();
+            process.in_events = (b == 0 || retrigger_.exchange(false) ? note_on : none).list();
             process.out_events = &host_.out;
             plugin_->process(plugin_, &process);
             double power = 0.0;
@@ -400,142 +401,85 @@ private:
 
     const clap_plugin_t* plugin_;
     FakeHost& host_;
-    bool host_note_ = true;
     std::array<std::vector<float>, 2> buffers_;
     std::array<double, kMaxBlocks> block_power_{};
     std::atomic<size_t> blocks_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> retrigger_{false};
     std::thread thread_;
 };
 
-// Begin, then only values of the same parameter, then End.
-void expect_one_gesture(const std::vector<Sent>& got, clap_id id) {
-    ASSERT_GE(got.size(), 3u);
-    EXPECT_EQ(got.front(), (Sent{kBegin, id, 0.0}));
-    EXPECT_EQ(got.back(), (Sent{kEnd, id, 0.0}));
-    for (size_t i = 1; i + 1 < got.size(); ++i) {
-        EXPECT_EQ(got[i].type, kValue) << i;
-        EXPECT_EQ(got[i].id, id) << i;
-    }
-}
+// The sound after Init in the browse order, and the number of updates that load it.
+uint8_t next_after_init() { return vorlix::browse_order(vorlix::factory_ids())[1]; }
 
-// The knob's value arc at normalised value t, on its track: accent or track grey.
-ui::Image::Pixel gain_arc_at(const ui::Image& image, double t) {
-    const double angle = 5 * M_PI / 4 + t * 3 * M_PI / 2, r = vorlix::kGalleryKnobSize / 2 - 3;
-    return image.at(int(std::lround(vorlix::kGalleryGainKnob.x + r * std::sin(angle))),
-                    int(std::lround(vorlix::kGalleryGainKnob.y - r * std::cos(angle))));
-}
-
-TEST_F(ClapEditor, AKnobDragReachesTheHostAsBeginValuesEndAndTheAudioThreadHearsIt) {
-    const double before = gain();
+TEST_F(ClapEditor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt) {
+    ASSERT_EQ(preset(), 0.0);
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, AudioThread::kBlock));
     auto audio = std::make_unique<AudioThread>(plugin, host);
 
     open_editor();
     run_timers(10);
+    // The root background, drawn through the plug-in's own OpenGL context, shows in the margin.
     const ui::Image shown = screenshot("clap_editor.png");
     ASSERT_EQ(shown.width, 1120);
     ASSERT_EQ(shown.height, 800);
-    EXPECT_EQ(shown.at(1100, 100).r, 8);  // the page's background
-    EXPECT_LT(gain_arc_at(shown, before + 0.05).r, 60);  // the track beyond the value
+    EXPECT_EQ(shown.at(1, 400).r, 8);
+    EXPECT_EQ(shown.at(1, 400).b, 10);
 
-    // Let the note settle, then drag.
+    // Let the note settle, then click.
     while (audio->blocks() < 120) run_timers(1);
-    const size_t dragged_at = audio->blocks();
-    drag_gain_knob_up();
+    const size_t clicked_at = audio->blocks();
+    click_next_sound();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((host.sent_count.load() == 0 || host.received().back().type != kEnd) &&
-           std::chrono::steady_clock::now() < deadline)
-        run_timers(1);
+    while (preset() == 0.0 && std::chrono::steady_clock::now() < deadline) run_timers(1);
+    audio->retrigger();
     const size_t heard_by = audio->blocks();
-    // Half a second for the gain's smoothing to arrive.
     while (audio->blocks() < heard_by + 100) run_timers(1);
     audio->stop();
 
-    const std::vector<Sent> sent = host.received();
-    expect_one_gesture(sent, kGainId);
-    // Each step of 10 px is a thirtieth of the travel; the three steps move a tenth.
-    for (size_t i = 2; i + 1 < sent.size(); ++i) EXPECT_GT(sent[i].value, sent[i - 1].value);
-    const double after = gain();
-    EXPECT_NEAR(after, before + 0.1, 1e-4);
-    EXPECT_EQ(host.flush_requests.load(), 0);  // it was processing: the next block took them
-    // Louder by the difference of the gains the host shows.
-    char text[CLAP_NAME_SIZE] = {};
-    ASSERT_TRUE(params->value_to_text(plugin, kGainId, before, text, sizeof text));
-    const double db_before = std::strtod(text, nullptr);
-    ASSERT_TRUE(params->value_to_text(plugin, kGainId, after, text, sizeof text));
-    const double decibels = std::strtod(text, nullptr) - db_before;
-    EXPECT_GT(decibels, 2.0) << text;
-    const double louder = audio->rms(heard_by + 60, heard_by + 100) / audio->rms(dragged_at - 40, dragged_at);
-    EXPECT_NEAR(louder, std::pow(10.0, decibels / 20.0), 0.05 * louder) << text;
+    // Every update as begin, value, end, in order; the "Preset" parameter last.
+    const std::vector<Sent> got = host.received();
+    ASSERT_GE(got.size(), 6u);
+    ASSERT_EQ(got.size() % 3, 0u);
+    for (size_t i = 0; i < got.size(); i += 3) {
+        EXPECT_EQ(got[i].type, kBegin);
+        EXPECT_EQ(got[i + 1].type, kValue);
+        EXPECT_EQ(got[i + 2].type, kEnd);
+        EXPECT_EQ(got[i].id, got[i + 1].id);
+        EXPECT_EQ(got[i].id, got[i + 2].id);
+    }
+    EXPECT_EQ(got[got.size() - 2], (Sent{kValue, kPresetId, double(next_after_init())}));
+    EXPECT_EQ(preset(), double(next_after_init()));
+    EXPECT_EQ(host.flush_requests.load(), 0);  // it was processing: the next blocks took them
+    // The new sound plays and sounds unlike Init.
+    const double before = audio->rms(clicked_at - 40, clicked_at);
+    const double after = audio->rms(heard_by + 60, heard_by + 100);
+    EXPECT_GT(after, 1e-4);
+    EXPECT_GT(std::fabs(20.0 * std::log10(after / before)), 1.0) << before << " " << after;
 
-    // The knob draws the new value: its arc now reaches past the old end.
     run_timers(5);
-    const ui::Image moved = screenshot("clap_editor_after_drag.png");
-    const auto arc = gain_arc_at(moved, before + 0.05);
-    EXPECT_GT(arc.r, 200);
-    EXPECT_LT(arc.b, 120);
+    screenshot("clap_editor_after_click.png");
     gui->destroy(plugin);
     EXPECT_TRUE(host.timers.empty());
     plugin->deactivate(plugin);
 }
 
-TEST_F(ClapEditor, WhenTheHostIsNotProcessingADragAsksItToFlush) {
-    const double before = gain();
+TEST_F(ClapEditor, WhenTheHostIsNotProcessingAClickAsksItToFlush) {
     open_editor();
     run_timers(10);
-    drag_gain_knob_up();
+    click_next_sound();
     EXPECT_GE(host.flush_requests.load(), 1);
-    EXPECT_EQ(gain(), before);  // the host has not flushed yet
+    EXPECT_EQ(preset(), 0.0);  // the host has not flushed yet
 
     const offline_host::EventList none(0);
     params->flush(plugin, none.list(), &host.out);
-    expect_one_gesture(host.received(), kGainId);
-    EXPECT_NEAR(gain(), before + 0.1, 1e-4);
     const size_t sent = host.received().size();
+    ASSERT_GE(sent, 6u);
+    EXPECT_EQ(host.received()[sent - 2], (Sent{kValue, kPresetId, double(next_after_init())}));
+    EXPECT_EQ(preset(), double(next_after_init()));
     params->flush(plugin, none.list(), &host.out);
     EXPECT_EQ(host.received().size(), sent);  // each gesture goes out once
     gui->destroy(plugin);
-}
-
-TEST_F(ClapEditor, AKeyOfTheKeyboardSoundsWhileHeldAndStopsOnReleaseAndOnClose) {
-    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, AudioThread::kBlock));
-    auto audio = std::make_unique<AudioThread>(plugin, host, false);
-    open_editor();
-    run_timers(10);
-    auto wait_blocks = [&](size_t n) {
-        const size_t until = audio->blocks() + n;
-        while (audio->blocks() < until) run_timers(1);
-    };
-    auto last = [&](size_t n) { return audio->rms(audio->blocks() - n, audio->blocks()); };
-    wait_blocks(40);
-    const double silence = last(40);
-
-    const ui::Point c4 = key_centre(60);
-    pointer_to(int(c4.x), int(c4.y));
-    button(true, int(c4.x), int(c4.y));
-    wait_blocks(100);
-    const double held = last(40);
-    screenshot("clap_editor_key_held.png");
-    button(false, int(c4.x), int(c4.y));
-    wait_blocks(400);  // past the release of the amplitude envelope and the effects' tails
-    const double released = last(40);
-
-    button(true, int(c4.x), int(c4.y));
-    wait_blocks(100);
-    const double held_again = last(40);
-    gui->destroy(plugin);  // closed with the key down
-    wait_blocks(400);
-    const double closed = last(40);
-    audio->stop();
-
-    EXPECT_LT(silence, 1e-6);
-    EXPECT_GT(held, 1e-3);
-    EXPECT_GT(held_again, 1e-3);
-    EXPECT_LT(released, held * 1e-3) << "the key's note outlived its release";
-    EXPECT_LT(closed, held * 1e-3) << "the key's note outlived the editor";
-    EXPECT_TRUE(host.timers.empty());
-    plugin->deactivate(plugin);
 }
 
 TEST_F(ClapEditor, OpensAndClosesFiftyTimes) {

@@ -309,13 +309,4 @@ TEST(DefaultRoutings, NeverUseAftertouchOnCyclesWithRandomMasking) {
     }
 }
 
-TEST(PresetBrowserFilter, IsClearOnlyWithoutSearchTypeOrTags) {
-    EXPECT_TRUE(browser_filter_is_clear({}));
-    EXPECT_TRUE(browser_filter_is_clear({" \t \xE3\x80\x80", 0, kAnyCategory}));
-    EXPECT_FALSE(browser_filter_is_clear({" bell ", 0, kAnyCategory}));
-    EXPECT_FALSE(browser_filter_is_clear({"", kShort, kAnyCategory}));
-    EXPECT_FALSE(browser_filter_is_clear({"", 0, uint8_t(PresetCategory::Init)}));
-    EXPECT_FALSE(browser_filter_is_clear({"\xFF", 0, kAnyCategory}));
-}
-
 }  // namespace

@@ -1,7 +1,8 @@
 // The built Vorlix.vst3's editor opened the way a VST3 host opens it: the module loaded from its
 // bundle, the view embedded in a stand-in X11 window (under Xvfb) through IPlugView, driven by the
 // run loop of the host's frame (a timer and the editor's X11 connection), resized and scaled by
-// the host, its Gain knob dragged, and heard on the audio thread.
+// the host, clicked (the preset selector's next button loads the next factory sound), and heard on
+// the audio thread.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -23,14 +24,13 @@
 
 #include "host.h"
 #include "instance.h"
-#include "src/editor/gallery.h"
+#include "src/editor/editor_state.h"
+#include "src/editor/preset_browser.h"
 #include "ui/backend/png.h"
 
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include "x11_pointer.h"
 
 namespace {
 
@@ -205,6 +205,8 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     size_t blocks() const { return blocks_.load(std::memory_order_acquire); }
+    // Plays the note again at the next block (a loaded sound silences the voices).
+    void retrigger() { retrigger_.store(true); }
     double rms(size_t from, size_t to) const {
         double sum = 0.0;
         for (size_t b = from; b < to; ++b) sum += block_power_[b];
@@ -229,7 +231,7 @@ private:
             for (auto [id, value] : values) changes.add(id, {{0, value}});
             const double automated = automated_value_.exchange(-1.0, std::memory_order_acq_rel);
             if (automated >= 0.0) changes.add(automated_id_.load(), {{0, automated}});
-            instance_.process(block, &changes, b == 0 ? &note_on : nullptr);
+            instance_.process(block, &changes, b == 0 || retrigger_.exchange(false) ? &note_on : nullptr);
             double power = 0.0;
             for (float s : block.channel(0)) power += double(s) * s;
             block_power_[b] = power / kBlock;
@@ -246,8 +248,12 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<v3_param_id> automated_id_{0};
     std::atomic<double> automated_value_{-1.0};
+    std::atomic<bool> retrigger_{false};
     std::thread thread_;
 };
+
+// The sound after Init in the browse order.
+uint8_t next_after_init() { return vorlix::browse_order(vorlix::factory_ids())[1]; }
 
 size_t open_descriptors() {
     return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
@@ -296,6 +302,8 @@ protected:
         ASSERT_EQ(api(instance->controller)->set_component_handler(instance->controller, handler.handler()), kOk);
         gain_id = instance->param_id("Gain");
         ASSERT_NE(gain_id, 0xFFFFFFFFu);
+        preset_id = instance->param_id("Preset");
+        ASSERT_NE(preset_id, 0xFFFFFFFFu);
     }
 
     void resize_parent(int width, int height) {
@@ -352,12 +360,29 @@ protected:
         return {attributes.width, attributes.height};
     }
     void send_click(int x, int y) {
-        for (bool press : {true, false}) x11_pointer::button(display, editor_window(), press, x, y);
+        const ::Window target = editor_window();
+        ASSERT_NE(target, 0u);
+        for (bool press : {true, false}) {
+            XEvent e{};
+            e.xbutton.type = press ? ButtonPress : ButtonRelease;
+            e.xbutton.display = display;
+            e.xbutton.window = target;
+            e.xbutton.root = DefaultRootWindow(display);
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.button = Button1;
+            e.xbutton.same_screen = True;
+            e.xbutton.state = press ? 0 : Button1Mask;
+            XSendEvent(display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+        }
+        XSync(display, False);
     }
-    // Three steps of 10 px up on the gallery's Gain knob: a tenth of its travel.
-    void drag_gain_knob_up() {
-        x11_pointer::drag_vertically(display, editor_window(), int(vorlix::kGalleryGainKnob.x),
-                                     int(vorlix::kGalleryGainKnob.y), 3, -10, [&] { run(3); });
+    // The preset selector's "›": the header's left padding (3 + 13), the title block (200), a
+    // spacing of 12, then the selector of 300 with 4 of padding; the button is 28 wide.
+    static constexpr int kNextX = 3 + 13 + 200 + 12 + 300 - 4 - 14, kNextY = 26;
+    void click_next_sound() {
+        send_click(kNextX, kNextY);
+        run(6);
     }
 
     // The editor window's pixels, saved as a PNG next to the test for looking at.
@@ -389,14 +414,6 @@ protected:
         return out;
     }
 
-    double gain() { return instance->value("Gain"); }
-    std::string gain_text(double normalized) {
-        v3_str_128 text{};
-        EXPECT_EQ(api(instance->controller)->get_parameter_string_for_value(instance->controller, gain_id, normalized, text),
-                  kOk);
-        return utf8(text);
-    }
-
     static Module* module_;
     v3_plugin_factory** factory_ = nullptr;
     HostContext context{false};  // no run loop here: the view takes the frame's
@@ -404,6 +421,7 @@ protected:
     EditHandler handler;
     std::unique_ptr<Instance> instance;
     v3_param_id gain_id = 0;
+    v3_param_id preset_id = 0;
     v3_plugin_view** view = nullptr;
     Display* display = nullptr;
     ::Window parent = 0;
@@ -427,12 +445,12 @@ TEST_F(Vst3Editor, OpensEmbeddedAt1120By800OnTheFramesRunLoop) {
     EXPECT_GE(frame.inputs[0].second, 0);
     run(10);
     EXPECT_EQ(window_size(), std::make_pair(1120, 800));
-    // The page's background, drawn through the plug-in's own OpenGL context.
+    // The root background, drawn through the plug-in's own OpenGL context, shows in the margin.
     const ui::Image shown = screenshot("vst3_editor.png");
     ASSERT_EQ(shown.width, 1120);
     ASSERT_EQ(shown.height, 800);
-    EXPECT_EQ(shown.at(1100, 780).r, 8);
-    EXPECT_EQ(shown.at(1100, 780).b, 10);
+    EXPECT_EQ(shown.at(1, 400).r, 8);
+    EXPECT_EQ(shown.at(1, 400).b, 10);
 
     ASSERT_EQ(api(view)->removed(view), kOk);
     EXPECT_TRUE(frame.timers.empty());
@@ -481,65 +499,62 @@ TEST_F(Vst3Editor, FollowsTheHostsContentScaleAndResizes) {
     EXPECT_EQ(window_size(), std::make_pair(1400, 1000));
     const ui::Image shown = screenshot("vst3_editor_resized.png");
     ASSERT_EQ(shown.width, 1400);
-    EXPECT_EQ(shown.at(1390, 990).r, 8) << "the page's background reaches the new corner";
-    EXPECT_EQ(shown.at(1390, 990).b, 10);
+    EXPECT_EQ(shown.at(1398, 500).r, 8) << "the root background reaches the new right edge";
+    EXPECT_EQ(shown.at(1398, 500).b, 10);
     EXPECT_EQ(api(view)->on_size(view, nullptr), V3_INVALID_ARG);
 }
 
-TEST_F(Vst3Editor, AKnobDragReachesTheHostAsBeginPerformsEndAndTheAudioThreadHearsIt) {
-    const double before = gain();
-    ASSERT_EQ(gain_text(before), "0 dB");
+TEST_F(Vst3Editor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt) {
+    ASSERT_EQ(instance->value("Preset"), 0.0);
     instance->activate(48000.0, AudioThread::kBlock);
     auto audio = std::make_unique<AudioThread>(*instance, handler);
 
     open_view();
     run(10);
-    // Let the note settle, then drag.
+    // Let the note settle, then click.
     while (audio->blocks() < 120) run(1);
-    const size_t dragged_at = audio->blocks();
-    drag_gain_knob_up();
-    ASSERT_GE(handler.edits.size(), 3u);
-    EXPECT_EQ(handler.edits.front().kind, 'b');
-    EXPECT_EQ(handler.edits.back().kind, 'e');
-    for (size_t i = 1; i + 1 < handler.edits.size(); ++i) {
-        EXPECT_EQ(handler.edits[i].kind, 'p');
-        EXPECT_EQ(handler.edits[i].id, gain_id);
-    }
-    const double expected = handler.edits[handler.edits.size() - 2].value;
-    EXPECT_NEAR(expected, before + 0.1, 1e-4);
-    EXPECT_FLOAT_EQ(float(gain()), float(expected)) << "the controller follows at once";
+    const size_t clicked_at = audio->blocks();
+    click_next_sound();
+    const double expected = double(next_after_init()) / 149.0;
+    EXPECT_NEAR(instance->value("Preset"), expected, 1e-6) << "the controller follows at once";
+    audio->retrigger();
     const size_t heard_by = audio->blocks();
-    // Half a second for the gain's smoothing to arrive.
     while (audio->blocks() < heard_by + 100) run(1);
     audio->stop();
-    screenshot("vst3_editor_after_drag.png");
-    const size_t edits = handler.edits.size();
+    screenshot("vst3_editor_after_click.png");
+    const size_t sent = handler.edits.size();
     close_view();
-    EXPECT_EQ(handler.edits.size(), edits) << "closing ends no gesture twice";
+    EXPECT_EQ(handler.edits.size(), sent) << "closing ends no gesture twice";
 
-    // Louder by the gain the host shows for the new value.
-    const double decibels = std::strtod(gain_text(expected).c_str(), nullptr);
-    const double louder = audio->rms(heard_by + 60, heard_by + 100) / audio->rms(dragged_at - 40, dragged_at);
-    EXPECT_GT(decibels, 2.0);
-    EXPECT_NEAR(louder, std::pow(10.0, decibels / 20.0), 0.05 * louder) << decibels << " dB";
-    // The processor holds the value: its state, read back into the controller, has it.
-    ASSERT_EQ(api(instance->controller)->set_parameter_normalised(instance->controller, gain_id, before), kOk);
-    MemoryStream state(instance->component_state());
-    ASSERT_EQ(api(instance->controller)->set_component_state(instance->controller, state.stream()), kOk);
-    EXPECT_FLOAT_EQ(float(gain()), float(expected));
+    // Every update as begin, perform, end, in order; the "Preset" parameter last.
+    const auto& edits = handler.edits;
+    ASSERT_GE(edits.size(), 6u);
+    ASSERT_EQ(edits.size() % 3, 0u);
+    for (size_t i = 0; i < edits.size(); i += 3) {
+        EXPECT_EQ(edits[i].kind, 'b');
+        EXPECT_EQ(edits[i + 1].kind, 'p');
+        EXPECT_EQ(edits[i + 2].kind, 'e');
+        EXPECT_EQ(edits[i].id, edits[i + 1].id);
+        EXPECT_EQ(edits[i].id, edits[i + 2].id);
+    }
+    EXPECT_EQ(edits[edits.size() - 2].id, preset_id);
+    EXPECT_NEAR(edits[edits.size() - 2].value, expected, 1e-6);  // sent as a 32-bit float
+    // The new sound plays and sounds unlike Init.
+    const double before = audio->rms(clicked_at - 40, clicked_at);
+    const double after = audio->rms(heard_by + 60, heard_by + 100);
+    EXPECT_GT(after, 1e-4);
+    EXPECT_GT(std::fabs(20.0 * std::log10(after / before)), 1.0) << before << " " << after;
 }
 
 TEST_F(Vst3Editor, InputIsHandledWhenItArrivesWithoutWaitingForTheTimer) {
     open_view();
     run(10);
-    // A click on the Gain knob, the pointer on it: its press begins a gesture, its release ends it.
-    x11_pointer::move_to(display, int(vorlix::kGalleryGainKnob.x), int(vorlix::kGalleryGainKnob.y));
-    send_click(int(vorlix::kGalleryGainKnob.x), int(vorlix::kGalleryGainKnob.y));
+    send_click(kNextX, kNextY);
     // Only the watched connection wakes the host now; its timers stay still.
-    for (int i = 0; i < 50 && handler.edits.size() < 2; ++i) frame.turn(20, false);
-    ASSERT_EQ(handler.edits.size(), 2u);
+    for (int i = 0; i < 50 && handler.edits.size() < 3; ++i) frame.turn(20, false);
+    ASSERT_GE(handler.edits.size(), 3u);
     EXPECT_EQ(handler.edits[0].kind, 'b');
-    EXPECT_EQ(handler.edits[1].kind, 'e');
+    EXPECT_EQ(handler.edits[2].kind, 'e');
 }
 
 TEST_F(Vst3Editor, RedrawsAfterAudioBlocksWhenTheHostChangesAValue) {

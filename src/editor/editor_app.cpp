@@ -1,0 +1,14 @@
+#include "src/editor/editor_app.h"
+
+#include "src/editor/editor_update.h"
+#include "src/editor/root_view.h"
+
+namespace vorlix {
+
+ui::Task VorlixEditor::update(EditorMessage message) { return update_editor(state_, std::move(message)); }
+
+ui::Element<EditorMessage> VorlixEditor::view(ui::Size window) const { return view_editor(state_, window); }
+
+std::vector<ui::Subscription<EditorMessage>> VorlixEditor::subscriptions() const { return editor_subscriptions(state_); }
+
+}  // namespace vorlix

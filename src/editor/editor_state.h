@@ -1,0 +1,75 @@
+#pragma once
+// The editor's state: `VorlixGui` and its shell part `ShellState` (header, preset browser,
+// keyboards, pending factory sound), built when the host opens the editor. GUI thread only.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "framework/editor/editor.h"
+#include "korvane/osc_buffer.h"
+#include "src/editor/editor_messages.h"
+#include "src/editor/preset_browser.h"
+#include "src/engine/computer_keyboard.h"
+#include "src/engine/live_values.h"
+#include "src/engine/note_input.h"
+#include "src/params/instrument_params.h"
+#include "src/presets/clipboard.h"
+#include "ui/click.h"
+
+namespace vorlix {
+
+struct EditorInitData;
+
+struct ShellState {
+    PresetBrowserState browser;
+    std::array<bool, 128> held_keys{};
+    plug::EditorContext* context = nullptr;
+    std::shared_ptr<NoteInput> note_input;
+    std::shared_ptr<std::atomic<float>> ui_zoom;
+    std::optional<ComputerKeyboard> computer_keyboard;  // standalone only
+    float keyboard_height = 64.0f;
+    uint8_t pending_preset = kNoFactoryPreset;
+    uint8_t pending_ticks = 0;
+    std::optional<std::pair<uint8_t, uint8_t>> key_range;
+    bool keyboard_alt_colours = false;
+};
+
+// What the editor's update reaches besides its state: the clock that notices expire by and the
+// system clipboard. Tests pass their own.
+struct EditorServices {
+    const ui::Clock* clock = nullptr;
+    presets::Clipboard* clipboard = nullptr;
+};
+
+struct VorlixGui {
+    ModUiState modulation;
+    FxPageState fx_page;
+    ShellState shell;
+    std::shared_ptr<params::InstrumentParams> params;
+    std::shared_ptr<NoteInput> note_input;
+    std::shared_ptr<korvane::OscBuffer> scope;
+    std::shared_ptr<LiveValues> train_display;
+    std::shared_ptr<LiveValues> source_levels;
+    std::shared_ptr<LiveValues> mod_offsets;
+    EditorPage page = kMainPage;
+    std::array<float, 3> train_readout{0.0f, -1.0f, 0.0f};  // rate Hz, burst step, mask history
+    bool modified = false;
+    EditorServices services;
+};
+
+ShellState init_shell_state(plug::EditorContext& context, std::shared_ptr<NoteInput> note_input,
+                            std::shared_ptr<std::atomic<float>> ui_zoom, const std::vector<uint8_t>& factory_ids);
+VorlixGui init_editor_state(const EditorInitData& data, plug::EditorContext& context);
+
+// "SYNTH_PAGE" as an unsigned decimal (one leading plus allowed); unset or invalid gives 0.
+EditorPage start_page_from_env();
+EditorPage parse_start_page(const char* text);
+
+// The factory ids 0..149.
+std::vector<uint8_t> factory_ids();
+
+}  // namespace vorlix

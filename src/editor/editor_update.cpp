@@ -1,0 +1,350 @@
+#include "src/editor/editor_update.h"
+
+#include <cmath>
+
+#include "src/presets/apply_sound.h"
+#include "src/presets/factory_bank.h"
+
+namespace vorlix {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+void show_notice(VorlixGui& g, std::string text, bool warning) {
+    g.modulation.clock = g.services.clock;
+    lumbrel::show_notice_owned(g.modulation, std::move(text), warning);
+}
+
+void set_page(VorlixGui& g, EditorPage page) {
+    g.page = page;
+    g.modulation.hovered_row.reset();
+    g.modulation.hovered_target = lumbrel::kNoDest;
+    g.modulation.flash_until.reset();
+}
+
+presets::Clipboard* clipboard(VorlixGui& g) { return g.services.clipboard; }
+
+void load_factory_sound(VorlixGui& g, uint8_t id) {
+    auto& p = *g.params;
+    const auto list = presets::sound_param_updates(p, presets::factory_sound(presets::factory_preset(id)), id);
+    send_param_updates(*g.shell.context, list);
+    p.reset_request.store(true, std::memory_order_release);
+}
+
+void tick_refresh(VorlixGui& g) {
+    for (size_t i = 0; i < g.train_readout.size(); ++i)
+        g.train_readout[i] = g.train_display ? g.train_display->load(i) : 0.0f;
+    const uint8_t cur = current_factory_id(*g.params);
+    g.modified = params_differ(
+        presets::sound_param_updates(*g.params, presets::factory_sound(presets::factory_preset(cur)), cur));
+}
+
+void pending_step(ShellState& s, uint8_t cur) {
+    if (s.pending_preset == kNoFactoryPreset) return;
+    if (s.pending_preset == cur || s.pending_ticks == 0) s.pending_preset = kNoFactoryPreset;
+    else --s.pending_ticks;
+}
+
+void push_note(ShellState& s, PackedNoteEvent e) {
+    if (s.note_input) push_note_event(*s.note_input, e);
+}
+
+void toggle_formant(VorlixGui& g, uint64_t index) {
+    auto& p = *g.params;
+    plug::BoolParam* on[] = {&p.f1_on, &p.f2_on, &p.f3_on};
+    if (index > 2) return;
+    plug::BoolParam& param = *on[index];
+    auto& ctx = *g.shell.context;
+    ctx.begin_gesture(param);
+    ctx.set_normalized(param, param.normalized_value() >= 0.5f ? 0.0f : 1.0f);
+    ctx.end_gesture(param);
+}
+
+void click_mask_step(VorlixGui& g, uint64_t step) {
+    auto& p = *g.params;
+    if (step > 15) return;
+    auto& ctx = *g.shell.context;
+    plug::Param* target = nullptr;
+    float normalized = 0.0f;
+    if (p.mask.plain_value() == float(params::MaskMode::Random)) {
+        target = &p.mask_prob;
+        normalized = p.mask_prob.plain_to_normalized(float(step + 1) * 0.0625f);
+    } else {
+        target = &p.mask_pat;
+        const int pattern = int(p.mask_pat.plain_value()) ^ (1 << step);
+        normalized = p.mask_pat.plain_to_normalized(float(pattern));
+    }
+    ctx.begin_gesture(*target);
+    ctx.set_normalized(*target, normalized);
+    ctx.end_gesture(*target);
+}
+
+}  // namespace
+
+uint8_t current_factory_id(const params::InstrumentParams& params) {
+    const int id = int(params.preset.plain_value());
+    return id >= 1 && id <= 149 ? uint8_t(id) : 0;
+}
+
+void send_param_gesture(plug::EditorContext& context, const ParamGesture& g) {
+    if (!g.target.param) return;
+    const plug::Param& p = *g.target.param;
+    switch (g.kind) {
+        case ParamGesture::Kind::Begin: context.begin_gesture(p); break;
+        case ParamGesture::Kind::Set: context.set_normalized(p, g.normalized); break;
+        case ParamGesture::Kind::End: context.end_gesture(p); break;
+        case ParamGesture::Kind::SetOnce:
+            context.begin_gesture(p);
+            context.set_normalized(p, g.normalized);
+            context.end_gesture(p);
+            break;
+    }
+}
+
+void send_param_updates(plug::EditorContext& context, const std::vector<ParamUpdate>& updates) {
+    for (const ParamUpdate& u : updates) {
+        context.begin_gesture(*u.target);
+        context.set_normalized(*u.target, u.normalized);
+        context.end_gesture(*u.target);
+    }
+}
+
+bool params_differ(const std::vector<ParamUpdate>& updates) {
+    for (const ParamUpdate& u : updates) {
+        const plug::Param& p = *u.target;
+        const float wanted = p.plain_to_normalized(p.normalized_to_plain(u.normalized));
+        // The unmodulated value: host modulation must not switch the mark on.
+        if (std::fabs(wanted - p.normalized_value()) > 1e-4f) return true;
+    }
+    return false;
+}
+
+std::pair<uint8_t, ui::Task> update_shell(ShellState& s, const ShellMessage& message, uint8_t cur) {
+    return std::visit(
+        Overloaded{
+            [&](const shell::Tick&) -> std::pair<uint8_t, ui::Task> {
+                pending_step(s, cur);
+                if (s.note_input) s.held_keys = held_note_flags(*s.note_input);
+                return {kShellTicked, ui::Task::none()};
+            },
+            [&](const shell::WindowResized&) -> std::pair<uint8_t, ui::Task> {
+                if (s.context) s.context->record_window_size();
+                return {kShellNothing, ui::Task::none()};
+            },
+            [&](const shell::SetUiScale& m) -> std::pair<uint8_t, ui::Task> {
+                if (!(m.scale > 0.0f) || !std::isfinite(m.scale)) return {kShellNothing, ui::Task::none()};
+                if (s.context) s.context->set_user_scale(m.scale);
+                if (s.ui_zoom) s.ui_zoom->store(m.scale);
+                return {kShellNothing, ui::Task::none()};
+            },
+            [&](const shell::Browser& m) -> std::pair<uint8_t, ui::Task> {
+                const uint8_t id_in = s.pending_preset != kNoFactoryPreset ? s.pending_preset : cur;
+                auto [id, task] = update_preset_browser(s.browser, m.message, id_in);
+                if (id == kNoFactoryPreset) return {kShellNothing, std::move(task)};
+                s.pending_preset = id;
+                s.pending_ticks = 30;
+                return {id, std::move(task)};
+            },
+            [&](const shell::KeyPressed& m) -> std::pair<uint8_t, ui::Task> {
+                push_note(s, pack_note_on(uint8_t(m.note & 0x7F), 0.7f));
+                return {kShellNothing, ui::Task::none()};
+            },
+            [&](const shell::KeyReleased& m) -> std::pair<uint8_t, ui::Task> {
+                push_note(s, pack_note_off(uint8_t(m.note & 0x7F)));
+                return {kShellNothing, ui::Task::none()};
+            },
+            [&](const shell::ComputerKey& m) -> std::pair<uint8_t, ui::Task> {
+                if (!s.computer_keyboard) return {kShellNothing, ui::Task::none()};
+                ComputerKeyboard& kb = *s.computer_keyboard;
+                const ComputerKeyEvent& e = m.event;
+                if (e.kind == ComputerKeyEvent::ReleaseAll) {
+                    for (auto& slot : kb.slots) {
+                        if (!slot.pressed) continue;
+                        slot.pressed = false;
+                        push_note(s, pack_note_off(slot.note));
+                    }
+                } else if (auto note = e.kind == ComputerKeyEvent::Up ? keyboard_key_up(kb, e.key)
+                                                                       : keyboard_key_down(kb, e.key)) {
+                    push_note(s, *note);
+                }
+                return {kShellNothing, ui::Task::none()};
+            },
+        },
+        message);
+}
+
+ui::Task update_editor(VorlixGui& g, EditorMessage message) {
+    return std::visit(
+        Overloaded{
+            [&](editor::Shell& m) -> ui::Task {
+                auto [code, task] = update_shell(g.shell, m.message, current_factory_id(*g.params));
+                if (code == kShellTicked) tick_refresh(g);
+                else if (code != kShellNothing) load_factory_sound(g, code);
+                return std::move(task);
+            },
+            [&](editor::Param& m) -> ui::Task {
+                send_param_gesture(*g.shell.context, m.gesture);
+                return ui::Task::none();
+            },
+            [&](editor::Copy&) -> ui::Task {
+                presets::Clipboard* cb = clipboard(g);
+                auto r = cb ? presets::copy_sound_to_clipboard(*g.params, *cb)
+                            : plug::Result<plug::Ok>(plug::Error{"no clipboard is available"});
+                if (r) show_notice(g, kCopiedNotice, false);
+                else show_notice(g, "Copy failed: " + r.error(), true);
+                return ui::Task::none();
+            },
+            [&](editor::Paste&) -> ui::Task {
+                presets::Clipboard* cb = clipboard(g);
+                auto r = cb ? presets::paste_sound_from_clipboard(*cb)
+                            : plug::Result<presets::SoundSnapshot>(plug::Error{"no clipboard is available"});
+                if (!r) {
+                    show_notice(g, "Paste failed: " + r.error(), true);
+                    return ui::Task::none();
+                }
+                send_param_updates(*g.shell.context, presets::sound_param_updates(*g.params, *r, kNoFactoryPreset));
+                g.params->reset_request.store(true, std::memory_order_release);
+                show_notice(g, kPastedNotice, false);
+                return ui::Task::none();
+            },
+            [&](editor::SetPage& m) -> ui::Task {
+                set_page(g, m.page);
+                return ui::Task::none();
+            },
+            [&](editor::ToggleFormant& m) -> ui::Task {
+                toggle_formant(g, m.index);
+                return ui::Task::none();
+            },
+            [&](editor::MaskStepClicked& m) -> ui::Task {
+                click_mask_step(g, m.step);
+                return ui::Task::none();
+            },
+            [&](editor::Mod& m) -> ui::Task {
+                g.modulation.clock = g.services.clock;
+                auto action = lumbrel::update_modulation(g.modulation, m.message, g.params->mod);
+                if (!action) return ui::Task::none();
+                switch (action->kind) {
+                    case ModAction::Kind::Forward: send_param_gesture(*g.shell.context, action->gesture); break;
+                    case ModAction::Kind::Apply: send_param_updates(*g.shell.context, action->updates); break;
+                    case ModAction::Kind::OpenModPage: set_page(g, kModPage); break;
+                }
+                return ui::Task::none();
+            },
+            [&](editor::FxPage& m) -> ui::Task {
+                FxPageAction action = lumbrel::update_fx_page(g.fx_page, m.message, g.params->fx);
+                switch (action.kind) {
+                    case FxPageAction::Kind::Forward: send_param_gesture(*g.shell.context, action.gesture); break;
+                    case FxPageAction::Kind::Apply: send_param_updates(*g.shell.context, action.updates); break;
+                    case FxPageAction::Kind::Nothing: break;
+                }
+                return ui::Task::none();
+            },
+        },
+        message);
+}
+
+std::optional<PresetBrowserMessage> browser_key_filter(const ui::Event& event, ui::Status status) {
+    auto* k = std::get_if<ui::KeyPressed>(&event);
+    if (!k) return std::nullopt;
+    switch (k->key.named) {
+        case ui::NamedKey::Enter:
+            if (status == ui::Status::Captured) return std::nullopt;
+            return browser::Confirm{};
+        case ui::NamedKey::ArrowDown: return browser::Step{true};
+        case ui::NamedKey::ArrowUp: return browser::Step{false};
+        case ui::NamedKey::Escape: return browser::Cancel{};
+        default: return std::nullopt;
+    }
+}
+
+namespace {
+std::optional<char32_t> computer_key_character(ui::PhysicalKey key) {
+    using P = ui::PhysicalKey;
+    switch (key) {
+        case P::A: return 'a';
+        case P::W: return 'w';
+        case P::S: return 's';
+        case P::E: return 'e';
+        case P::D: return 'd';
+        case P::F: return 'f';
+        case P::T: return 't';
+        case P::G: return 'g';
+        case P::Y: return 'y';
+        case P::H: return 'h';
+        case P::U: return 'u';
+        case P::J: return 'j';
+        case P::K: return 'k';
+        case P::O: return 'o';
+        case P::L: return 'l';
+        case P::P: return 'p';
+        case P::Semicolon: return ';';
+        case P::Quote: return '\'';
+        case P::Z: return 'z';
+        case P::X: return 'x';
+        default: return std::nullopt;
+    }
+}
+}  // namespace
+
+std::optional<ComputerKeyEvent> computer_key_filter(const ui::Event& event, ui::Status status) {
+    if (std::holds_alternative<ui::WindowFocusLost>(event)) return ComputerKeyEvent{ComputerKeyEvent::ReleaseAll, 0};
+    if (auto* p = std::get_if<ui::KeyPressed>(&event)) {
+        if (status == ui::Status::Captured || p->key.repeat || p->key.modifiers.ctrl || p->key.modifiers.alt)
+            return std::nullopt;
+        if (auto c = computer_key_character(p->key.physical)) return ComputerKeyEvent{ComputerKeyEvent::Down, *c};
+        return std::nullopt;
+    }
+    if (auto* r = std::get_if<ui::KeyReleased>(&event)) {
+        if (auto c = computer_key_character(r->key.physical)) return ComputerKeyEvent{ComputerKeyEvent::Up, *c};
+    }
+    return std::nullopt;
+}
+
+namespace {
+// Built in place: GCC 12 warns falsely about a copied variant that may hold a string.
+template <class T, class... A>
+EditorMessage shell_message(A&&... a) {
+    return EditorMessage(std::in_place_type<editor::Shell>,
+                         editor::Shell{ShellMessage(std::in_place_type<T>, std::forward<A>(a)...)});
+}
+}  // namespace
+
+std::vector<ui::Subscription<EditorMessage>> editor_subscriptions(const VorlixGui& g) {
+    std::vector<ui::Subscription<EditorMessage>> subs;
+    if (g.shell.computer_keyboard) {
+        subs.push_back([](const ui::Event& e, ui::Status s) -> std::optional<EditorMessage> {
+            if (auto k = computer_key_filter(e, s)) return shell_message<shell::ComputerKey>(*k);
+            return std::nullopt;
+        });
+    }
+    // The window shell's tick: a move to exactly (0, 0) after the audio thread ran.
+    subs.push_back([](const ui::Event& e, ui::Status) -> std::optional<EditorMessage> {
+        if (auto* m = std::get_if<ui::WindowMoved>(&e); m && m->position.x == 0.0f && m->position.y == 0.0f)
+            return shell_message<shell::Tick>();
+        return std::nullopt;
+    });
+    subs.push_back([](const ui::Event& e, ui::Status) -> std::optional<EditorMessage> {
+        if (std::holds_alternative<ui::WindowResized>(e)) return shell_message<shell::WindowResized>();
+        return std::nullopt;
+    });
+    if (g.shell.browser.open) {
+        subs.push_back([](const ui::Event& e, ui::Status s) -> std::optional<EditorMessage> {
+            if (auto m = browser_key_filter(e, s)) return shell_message<shell::Browser>(std::move(*m));
+            return std::nullopt;
+        });
+    }
+    subs.push_back(lumbrel::mod_drag_subscription<EditorMessage>(wrap_mod_message));
+    // Every left-button release ends a rack-row drag, wherever it happens.
+    subs.push_back([](const ui::Event& e, ui::Status) -> std::optional<EditorMessage> {
+        if (auto* r = std::get_if<ui::ButtonReleased>(&e); r && r->button == ui::MouseButton::Left)
+            return wrap_fx_page_message(FxPageMessage::released());
+        return std::nullopt;
+    });
+    return subs;
+}
+
+}  // namespace vorlix

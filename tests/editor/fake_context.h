@@ -1,0 +1,68 @@
+#pragma once
+// What the editor's tests give it in place of a host: a context that records every gesture, a
+// clipboard in memory and a clock moved by hand.
+#include <string>
+#include <vector>
+
+#include "framework/editor/editor.h"
+#include "src/editor/editor_state.h"
+#include "src/editor/instrument_editor.h"
+
+namespace vorlix::testing {
+
+struct GestureRecord {
+    enum Kind { Begin, Set, End } kind;
+    const plug::Param* param;
+    float value = 0.0f;
+    friend bool operator==(const GestureRecord&, const GestureRecord&) = default;
+};
+
+class RecordingContext final : public plug::EditorContext {
+public:
+    plug::PluginApi plugin_api() const override { return api; }
+    void begin_gesture(const plug::Param& p) override { log.push_back({GestureRecord::Begin, &p}); }
+    // Like a host, sets the parameter too.
+    void set_normalized(const plug::Param& p, float v) override {
+        log.push_back({GestureRecord::Set, &p, v});
+        if (apply) const_cast<plug::Param&>(p).set_normalized(v);
+    }
+    void end_gesture(const plug::Param& p) override { log.push_back({GestureRecord::End, &p}); }
+    float user_scale() const override { return scale; }
+    void set_user_scale(float s) override { scale = s; }
+    void record_window_size() override { ++size_records; }
+
+    plug::PluginApi api = plug::PluginApi::Clap;
+    std::vector<GestureRecord> log;
+    bool apply = true;
+    float scale = 1.0f;
+    int size_records = 0;
+};
+
+class FakeClipboard final : public presets::Clipboard {
+public:
+    plug::Result<plug::Ok> write(std::string_view t) override {
+        if (fail) return plug::Error{std::string(presets::kClipboardOccupiedError)};
+        text = std::string(t);
+        return plug::Ok{};
+    }
+    plug::Result<std::string> read() override {
+        if (fail) return plug::Error{std::string(presets::kClipboardEmptyError)};
+        return text;
+    }
+    std::string text;
+    bool fail = false;
+};
+
+// The shared handles of a plug-in, as it hands them to its editor.
+inline EditorInitData make_init_data() {
+    EditorInitData d;
+    d.params = params::new_instrument_params();
+    d.note_input = create_note_input();
+    d.scope = korvane::create_osc_buffer();
+    d.train_display = std::make_shared<LiveValues>(3);
+    d.source_levels = std::make_shared<LiveValues>(13);
+    d.mod_offsets = std::make_shared<LiveValues>(64);
+    return d;
+}
+
+}  // namespace vorlix::testing

@@ -1,0 +1,82 @@
+// The editor drawn offscreen: PNGs to look at, and pixel probes where fills are flat.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "src/editor/editor_app.h"
+#include "src/editor/editor_update.h"
+#include "tests/editor/fake_context.h"
+#include "ui/backend/offscreen.h"
+
+namespace vorlix {
+namespace {
+
+using testing::RecordingContext;
+
+std::string output_path(const std::string& name) {
+    const char* dir = std::getenv("EDITOR_TEST_OUTPUT");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
+
+class EditorRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto r = ui::OffscreenRenderer::create();
+        if (r.ok()) renderer = std::move(r.value());
+    }
+    static void TearDownTestSuite() { renderer.reset(); }
+    void SetUp() override {
+        if (!renderer) GTEST_SKIP() << "no offscreen OpenGL";
+        data = testing::make_init_data();
+    }
+
+    ui::Image render(ui::Size window, float scale, const std::string& name,
+                     const std::function<void(VorlixGui&)>& prepare = {}) {
+        auto program = std::make_unique<VorlixEditor>(init_editor_state(data, context));
+        if (prepare) prepare(program->state());
+        ui::UserInterface<EditorMessage> ui(std::move(program), window);
+        ui::Image img = renderer->render(ui, scale);
+        EXPECT_TRUE(ui::write_png(output_path(name), img).ok());
+        return img;
+    }
+
+    static std::unique_ptr<ui::OffscreenRenderer> renderer;
+    EditorInitData data;
+    RecordingContext context;
+};
+std::unique_ptr<ui::OffscreenRenderer> EditorRender::renderer;
+
+TEST_F(EditorRender, MainPageAtTheBaseSizeAndLarger) {
+    ui::Image img = render({1120, 800}, 1.0f, "main_1120x800.png");
+    // The root background shows in the 3 px margin at the left edge.
+    auto px = img.at(1, 400);
+    EXPECT_EQ(px.r, 8);
+    EXPECT_EQ(px.g, 9);
+    EXPECT_EQ(px.b, 10);
+    render({1680, 1200}, 1.0f, "main_1680x1200.png");
+    render({2240, 1600}, 1.0f, "main_2240x1600.png");
+}
+
+TEST_F(EditorRender, MainPageAtEveryUserZoom) {
+    for (float zoom : {0.5f, 0.75f, 0.9f, 1.25f}) render({1120, 800}, zoom, "main_zoom_" + std::to_string(int(zoom * 100)) + ".png");
+}
+
+TEST_F(EditorRender, BrowserOpenWithASearchAndWithNoMatch) {
+    render({1120, 800}, 1.0f, "browser_pad.png", [](VorlixGui& g) {
+        g.shell.browser.open = true;
+        g.shell.browser.filter.search = "pad";
+    });
+    render({1120, 800}, 1.0f, "browser_none.png", [](VorlixGui& g) {
+        g.shell.browser.open = true;
+        g.shell.browser.filter.search = "zzqqxx";
+    });
+}
+
+TEST_F(EditorRender, ModAndFxPagesShowTheTrainStrip) {
+    render({1120, 800}, 1.0f, "mod_page.png", [](VorlixGui& g) { g.page = kModPage; });
+    render({1120, 800}, 1.0f, "fx_page.png", [](VorlixGui& g) { g.page = kFxPage; });
+}
+
+}  // namespace
+}  // namespace vorlix

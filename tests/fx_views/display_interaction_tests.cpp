@@ -1,0 +1,339 @@
+// The displays' and the XY pad's mouse handling as gesture tables, each checked for balance: every
+// Begin gets exactly one End on the same parameter, whatever happens in between.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "display_harness.h"
+#include "lumbrel/panels/fx_panel.h"
+#include "lumbrel/panels/xy_pad.h"
+#include "lumbrel/widgets/open_gestures.h"
+#include "ui/widgets/flex.h"
+
+namespace {
+
+using namespace fx_test;
+namespace kfx = korvane::params::fx;
+
+struct FilterFixture : ::testing::Test {
+    FxParams fx = kfx::default_fx_params();
+    plug::FloatParam* cutoff = fx.filter.cutoff.get();
+    plug::FloatParam* res = fx.filter.res.get();
+    // The display sits 60 px below the window's top, so a handle above it is still in the window.
+    static constexpr float kTop = 60.0f;
+    DisplayUi ui{[this] {
+                     FilterResponseView v;
+                     v.height = 216.0f;
+                     v.cutoff_param = cutoff;
+                     v.resonance_param = res;
+                     v.cutoff = cutoff->value();
+                     v.resonance = res->value();
+                     v.mode = uint8_t(fx.filter.mode->index());
+                     return ui::Element<ParamGesture>(ui::column<ParamGesture>(ui::space(ui::kFill, kTop), filter_response_view(v)));
+                 },
+                 {416, 300}};
+    ui::Point handle() const {
+        const PlotArea plot{8.0f, kTop + 8.0f, 400.0f, 200.0f};
+        return filter_handle_point(plot, uint8_t(fx.filter.mode->index()), cutoff->value(), res->value());
+    }
+};
+
+TEST_F(FilterFixture, DragSetsCutoffSidewaysAndResonanceUpwards) {
+    res->set_plain(0.1f);
+    ui.ui->rebuild();
+    const ui::Point h = handle();
+    ui.move(h);
+    EXPECT_EQ(ui.cursor(), ui::CursorKind::Grab);
+    ui.press();
+    EXPECT_EQ(ui.cursor(), ui::CursorKind::Grabbing);
+    ui.move({h.x - 1000.0f, h.y - 80.0f});  // far left and 80 px up
+    ui.release();
+    EXPECT_EQ(kinds(ui.gestures()), (std::vector<G>{begin_on(cutoff), begin_on(res), set_on(cutoff), set_on(res),
+                                                    end_on(cutoff), end_on(res)}));
+    EXPECT_FLOAT_EQ(cutoff->plain_value(), 20.0f);  // the left edge, clamped to the range
+    EXPECT_NEAR(res->plain_value(), 0.6f, 1e-5f);   // 80 px: half the range
+    EXPECT_TRUE(ui.host().balanced());
+}
+
+TEST_F(FilterFixture, PressOutsideTheDisplayStartsNothing) {
+    res->set_plain(1.0f);  // +26 dB: the handle stands above the plot, outside the display
+    ui.ui->rebuild();
+    const ui::Point h = handle();
+    ASSERT_LT(h.y, kTop);
+    ASSERT_GT(h.y, 0.0f);
+    ui.click(h);
+    ui.move({h.x + 50.0f, h.y + 100.0f});
+    EXPECT_TRUE(ui.gestures().empty());
+}
+
+TEST_F(FilterFixture, ReleaseWithoutACursorEndsTheDrag) {
+    const ui::Point h = handle();
+    ui.move(h);
+    ui.press();
+    ui.move({h.x + 30.0f, h.y});
+    ui.leave();
+    ui.release();
+    EXPECT_TRUE(ui.host().balanced());
+    const size_t n = ui.gestures().size();
+    ui.move({h.x + 60.0f, h.y + 10.0f});  // the button is up: the handle no longer follows
+    EXPECT_EQ(ui.gestures().size(), n);
+}
+
+TEST_F(FilterFixture, DoubleClickResetsAndStartsNoDrag) {
+    cutoff->set_plain(500.0f);
+    res->set_plain(0.05f);
+    ui.ui->rebuild();
+    ui.double_click(handle());
+    const size_t n = ui.gestures().size();
+    EXPECT_FLOAT_EQ(cutoff->plain_value(), cutoff->default_value());
+    EXPECT_FLOAT_EQ(res->plain_value(), res->default_value());
+    ui.move({100.0f, 150.0f});
+    EXPECT_EQ(ui.gestures().size(), n);
+    EXPECT_TRUE(ui.host().balanced());
+}
+
+TEST(FilterReadOnly, IgnoresClicks) {
+    DisplayUi ui([] {
+        FilterResponseView v;
+        v.cutoff = 1000.0f;
+        return filter_response_view(v);
+    });
+    const ui::Point h = filter_handle_point({8, 8, 400, 200}, 0, 1000.0f, 0.0f);
+    ui.double_click(h);
+    ui.move(h);
+    ui.press();
+    ui.move({h.x + 40, h.y});
+    ui.release();
+    EXPECT_TRUE(ui.gestures().empty());
+    EXPECT_EQ(ui.cursor(), ui::CursorKind::Default);
+}
+
+struct DelayFixture : ::testing::Test {
+    FxParams fx = kfx::default_fx_params();
+    DisplayUi ui{[this] { return delay_taps_view(std::get<DelayTapsView>(fx_panel_model(FxKind::Delay, fx, {}, palette::accent, {}).display)); }};
+    DelayTapsInputs inputs() { return delay_taps_inputs(std::get<DelayTapsView>(fx_panel_model(FxKind::Delay, fx, {}, palette::accent, {}).display)); }
+    std::vector<ui::Point> points() {
+        const auto in = inputs();
+        return delay_tap_points(delay_taps_geometry({0, 0, 416, 216}, in), in);
+    }
+};
+
+TEST_F(DelayFixture, EchoPointEditsTimeAndFeedbackTogether) {
+    auto* time = fx.delay.time.get();
+    auto* fb = fx.delay.fb.get();
+    const auto p = points();
+    ASSERT_EQ(p.size(), 3u);
+    ui.move(p[0]);
+    ui.press();
+    ui.move({p[0].x + 60.0f, p[0].y - 20.0f});
+    ui.release();
+    EXPECT_EQ(kinds(ui.gestures()),
+              (std::vector<G>{begin_on(time), begin_on(fb), set_on(time), set_on(fb), end_on(time), end_on(fb)}));
+    EXPECT_GT(time->plain_value(), 0.3f);
+    EXPECT_GT(fb->plain_value(), 0.35f);
+}
+
+TEST_F(DelayFixture, LoopPointMovesOnlySideways) {
+    auto* lcut = fx.delay.lcut.get();
+    const auto p = points();
+    ui.move(p[1]);
+    ui.press();
+    ui.move({p[1].x + 100.0f, p[1].y + 50.0f});
+    ui.release();
+    EXPECT_EQ(kinds(ui.gestures()), (std::vector<G>{begin_on(lcut), set_on(lcut), end_on(lcut)}));
+    EXPECT_NEAR(lcut->plain_value(), 20.0f * std::pow(1000.0f, 0.25f), 0.5f);
+}
+
+TEST_F(DelayFixture, SyncSwitchedOnMidDragEndsTheEchoGesture) {
+    auto* time = fx.delay.time.get();
+    auto* fb = fx.delay.fb.get();
+    const auto p = points();
+    ui.move(p[0]);
+    ui.press();
+    ui.move({p[0].x + 20.0f, p[0].y});
+    fx.delay.sync->set_index(5);  // the host turns the sync on: the echo point goes
+    ui.ui->rebuild();
+    ui.move({p[0].x + 40.0f, p[0].y});
+    EXPECT_TRUE(ui.host().balanced());
+    const auto g = kinds(ui.gestures());
+    EXPECT_EQ(std::count(g.begin(), g.end(), end_on(time)), 1);
+    EXPECT_EQ(std::count(g.begin(), g.end(), end_on(fb)), 1);
+    ui.release();  // nothing more to end
+    EXPECT_TRUE(ui.host().balanced());
+}
+
+TEST(ReverbEcho, PreDelayHandleDragsToItsLimit) {
+    FxParams fx = kfx::default_fx_params();
+    auto* pre = fx.reverb.pre.get();
+    DisplayUi ui([&] { return reverb_echo_view(std::get<ReverbEchoView>(fx_panel_model(FxKind::Reverb, fx, {}, palette::accent, {}).display)); });
+    ui.move({8.0f, 108.0f});
+    ui.press();
+    ui.move({408.0f, 20.0f});  // the right edge asks for 2 s
+    ui.release();
+    EXPECT_EQ(kinds(ui.gestures()), (std::vector<G>{begin_on(pre), set_on(pre), end_on(pre)}));
+    EXPECT_FLOAT_EQ(pre->plain_value(), 0.25f);
+    // The handle then sits at 0.125 of the width.
+    ui.later();
+    ui.move({8.0f + 0.125f * 400.0f, 108.0f});
+    EXPECT_EQ(ui.cursor(), ui::CursorKind::Grab);
+}
+
+TEST(EqCurveInteraction, BandsDragAndReset) {
+    FxParams fx = kfx::default_fx_params();
+    auto& eq = fx.eq;
+    DisplayUi ui([&] {
+        EqCurveView v;
+        v.eq = &eq;
+        return eq_curve_view(v);
+    });
+    const PlotArea plot{8, 8, 400, 200};
+    auto handles = [&] { return eq_handle_points(plot, eq_values(eq)); };
+    // The mid peak dragged to the top edge and beyond: +24 dB, clamped by the range.
+    ui.move(handles()[2]);
+    ui.press();
+    ui.move({handles()[2].x, -50.0f});
+    ui.release();
+    EXPECT_EQ(kinds(ui.gestures()), (std::vector<G>{begin_on(eq.mfreq.get()), begin_on(eq.mgain.get()),
+                                                    set_on(eq.mfreq.get()), set_on(eq.mgain.get()),
+                                                    end_on(eq.mfreq.get()), end_on(eq.mgain.get())}));
+    EXPECT_FLOAT_EQ(eq.mgain->plain_value(), std::min(24.0f, eq.mgain->range().max));
+    // A cut handle moves only sideways.
+    ui.gestures().clear();
+    const ui::Point cut = handles()[0];
+    ui.later();
+    ui.move(cut);
+    ui.press();
+    ui.move({cut.x, cut.y + 60.0f});
+    ui.release();
+    EXPECT_EQ(kinds(ui.gestures()), (std::vector<G>{begin_on(eq.lcut.get()), end_on(eq.lcut.get())}));
+    // A double click resets the band it hits.
+    ui.gestures().clear();
+    ui.double_click(handles()[2]);
+    EXPECT_FLOAT_EQ(eq.mgain->plain_value(), eq.mgain->default_value());
+    EXPECT_TRUE(ui.host().balanced());
+}
+
+TEST(RotaryPadInteraction, MicrophoneDragOnAFrozenFrame) {
+    FxParams fx = kfx::default_fx_params();
+    auto* dist = fx.rotary.dist.get();
+    auto* spread = fx.rotary.spread.get();
+    DisplayUi ui([&] { return rotary_pad_view(std::get<RotaryPadView>(fx_panel_model(FxKind::Rotary, fx, {}, palette::accent, {}).display)); });
+    const RotaryPadFrame f = rotary_pad_frame({8, 8, 400, 200}, dist->value(), spread->value());
+    const auto mics = rotary_mic_points(f, dist->value(), spread->value());
+    ui.move(mics[0]);
+    ui.press();
+    // Straight below the rotor by 0.5 m on the frame of the press.
+    ui.move({f.cx, f.cy + 0.5f * f.s});
+    ui.move({f.cx, f.cy + 0.5f * f.s + 0.0f});
+    ui.release();
+    EXPECT_NEAR(dist->plain_value(), 0.5f, 1e-4f);
+    EXPECT_NEAR(spread->plain_value(), 180.0f, 1e-3f);
+    EXPECT_TRUE(ui.host().balanced());
+}
+
+struct XyFixture : ::testing::Test {
+    FxParams fx = kfx::default_fx_params();
+    plug::FloatParam* x = fx.reverb.size.get();
+    plug::FloatParam* y = fx.reverb.damp.get();
+    plug::FloatParam* mix = fx.reverb.mix.get();
+    std::optional<float> modulated_x;
+    DisplayUi ui{[this] {
+                     XyPadView v;
+                     v.x_param = x;
+                     v.y_param = y;
+                     v.x_label = "Size";
+                     v.y_label = "Damping";
+                     v.mix_param = mix;
+                     v.modulated_x = modulated_x;
+                     return xy_pad_view(v);
+                 },
+                 {280, 280}};
+    void shift(bool held) {
+        ui::Modifiers m;
+        m.shift = held;
+        ui.ui->dispatch(ui::ModifiersChanged{m});
+    }
+};
+
+TEST_F(XyFixture, PressAtTheCentreSetsBothToHalf) {
+    ui.move({140.0f, 140.0f});
+    EXPECT_EQ(ui.cursor(), ui::CursorKind::Crosshair);
+    ui.press();
+    EXPECT_EQ(ui.cursor(), ui::CursorKind::Grabbing);
+    ui.release();
+    EXPECT_FLOAT_EQ(x->normalized_value(), 0.5f);
+    EXPECT_FLOAT_EQ(y->normalized_value(), 0.5f);
+    EXPECT_TRUE(ui.host().balanced());
+}
+
+TEST_F(XyFixture, ShiftDragIsTenTimesFiner) {
+    const float x0 = x->normalized_value();
+    const float y0 = y->normalized_value();
+    shift(true);
+    ui.move({60.0f, 200.0f});
+    ui.press();  // starts from the current values, changes nothing
+    EXPECT_FLOAT_EQ(x->normalized_value(), x0);
+    EXPECT_FLOAT_EQ(y->normalized_value(), y0);
+    ui.move({160.0f, 200.0f});  // 100 px on a 248-px pad
+    ui.release();
+    EXPECT_NEAR(x->normalized_value(), x0 + 100.0f / 248.0f * 0.1f, 1e-3f);
+    EXPECT_NEAR(y->normalized_value(), y0, 1e-6f);
+    EXPECT_TRUE(ui.host().balanced());
+}
+
+TEST_F(XyFixture, PressInTheMarginClampsAndDoubleClickResets) {
+    ui.click({4.0f, 276.0f});  // inside the bounds, outside the pad
+    EXPECT_FLOAT_EQ(x->normalized_value(), 0.0f);
+    EXPECT_FLOAT_EQ(y->normalized_value(), 0.0f);
+    ui.double_click({200.0f, 60.0f});
+    EXPECT_FLOAT_EQ(x->plain_value(), x->default_value());
+    EXPECT_FLOAT_EQ(y->plain_value(), y->default_value());
+    const size_t n = ui.gestures().size();
+    ui.move({100.0f, 100.0f});
+    EXPECT_EQ(ui.gestures().size(), n);  // no drag after a double click
+    EXPECT_TRUE(ui.host().balanced());
+}
+
+TEST_F(XyFixture, WheelSetsMixButNotDuringADrag) {
+    mix->set_plain(0.98f);
+    ui.move({140.0f, 140.0f});
+    ui.ui->dispatch(ui::WheelScrolled{ui::WheelScrolled::Unit::Lines, 0.0f, 2.0f});
+    EXPECT_FLOAT_EQ(mix->plain_value(), 1.0f);  // stops at 1
+    ui.ui->dispatch(ui::WheelScrolled{ui::WheelScrolled::Unit::Pixels, 0.0f, -40.0f});
+    EXPECT_NEAR(mix->plain_value(), 0.97f, 1e-6f);
+    ui.press();
+    const float during = mix->plain_value();
+    ui.ui->dispatch(ui::WheelScrolled{ui::WheelScrolled::Unit::Lines, 0.0f, 3.0f});
+    EXPECT_FLOAT_EQ(mix->plain_value(), during);
+    ui.leave();
+    ui.release();  // no cursor: still ends the drag
+    EXPECT_TRUE(ui.host().balanced());
+}
+
+TEST(RateCell, KnobDroppedBySyncSwitchStillEndsItsGesture) {
+    FxParams fx = kfx::default_fx_params();
+    fx.chorus.sync->set_index(5);
+    clear_abandoned_gestures();
+    DisplayUi ui([&] {
+        std::function<ParamGesture(ParamGesture)> same = [](ParamGesture g) { return g; };
+        FxKnobFactory<ParamGesture> factory = [](uint8_t, Knob k) { return knob(std::move(k)); };
+        return view_rate_knob_with_sync<ParamGesture>(factory, same, *fx.chorus.rate, *fx.chorus.sync, "Rate", 6);
+    });
+    ui.move({28.0f, 24.0f});  // on the knob's face
+    ui.press();
+    ui.move({28.0f, 300.0f});  // down through the divisions into Off
+    fx.chorus.sync->set_index(0);
+    ui.ui->rebuild();  // the cell now holds the rate knob
+    ui.release();
+    // The division knob's Begin was ended: by its own release or, its state dropped, by the End it
+    // handed to the editor.
+    auto g = kinds(ui.gestures());
+    const auto abandoned = abandoned_gestures();
+    for (const ParamRef& r : abandoned) g.push_back(end_on(r.param));
+    const plug::Param* sync = fx.chorus.sync.get();
+    EXPECT_EQ(std::count_if(g.begin(), g.end(), [&](const G& x) { return x == begin_on(const_cast<plug::Param*>(sync)); }),
+              std::count_if(g.begin(), g.end(), [&](const G& x) { return x == end_on(const_cast<plug::Param*>(sync)); }));
+    clear_abandoned_gestures();
+}
+
+}  // namespace
