@@ -7,18 +7,23 @@
 #include <thread>
 
 #include "ui/backend/png.h"
+#include "ui/testing/harness.h"
 #include "ui/ui.h"
 #include "window/window.h"
+
+using EventStatus = ui::Status;  // X11's Status macro hides the name below
 
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
 using Msg = std::string;
 
-struct App final : ui::Program<Msg> {
+// Records its messages; "input:..." sets the text field's value.
+struct Recorder : ui::Program<Msg> {
     std::vector<Msg> received;
     std::string value;
     ui::Task update(Msg m) override {
@@ -26,6 +31,9 @@ struct App final : ui::Program<Msg> {
         if (m.rfind("input:", 0) == 0) value = m.substr(6);
         return ui::Task::none();
     }
+};
+
+struct App final : Recorder {
     ui::Element<Msg> view(ui::Size window) const override {
         ui::ContainerStyle root;
         root.background = ui::rgb(8, 9, 10);
@@ -232,6 +240,84 @@ TEST_F(Host, OpeningAndClosingFiftyTimesLeavesNothingBehind) {
     XQueryTree(display, parent, &root, &parent_of, &children, &count);
     if (children) XFree(children);
     EXPECT_EQ(count, 0u);
+}
+
+// A search field and the keys a preset browser listens to.
+struct Search final : Recorder {
+    ui::Element<Msg> view(ui::Size) const override {
+        return ui::Element<Msg>(ui::container<Msg>(ui::text_input<Msg>("Search presets", value)
+                                                      .id(ui::WidgetId("search"))
+                                                      .on_input([](std::string v) { return "input:" + v; })
+                                                      .on_submit("submit")
+                                                      .width(200))
+                                    .padding(40)
+                                    .width(ui::kFill)
+                                    .height(ui::kFill));
+    }
+    std::vector<ui::Subscription<Msg>> subscriptions() const override {
+        return {[](const ui::Event& e, EventStatus status) -> std::optional<Msg> {
+            auto* k = std::get_if<ui::KeyPressed>(&e);
+            if (!k) return std::nullopt;
+            if (k->key.named == ui::NamedKey::Escape) return Msg("escape");
+            if (k->key.named == ui::NamedKey::ArrowDown) return Msg("down");
+            if (k->key.named == ui::NamedKey::Enter && status == EventStatus::Ignored) return Msg("enter");
+            return std::nullopt;
+        }};
+    }
+};
+
+TEST_F(Host, AClickTakesTheKeyboardAndClosingGivesItBackToTheHost) {
+    int xtest_event = 0, xtest_error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &xtest_event, &xtest_error, &major, &minor)) << "no XTEST on this server";
+    XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    auto program = std::make_unique<Search>();
+    Search& app = *program;
+    ui::UserInterface<Msg> ui(std::move(program), {640, 400});
+    auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto w = std::move(opened.value());
+    pump(*w);
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focused, &revert);
+    EXPECT_EQ(focused, parent);  // opening takes nothing
+
+    // Real input, as a user gives it: the pointer onto the field, a click, keys.
+    ui::testing::FindBounds field(ui::WidgetId("search"));
+    ui.operate(field);
+    ASSERT_EQ(field.found.size(), 1u);
+    int root_x = 0, root_y = 0;
+    ::Window unused = 0;
+    XTranslateCoordinates(display, ::Window(w->native_handle()), DefaultRootWindow(display), int(field.found[0].center().x),
+                          int(field.found[0].center().y), &root_x, &root_y, &unused);
+    XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    pump(*w);
+    XGetInputFocus(display, &focused, &revert);
+    EXPECT_EQ(focused, ::Window(w->native_handle()));
+    // Keys follow the focus, not the pointer: typing goes on with the pointer outside the editor.
+    ASSERT_GT(DisplayWidth(display, DefaultScreen(display)), 700);
+    XTestFakeMotionEvent(display, -1, 690, 20, CurrentTime);
+    pump(*w);
+    auto type = [&](KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        pump(*w, 3);
+    };
+    type(XK_p);
+    type(XK_a);
+    type(XK_d);
+    type(XK_Down);
+    type(XK_Return);
+    type(XK_Escape);
+    EXPECT_EQ(app.received, (std::vector<Msg>{"input:p", "input:pa", "input:pad", "down", "submit", "escape"}));
+
+    w.reset();
+    XSync(display, False);
+    XGetInputFocus(display, &focused, &revert);
+    EXPECT_EQ(focused, parent);
 }
 
 }  // namespace

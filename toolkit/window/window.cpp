@@ -16,6 +16,7 @@
 #include "ui/backend/nanovg_canvas.h"
 #include "window/keys.h"
 #include "window/native_cursor.h"
+#include "window/native_focus.h"
 #ifdef _WIN32
 #include "window/windows_clipboard.h"
 #endif
@@ -47,6 +48,7 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     dgl::PuglView* view = nullptr;
     std::unique_ptr<NanoVGCanvas> canvas;
     std::unique_ptr<NativeCursor> cursors;
+    std::unique_ptr<NativeFocus> focus;
     SteadyClock clock;
     float scale = 1.0f;
     uint32_t width = 0, height = 0;
@@ -182,6 +184,8 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
                 self->queue.push_back(CursorMoved{self->logical(e->button.x, e->button.y)});
                 MouseButton b = button(e->button.button);
                 if (e->type == PUGL_BUTTON_PRESS) {
+                    // A click asks for the keyboard, as in any window.
+                    if (self->focus) self->focus->take();
                     self->queue.push_back(ButtonPressed{b});
                 } else {
                     self->queue.push_back(ButtonReleased{b});
@@ -350,6 +354,8 @@ plug::Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t par
     if (!impl->canvas->valid()) return plug::Error{"cannot create a NanoVG context for the window"};
     impl->cursors = std::make_unique<NativeCursor>(dgl::puglGetNativeWorld(PluginWindow::world(*impl->window)),
                                                    impl->window->getNativeWindowHandle(), impl->view);
+    impl->focus = std::make_unique<NativeFocus>(dgl::puglGetNativeWorld(PluginWindow::world(*impl->window)),
+                                                impl->window->getNativeWindowHandle(), parent);
     driver.set_services(&impl->clock, impl.get(), impl.get());
     driver.set_scale(scale);
     driver.dispatch(WindowResized{impl->logical_size()});
@@ -369,6 +375,9 @@ EmbeddedWindow::~EmbeddedWindow() {
         d.canvas.reset();
     }
     d.cursors.reset();
+    // The host's keys work again at once, not after a click into the host.
+    d.focus->give_back();
+    d.focus.reset();
     auto& r = Impl::registry();
     r.erase(std::remove_if(r.begin(), r.end(), [&](auto& p) { return p.second == &d; }), r.end());
     dgl::puglSetEventFunc(d.view, &PluginWindow::forward);

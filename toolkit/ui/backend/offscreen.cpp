@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ui/backend/nanovg_canvas.h"
+#include "ui/text.h"
 
 namespace ui {
 
@@ -94,6 +95,8 @@ Image OffscreenRenderer::render(Size logical, float scale, const std::function<v
     glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     d.canvas->begin_frame({float(w) / scale, float(h) / scale}, scale);
+    // What the drawing measures, it measures at the frame's scale.
+    ScopedTextScale text_scale(scale);
     draw(*d.canvas);
     d.canvas->end_frame();
     glFinish();
