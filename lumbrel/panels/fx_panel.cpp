@@ -7,7 +7,6 @@
 #include "lumbrel/style/elements.h"
 #include "lumbrel/style/styles.h"
 #include "lumbrel/widgets/segmented.h"
-#include "ui/widgets/button.h"
 #include "ui/widgets/pick_list.h"
 
 namespace lumbrel {
@@ -129,20 +128,6 @@ GestureElement model_cell(plug::EnumParam& param, ui::Color accent) {
     return ui::column<ParamGesture>(std::move(picker), ui::text("Model").size(11.0f).line_height(1.3f).color(kCaption))
         .spacing(ui_px_4())
         .align_items(ui::Alignment::Center);
-}
-
-GestureElement sync_toggle(plug::EnumParam& sync) {
-    const bool synced = sync.index() >= 1 && sync.index() <= 12;
-    const ParamRef ref{&sync};
-    // Off when synced, else the quarter note.
-    const float target = sync.plain_to_normalized(synced ? 0.0f : 5.0f);
-    auto b = ui::button<ParamGesture>(ui::text("Sync").font(ui::Font::geist_mono()).size(9.5f).line_height(1.3f));
-    b.padding(ui::Padding{2.0f, 4.0f, 2.0f, 4.0f})
-        .on_press(ParamGesture::set_once(ref, target))
-        .style([synced](ui::ButtonStatus s) { return tab_button_style(synced, s); });
-    auto strip = ui::container<ParamGesture>(std::move(b));
-    strip.padding(2.0f).style(tab_strip_style());
-    return strip;
 }
 
 GestureElement xy_column(FxKind kind, const FxParams& fx, const FxModValueLookup& mod_value, ui::Color accent) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lumbrel/modulation/fx_knob_factory.h"
+#include "lumbrel/modulation/sections.h"
 #include "lumbrel/panels/fx_panel_model.h"
 #include "lumbrel/panels/rotary_pad.h"
 #include "lumbrel/style/scale.h"
@@ -26,8 +27,6 @@ Knob fx_knob_record(const std::string& label, plug::Param* param, bool bipolar);
 ui::Element<ParamGesture> segmented_cell(const FxControl& control);
 ui::Element<ParamGesture> model_cell(plug::EnumParam& param, ui::Color accent);
 ui::Element<ParamGesture> view_mod_shape_selector(plug::EnumParam& param);
-// The "Sync" toggle: lit while a division is chosen; a press switches between Off and 1/4.
-ui::Element<ParamGesture> sync_toggle(plug::EnumParam& sync);
 // The XY column: the Y picker, the pad, the X picker and the hint.
 ui::Element<ParamGesture> xy_column(FxKind kind, const FxParams& fx, const FxModValueLookup& mod_value,
                                     ui::Color accent);
@@ -49,7 +48,7 @@ ui::Element<M> view_rate_knob_with_sync(const FxKnobFactory<M>& knob_factory, co
     const bool synced = sync.index() >= 1 && sync.index() <= 12;
     ui::Element<M> knob_element = synced ? knob(fx_knob_record(label, &sync, false)).map(wrap_param)
                                          : knob_factory(dest, fx_knob_record(label, &rate, false));
-    auto toggle = ui::column<M>(ui::space(ui::kShrink, 11.0f), sync_toggle(sync).map(wrap_param));
+    auto toggle = ui::column<M>(ui::space(ui::kShrink, 11.0f), view_sync_toggle(sync).map(wrap_param));
     return ui::row<M>(std::move(knob_element), std::move(toggle)).spacing(2.0f);
 }
 

@@ -64,6 +64,8 @@ struct ReverbEchoProgram {
 
     ui::Status update(State& s, const ui::Event& event, const ui::Rect& bounds, ui::Cursor cursor,
                       ui::Shell<ParamGesture>& shell) const {
+        // A profile computed in the background is shown at the next frame.
+        if (s.profile.result_waiting()) shell.request_redraw();
         const HandleParams handle{view.pre_delay_param, nullptr};
         end_stale_drag(s.drag, std::span<const HandleParams>(&handle, view.pre_delay_param ? 1 : 0), shell);
         if (!view.pre_delay_param) return ui::Status::Ignored;

@@ -1,6 +1,7 @@
 #include "lumbrel/widgets/reverb_echo_math.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -47,11 +48,37 @@ ReverbProfile compute_reverb_profile(const ReverbProfileKey& key, float pre_dela
     return profile;
 }
 
-const ReverbProfile& ReverbProfileCache::profile_for(const ReverbEchoValues& v) {
+const ReverbProfile& ReverbProfileCache::profile_now(const ReverbEchoValues& v) {
     const ReverbProfileKey key = reverb_profile_key(v);
     if (!cached_ || cached_->first != key) {
         cached_.emplace(key, compute_reverb_profile(key, v.pre_delay));
         ++computations_;
+    }
+    return cached_->second;
+}
+
+bool ReverbProfileCache::result_waiting() const {
+    return run_.valid() && run_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+std::optional<ReverbProfileKey> ReverbProfileCache::shown_key() const {
+    return cached_ ? std::optional<ReverbProfileKey>(cached_->first) : std::nullopt;
+}
+
+void ReverbProfileCache::adopt_finished_run() {
+    if (!result_waiting()) return;
+    cached_.emplace(run_key_, run_.get());
+    ++computations_;
+}
+
+const ReverbProfile& ReverbProfileCache::profile_for(const ReverbEchoValues& v) {
+    adopt_finished_run();
+    if (!cached_) return profile_now(v);
+    const ReverbProfileKey key = reverb_profile_key(v);
+    // One run at a time; the key wanted when it finishes starts the next.
+    if (cached_->first != key && !run_.valid()) {
+        run_key_ = key;
+        run_ = std::async(std::launch::async, compute_reverb_profile, key, v.pre_delay);
     }
     return cached_->second;
 }

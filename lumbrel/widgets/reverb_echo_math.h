@@ -4,6 +4,7 @@
 // the quantised settings change.
 #include <array>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <utility>
 
@@ -34,14 +35,26 @@ using ReverbProfile = std::array<ReverbPeak, kReverbProfileBins>;
 // Allocates the private reverb's lines for the run and frees them after.
 ReverbProfile compute_reverb_profile(const ReverbProfileKey& key, float pre_delay_seconds);
 
-// The cache a display keeps: recomputes only for a key it does not hold.
+// The cache a display keeps. The first profile is computed on the spot; after that a new key is
+// computed in the background (a run takes longer than a frame), and the last profile stays
+// shown until the new one is ready. A dropped cache waits for its run to finish.
 class ReverbProfileCache {
 public:
     const ReverbProfile& profile_for(const ReverbEchoValues& v);
+    // The same, computed on the spot when the key changed.
+    const ReverbProfile& profile_now(const ReverbEchoValues& v);
+    // A background run has finished and waits to be shown.
+    bool result_waiting() const;
+    // The key of the profile shown.
+    std::optional<ReverbProfileKey> shown_key() const;
     int computations() const { return computations_; }
 
 private:
+    void adopt_finished_run();
+
     std::optional<std::pair<ReverbProfileKey, ReverbProfile>> cached_;
+    std::future<ReverbProfile> run_;
+    ReverbProfileKey run_key_{};
     int computations_ = 0;
 };
 

@@ -40,12 +40,12 @@ public:
 
 class FakeClipboard final : public presets::Clipboard {
 public:
-    plug::Result<plug::Ok> set_text(std::string t) override {
+    plug::Result<plug::Ok> write(std::string_view t) override {
         if (fail) return plug::Error{std::string(presets::kClipboardOccupiedError)};
-        text = std::move(t);
+        text = std::string(t);
         return plug::Ok{};
     }
-    plug::Result<std::string> get_text() override {
+    plug::Result<std::string> read() override {
         if (fail) return plug::Error{std::string(presets::kClipboardEmptyError)};
         return text;
     }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "lumbrel/panels/chorus_flanger_math.h"
 #include "lumbrel/panels/distortion_math.h"
@@ -284,12 +285,26 @@ TEST(ReverbProfile, KeyQuantisesAndTheCacheReusesIt) {
     EXPECT_EQ(reverb_profile_key(odd), (ReverbProfileKey{0, 0, 200, 4294967295u, 2}));
 
     ReverbProfileCache cache;
-    cache.profile_for(v);
+    cache.profile_now(v);
     v.size = 0.5024f;  // rounds to the same step
-    cache.profile_for(v);
+    cache.profile_now(v);
     EXPECT_EQ(cache.computations(), 1);
     v.size = 0.51f;
-    cache.profile_for(v);
+    cache.profile_now(v);
+    EXPECT_EQ(cache.computations(), 2);
+}
+
+TEST(ReverbProfile, NewKeysAreComputedInTheBackground) {
+    ReverbEchoValues v{0.5f, 0.5f, 1.0f, 0.0f, 0};
+    ReverbProfileCache cache;
+    const ReverbProfile first = cache.profile_for(v);  // the first on the spot
+    EXPECT_EQ(cache.shown_key(), reverb_profile_key(v));
+    v.size = 0.9f;
+    EXPECT_EQ(cache.profile_for(v), first);  // the old one until the new one is ready
+    while (!cache.result_waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const ReverbProfile& next = cache.profile_for(v);
+    EXPECT_EQ(cache.shown_key(), reverb_profile_key(v));
+    EXPECT_EQ(next, compute_reverb_profile(reverb_profile_key(v), v.pre_delay));  // the same bars
     EXPECT_EQ(cache.computations(), 2);
 }
 

@@ -40,4 +40,44 @@ TEST_F(FxPageRender, EveryEffectAtTwoScales) {
     }
 }
 
+bool near(ui::Image::Pixel p, ui::Color c, int tolerance = 12) {
+    auto close = [&](uint8_t v, float ref) { return std::abs(int(v) - int(ref * 255.0f + 0.5f)) <= tolerance; };
+    return close(p.r, c.r) && close(p.g, c.g) && close(p.b, c.b);
+}
+
+TEST_F(FxPageRender, RowDragInProgressShowsTheDropTarget) {
+    FxPageUi page;
+    page.move(120.0f, 55.0f + 5 * 33.0f);  // the Reverb row
+    page.press();
+    page.move(120.0f, 55.0f + 2 * 33.0f);
+    page.move(120.0f, 55.0f + 1 * 33.0f);  // over the Distortion row
+    const ui::Image img = renderer->render(*page.ui, 1.0f);
+    ASSERT_TRUE(ui::write_png(output_dir() + "/fx_page_drag.png", img).ok());
+    // The hovered row's outline is the accent; the pressed (selected) row has none.
+    EXPECT_TRUE(near(img.at(170, 73), palette::accent)) << int(img.at(170, 73).r) << "," << int(img.at(170, 73).g);
+    EXPECT_FALSE(near(img.at(170, 40 + 5 * 33), palette::accent));
+    page.release();
+}
+
+TEST_F(FxPageRender, XyPadPointInTheAccent) {
+    FxPageUi page;
+    page.select(FxKind::Filter);
+    const ui::Image img = renderer->render(*page.ui, 1.0f);
+    // The pad is the 280-px square right of the display; the point at the parameters' values.
+    const auto& fx = page.fx;
+    const auto [xi, yi] = korvane::params::fx::fx_pad_axes(fx, FxKind::Filter);
+    const auto knobs = korvane::params::fx::fx_knobs(fx, FxKind::Filter);
+    const float u = knobs[xi].param->normalized_value();
+    const float v = knobs[yi].param->normalized_value();
+    // Pad bounds found from the picker rows: the column starts at x = 1120 - 8 - 8 - 280.
+    const float pad_x = 1120.0f - 16.0f - 280.0f;
+    const float pad_y = 65.0f;  // under the Y picker row
+    const int px = int(pad_x + 16.0f + u * 248.0f);
+    const int py = int(pad_y + 16.0f + (1.0f - v) * 248.0f);
+    bool found = false;
+    for (int dy = -3; dy <= 3 && !found; ++dy)
+        for (int dx = -3; dx <= 3 && !found; ++dx) found = near(img.at(px + dx, py + dy), palette::accent);
+    EXPECT_TRUE(found);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "lumbrel/modulation/knob_decoration.h"
 #include "lumbrel/modulation/source_colours.h"
+#include "tests/modulation/fake_live.h"
 
 namespace {
 
@@ -16,15 +17,7 @@ using korvane::params::ModRoute;
 constexpr uint8_t kEnv1 = 0, kEnv2 = 1, kLfo1 = 2, kVelocity = 4;
 constexpr uint8_t kAmp = 3, kCutoff = 4, kReso = 5, kCycles = 11;
 
-class FakeLive final : public LiveFloats {
-public:
-    explicit FakeLive(std::vector<float> v) : v_(std::move(v)) {}
-    size_t size() const override { return v_.size(); }
-    float load(size_t i) const override { return i < v_.size() ? v_[i] : 0.0f; }
-
-private:
-    std::vector<float> v_;
-};
+using FakeLive = test_support::FixedLive;
 
 struct Fixture {
     ModMatrixParams matrix;

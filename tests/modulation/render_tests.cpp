@@ -15,6 +15,7 @@
 #include "lumbrel/modulation/source_colours.h"
 #include "lumbrel/style/palette.h"
 #include "lumbrel/style/scale.h"
+#include "tests/modulation/fake_live.h"
 #include "ui/backend/offscreen.h"
 #include "ui/ui.h"
 
@@ -120,17 +121,11 @@ TEST_F(Render, ModPageWithEightRoutesAndWithNone) {
 
 TEST_F(Render, OverlayIdleArmedDraggingAndWithANotice) {
     Sound sound({{1.0f, 3, 0}});
-    auto levels = std::make_shared<std::vector<float>>(13, 0.0f);
-    struct Levels final : LiveFloats {
-        std::shared_ptr<std::vector<float>> v;
-        size_t size() const override { return v->size(); }
-        float load(size_t i) const override { return i < v->size() ? (*v)[i] : 0.0f; }
-    };
-    (*levels)[0] = 0.9f;
-    (*levels)[2] = -0.4f;
-    (*levels)[4] = 0.7f;
-    auto live = std::make_shared<Levels>();
-    live->v = levels;
+    std::vector<float> levels(13, 0.0f);
+    levels[0] = 0.9f;
+    levels[2] = -0.4f;
+    levels[4] = 0.7f;
+    auto live = std::make_shared<test_support::FixedLive>(levels);
 
     ui::ManualClock clock;
     ModUiState idle;
