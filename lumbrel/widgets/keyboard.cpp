@@ -263,7 +263,7 @@ ui::CursorKind keyboard_mouse_interaction(std::optional<NoteRange> fixed_range, 
                                           ui::Cursor cursor) {
     const auto position = cursor.position();
     if (position && hit_test_key(keyboard_key_range(bounds, fixed_range), *position)) return ui::CursorKind::Pointer;
-    return ui::CursorKind::Default;
+    return cursor.is_over(bounds) ? ui::CursorKind::Default : ui::CursorKind::None;  // outside: no say
 }
 
 }  // namespace lumbrel

@@ -190,7 +190,9 @@ ui::Status update_knob(const Knob& k, KnobState& s, const ui::Event& event, cons
 }
 
 ui::CursorKind knob_mouse_interaction(const Knob& k, const KnobState& s, const ui::Rect& b, ui::Cursor cursor) {
-    if (k.disabled) return ui::CursorKind::Default;
+    // Outside the knob it has no say (None), so that its neighbours decide.
+    const ui::CursorKind arrow = cursor.is_over(b) ? ui::CursorKind::Default : ui::CursorKind::None;
+    if (k.disabled) return arrow;
     if (s.amount_drag)
         return s.amount_drag->lock.hides_cursor() ? ui::CursorKind::Hidden : ui::CursorKind::ResizeVertical;
     if (s.arm_press.hides_cursor()) return ui::CursorKind::Hidden;
@@ -198,7 +200,7 @@ ui::CursorKind knob_mouse_interaction(const Knob& k, const KnobState& s, const u
     if (is_over_mod_ring(k, b, cursor)) return ui::CursorKind::ResizeVertical;
     if (s.value_drag.hides_cursor()) return ui::CursorKind::Hidden;
     if (!s.value_drag.idle()) return ui::CursorKind::Pointer;
-    return cursor.is_over(b) ? ui::CursorKind::Pointer : ui::CursorKind::Default;
+    return cursor.is_over(b) ? ui::CursorKind::Pointer : arrow;
 }
 
 }  // namespace lumbrel

@@ -28,7 +28,11 @@ std::optional<ParamGesture> set_if_changed(ParamRef target, float normalized) {
     const plug::Param& p = *target.param;
     const float plain = stepped_plain(p, normalized);
     if (plain == unmodulated_plain(p)) return std::nullopt;  // NaN never compares equal
-    return ParamGesture::set(target, p.plain_to_normalized(plain));
+    // A skewed range does not give back the very same plain value through a normalised one:
+    // the same normalised value counts as unchanged too.
+    const float stepped = p.plain_to_normalized(plain);
+    if (stepped == p.normalized_value()) return std::nullopt;
+    return ParamGesture::set(target, stepped);
 }
 
 }  // namespace lumbrel

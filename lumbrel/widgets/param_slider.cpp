@@ -167,10 +167,11 @@ ui::Status update_param_slider(const ParamSlider& s, ParamSliderState& state, co
 
 ui::CursorKind slider_mouse_interaction(const ParamSlider& s, const ParamSliderState& state, const ui::Rect& b,
                                         ui::Cursor cursor) {
-    if (s.disabled) return ui::CursorKind::Default;
+    const bool over = cursor.is_over(b);
+    if (s.disabled) return over ? ui::CursorKind::Default : ui::CursorKind::None;
     if (state.drag.hides_cursor()) return ui::CursorKind::Hidden;
-    if (state.dragging || cursor.is_over(b)) return ui::CursorKind::Pointer;
-    return ui::CursorKind::Default;
+    if (state.dragging || over) return ui::CursorKind::Pointer;
+    return ui::CursorKind::None;  // outside: no say
 }
 
 ui::Element<ParamGesture> param_slider(ParamSlider slider) {

@@ -78,7 +78,8 @@ ui::Status update_param_toggle(const ParamToggle& t, ParamToggleState& state, co
 
 ui::CursorKind toggle_mouse_interaction(const ParamToggle& t, const ParamToggleState&, const ui::Rect& b,
                                         ui::Cursor cursor) {
-    return !t.disabled && cursor.is_over(b) ? ui::CursorKind::Pointer : ui::CursorKind::Default;
+    if (!cursor.is_over(b)) return ui::CursorKind::None;  // outside: no say
+    return t.disabled ? ui::CursorKind::Default : ui::CursorKind::Pointer;
 }
 
 ui::Element<ParamGesture> param_toggle(ParamToggle toggle) {

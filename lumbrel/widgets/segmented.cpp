@@ -195,7 +195,8 @@ ui::Status update_segmented(const Segmented& c, SegmentedState& state, const ui:
 ui::CursorKind segmented_mouse_interaction(const Segmented& c, const SegmentedState&, const ui::Rect& b,
                                            ui::Cursor cursor) {
     const auto position = cursor.position();
-    return position && hit_test_segment(c, b, *position) ? ui::CursorKind::Pointer : ui::CursorKind::Default;
+    if (position && hit_test_segment(c, b, *position)) return ui::CursorKind::Pointer;
+    return cursor.is_over(b) ? ui::CursorKind::Default : ui::CursorKind::None;  // outside: no say
 }
 
 ui::Element<ParamGesture> segmented(Segmented control) {

@@ -63,6 +63,15 @@ TEST(GestureSetNormalized, IntegersAndEnumerationsStepWholeValues) {
     }
 }
 
+TEST(GestureSetNormalized, ASkewedRangesRoundTripIsNoChange) {
+    plug::FloatParam gain{"Gain", 1.0f, plug::FloatRange::skewed(0.001f, 15.848932f, 0.2f)};
+    gain.set_normalized(0.6732953f);  // as a host sets it: the plain value is what the skew gives back
+    Sink sink;
+    lumbrel::gesture_set_normalized(sink, {&gain}, gain.normalized_value());
+    lumbrel::gesture_set_normalized(sink, {&gain}, 0.6732953f);
+    EXPECT_TRUE(sink.out.empty()) << describe(sink.out);
+}
+
 TEST(GestureResetDefault, AlwaysBeginsAndEndsAndSetsOnlyAwayFromTheDefault) {
     Params p;
     Sink at_default;
