@@ -48,6 +48,13 @@ enum class EventType : uint8_t {
 
 inline constexpr int16_t kAnyNote = -1;
 
+// A 14-bit MIDI pitch bend (0..16383) as a PitchBend value: the centre 8192 is exactly 0.5 (no
+// bend), 0 and 16383 are exactly 0 and 1. The two halves have different step counts.
+inline float midi_pitch_bend_value(uint32_t bend) {
+    const int32_t offset = int32_t(bend > 16383 ? 16383 : bend) - 8192;
+    return 0.5f + 0.5f * (offset < 0 ? float(offset) / 8192.0f : float(offset) / 8191.0f);
+}
+
 struct NoteEvent {
     uint32_t timing = 0;  // sample offset within the block
     EventType type = EventType::NoteOn;

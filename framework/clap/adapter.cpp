@@ -11,6 +11,7 @@
 #include "clap/param_values.h"
 #include "params/log.h"
 #include "params/state.h"
+#include "time_order.h"
 
 namespace plug::clap_adapter {
 namespace {
@@ -63,6 +64,7 @@ ClapPlugin::ClapPlugin(const clap_host_t* host, const clap_plugin_descriptor_t* 
       map_(plugin_->param_map()),
       state_id_(std::move(state_id)),
       gui_(host, *plugin_, map_) {
+    param_events_.reserve(kMaxBlockParamEvents);
     id_index_.reserve(map_.size());
     for (uint32_t i = 0; i < map_.size(); ++i) id_index_.emplace_back(hash_param_id(map_[i].id), i);
     std::sort(id_index_.begin(), id_index_.end());
@@ -173,10 +175,21 @@ void ClapPlugin::read_events(const clap_input_events_t& events) {
         if (auto note = translate_note_event(*header)) {
             events_.add(*note);
         } else if (auto param = translate_param_event(*header)) {
-            // Parameter changes take effect before the block, in the order they came.
-            apply_param_event(*param);
+            if (param_events_.size() < param_events_.capacity()) {
+                param_events_.emplace_back(header->time, *param);
+            } else {
+                apply_param_event(*param);
+            }
         }
     }
+    sort_by_time(param_events_.data(), param_events_.size(), [](const auto& event) { return event.first; });
+}
+
+size_t ClapPlugin::apply_param_events_until(size_t next, uint32_t frame) {
+    for (; next < param_events_.size() && param_events_[next].first <= frame; ++next) {
+        apply_param_event(param_events_[next].second);
+    }
+    return next;
 }
 
 void ClapPlugin::silence(const clap_process_t& process) const {
@@ -198,8 +211,10 @@ clap_process_status ClapPlugin::process(const clap_process_t& process) {
     const uint32_t frames = process.frames_count;
 
     events_.begin_block();
+    param_events_.clear();
     if (process.in_events) read_events(*process.in_events);
-    // The editor's changes come after the host's, as the latest word.
+    // The editor's changes come after the host's at the block's start, as the latest word.
+    size_t next_param = apply_param_events_until(0, 0);
     gui_.drain(process.out_events);
     events_.finish_block(frames);
 
@@ -219,10 +234,14 @@ clap_process_status ClapPlugin::process(const clap_process_t& process) {
         if (is_64 ? !out->data64[c] : !out->data32[c]) channels = c;
     }
 
+    // Parameter changes land at their offsets: the block is cut there, and the notes of each piece
+    // come after the changes at its start, as in the VST3 adapter.
     ProcessStatus status = ProcessStatus::KeepAlive;
     uint32_t done = 0;
     do {
-        const uint32_t length = std::min(frames - done, segment_frames_);
+        next_param = apply_param_events_until(next_param, done);
+        uint32_t length = std::min(frames - done, segment_frames_);
+        if (next_param < param_events_.size()) length = std::min(length, param_events_[next_param].first - done);
         float* pointers[2] = {nullptr, nullptr};
         for (uint32_t c = 0; c < channels; ++c) {
             pointers[c] = is_64 ? scratch_.data() + size_t(c) * segment_frames_ : out->data32[c] + done;
@@ -235,6 +254,8 @@ clap_process_status ClapPlugin::process(const clap_process_t& process) {
         }
         done += length;
     } while (done < frames);
+    // Offsets past the block's end (hosts should send none) apply after it.
+    apply_param_events_until(next_param, UINT32_MAX);
 
     return status == ProcessStatus::Error ? CLAP_PROCESS_ERROR : CLAP_PROCESS_CONTINUE;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "time_order.h"
+
 namespace plug::clap_adapter {
 namespace {
 
@@ -62,7 +64,7 @@ std::optional<NoteEvent> from_midi(const clap_event_header_t& header) {
             return event;
         case 0xE0:
             event.type = EventType::PitchBend;
-            event.value = float((uint32_t(data2) << 7) | data1) / 16383.0f;
+            event.value = midi_pitch_bend_value((uint32_t(data2) << 7) | data1);
             return event;
         default:
             return std::nullopt;
@@ -125,17 +127,8 @@ bool BlockEvents::add(const NoteEvent& event) {
 }
 
 void BlockEvents::finish_block(uint32_t frames) {
-    // Insertion sort: stable, in place, and linear for the sorted lists hosts send.
     NoteEvent* events = pending_.get();
-    for (uint32_t i = 1; i < pending_count_; ++i) {
-        const NoteEvent event = events[i];
-        uint32_t j = i;
-        while (j > 0 && events[j - 1].timing > event.timing) {
-            events[j] = events[j - 1];
-            --j;
-        }
-        events[j] = event;
-    }
+    sort_by_time(events, pending_count_, [](const NoteEvent& event) { return event.timing; });
     uint32_t due = 0;
     while (due < pending_count_ && events[due].timing < frames) ++due;
     carried_count_ = 0;

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "busy_guard.h"
 #include "params/log.h"
 #include "stream.h"
 #include "text.h"
+#include "time_order.h"
 
 namespace plug::vst3 {
 namespace {
@@ -43,32 +45,6 @@ bool is_event_input(int32_t type, int32_t direction, int32_t index) {
     return type == V3_EVENT && direction == V3_INPUT && index == 0;
 }
 
-// Stable by arrival: equal times keep the order they came in (host order, controllers first).
-void sort_by_time(NoteEvent* events, size_t count) {
-    for (size_t i = 1; i < count; ++i) {
-        const NoteEvent event = events[i];
-        size_t j = i;
-        while (j > 0 && events[j - 1].timing > event.timing) {
-            events[j] = events[j - 1];
-            --j;
-        }
-        events[j] = event;
-    }
-}
-
-template <class Change>
-void sort_changes(Change* changes, size_t count) {
-    for (size_t i = 1; i < count; ++i) {
-        const Change change = changes[i];
-        size_t j = i;
-        while (j > 0 && changes[j - 1].offset > change.offset) {
-            changes[j] = changes[j - 1];
-            --j;
-        }
-        changes[j] = change;
-    }
-}
-
 }  // namespace
 
 std::array<uint8_t, 16> component_class_id() { return plugin_descriptor().info.vst3_class_id; }
@@ -97,7 +73,7 @@ ComponentObject::ComponentObject(std::unique_ptr<Plugin> plugin, ParamTable tabl
     : plugin_(std::move(plugin)),
       table_(std::move(table)),
       controller_(*this, *plugin_, table_, plugin_descriptor().info.clap_id),
-      connection_([this](v3_message** message) { on_message(message); }),
+      connection_([this](v3_message** message) { on_message(message); }, [this] { announce_instance(); }),
       timer_([this] { flush_latency(); }),
       component_face_{component_vtable(), this, this},
       processor_face_{processor_vtable(), this, this},
@@ -111,7 +87,10 @@ ComponentObject::ComponentObject(std::unique_ptr<Plugin> plugin, ParamTable tabl
     changes_.reserve(kMaxBlockChanges);
 }
 
-ComponentObject::~ComponentObject() { timer_.stop(); }
+ComponentObject::~ComponentObject() {
+    timer_.stop();
+    if (token_ != 0) unregister_processing_instance(token_);
+}
 
 v3_result ComponentObject::query(const v3_tuid iid, void** out) {
     if (same_iid(iid, v3_funknown_iid) || same_iid(iid, v3_plugin_base_iid) || same_iid(iid, v3_component_iid)) {
@@ -130,6 +109,13 @@ v3_result ComponentObject::query(const v3_tuid iid, void** out) {
 
 v3_result ComponentObject::initialize(v3_funknown** context) {
     if (host_context_) return kOk;
+    if (token_ == 0) {
+        try {
+            token_ = register_processing_instance({this, plugin_.get(), &table_});
+        } catch (...) {
+            // Without it a separate controller's editor works on an instance of its own.
+        }
+    }
     host_context_.reset(context);
     controller_.initialize(context);
     timer_.start({context}, kLatencyPollMs);
@@ -138,6 +124,7 @@ v3_result ComponentObject::initialize(v3_funknown** context) {
 
 v3_result ComponentObject::terminate() {
     timer_.stop();
+    if (token_ != 0) unregister_processing_instance(std::exchange(token_, 0));
     connection_.drop(reinterpret_cast<v3_connection_point**>(&connection_face_));
     controller_.terminate();
     host_context_.reset();
@@ -337,8 +324,9 @@ v3_result ComponentObject::process(v3_process_data* data) {
     carried_.clear();
     collect_param_changes(data->input_params, frames);
     collect_note_events(data->input_events, frames);
-    sort_by_time(events_.data(), events_.size());
-    sort_changes(changes_.data(), changes_.size());
+    // Stable: at equal times, controllers before notes, each in the host's order.
+    sort_by_time(events_.data(), events_.size(), [](const NoteEvent& event) { return event.timing; });
+    sort_by_time(changes_.data(), changes_.size(), [](const Change& change) { return change.offset; });
 
     float* channels[kMaxChannels] = {};
     uint32_t channel_count = 0;
@@ -405,6 +393,10 @@ void ComponentObject::flush_latency() {
 
 // The controller sends nothing the component needs.
 void ComponentObject::on_message(v3_message**) {}
+
+void ComponentObject::announce_instance() {
+    if (token_ != 0) connection_.send(host_context_.get(), kInstanceMessage, kInstanceToken, token_);
+}
 
 // ---- function tables
 

@@ -85,6 +85,8 @@ private:
     // Main thread: passes a latency change on to the host.
     void flush_latency();
     void on_message(v3_message** message);
+    // Tells a newly connected controller which instance processes, so that its editor works on it.
+    void announce_instance();
 
     static const v3_component_cpp* component_vtable();
     static const v3_audio_processor_cpp* processor_vtable();
@@ -96,6 +98,7 @@ private:
     ConnectionPoint connection_;
     MainThreadTimer timer_;
     HostRef<v3_funknown> host_context_;
+    int64_t token_ = 0;  // in the registry of processing instances from initialize to terminate
     BufferConfig config_;
     std::atomic<bool> active_{false};
     std::atomic<bool> busy_{false};

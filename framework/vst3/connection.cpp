@@ -1,6 +1,8 @@
 #include "connection.h"
 
 #include <map>
+#include <mutex>
+#include <random>
 #include <string>
 
 namespace plug::vst3 {
@@ -98,16 +100,28 @@ const char* message_id(v3_message** message) {
     return v3_cpp_obj(message)->get_message_id(message);
 }
 
+std::optional<int64_t> message_int(v3_message** message, const char* key) {
+    if (!message || !*message || !key) return std::nullopt;
+    v3_attribute_list** attributes = v3_cpp_obj(message)->get_attributes(message);
+    int64_t value = 0;
+    if (!attributes || !*attributes || v3_cpp_obj(attributes)->get_int(attributes, key, &value) != kOk) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 v3_result ConnectionPoint::connect(v3_connection_point** other) {
     if (!other) return kInvalidArgument;
     if (peer_) return kFalse;
     peer_.reset(other);
+    if (on_connected_) on_connected_();
     return kOk;
 }
 
 v3_result ConnectionPoint::disconnect(v3_connection_point** other) {
     if (!peer_ || other != peer_.get()) return kFalse;
     peer_.reset();
+    if (on_disconnected_) on_disconnected_();
     return kOk;
 }
 
@@ -116,6 +130,7 @@ void ConnectionPoint::drop(v3_connection_point** self) {
     HostRef<v3_connection_point> peer;
     peer.reset(peer_.get());
     peer_.reset();
+    if (on_disconnected_) on_disconnected_();
     peer->disconnect(peer.get(), self);
 }
 
@@ -125,7 +140,7 @@ v3_result ConnectionPoint::notify(v3_message** message) {
     return kOk;
 }
 
-bool ConnectionPoint::send(v3_funknown** host_context, const char* id) {
+bool ConnectionPoint::send(v3_funknown** host_context, const char* id, const char* key, int64_t value) {
     if (!peer_) return false;
     v3_message** message = nullptr;
     try {
@@ -135,9 +150,61 @@ bool ConnectionPoint::send(v3_funknown** host_context, const char* id) {
     }
     if (!message) return false;
     v3_cpp_obj(message)->set_message_id(message, id);
+    if (key) {
+        v3_attribute_list** attributes = v3_cpp_obj(message)->get_attributes(message);
+        if (!attributes || !*attributes || v3_cpp_obj(attributes)->set_int(attributes, key, value) != kOk) {
+            v3_cpp_obj_unref(message);
+            return false;
+        }
+    }
     const bool delivered = peer_->notify(peer_.get(), message) == kOk;
     v3_cpp_obj_unref(message);
     return delivered;
+}
+
+// ---- processing instances
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<int64_t, ProcessingInstance> instances;
+    int64_t next = 0;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+}  // namespace
+
+int64_t register_processing_instance(const ProcessingInstance& instance) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (r.next == 0) {
+        // A random start: a token from another process does not name one of ours.
+        std::random_device random;
+        r.next = int64_t((uint64_t(random()) << 32 | random()) >> 1) | 1;
+    }
+    const int64_t token = r.next++;
+    r.instances[token] = instance;
+    return token;
+}
+
+void unregister_processing_instance(int64_t token) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.instances.erase(token);
+}
+
+std::optional<ProcessingInstance> acquire_processing_instance(int64_t token) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    const auto it = r.instances.find(token);
+    if (it == r.instances.end()) return std::nullopt;
+    it->second.object->add_ref();
+    return it->second;
 }
 
 const v3_connection_point_cpp* ConnectionPoint::vtable() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "params/log.h"
 #include "stream.h"
@@ -22,8 +23,19 @@ v3_result ControllerCore::initialize(v3_funknown** context) {
     return kOk;
 }
 
+void ControllerCore::link_processing(const ProcessingInstance& instance) {
+    unlink_processing();
+    linked_ = instance;
+}
+
+void ControllerCore::unlink_processing() {
+    ComObject* object = std::exchange(linked_, {}).object;
+    if (object) object->release();
+}
+
 v3_result ControllerCore::terminate() {
     if (connection_) connection_->drop(connection_self_);
+    unlink_processing();
     handler_.reset();
     host_context_.reset();
     return kOk;
@@ -145,7 +157,8 @@ v3_result ControllerCore::set_component_handler(v3_component_handler** handler) 
 
 v3_plugin_view** ControllerCore::create_view(const char* name) {
     if (!name || std::strcmp(name, "editor") != 0) return nullptr;
-    PlugView* view = PlugView::create(owner_, *this, plugin_, table_);
+    PlugView* view = linked_.object ? PlugView::create(owner_, *this, *linked_.plugin, *linked_.table, linked_.object)
+                                    : PlugView::create(owner_, *this, plugin_, table_);
     if (!view) return nullptr;
     void* out = nullptr;
     view->query(v3_plugin_view_iid, &out);
@@ -159,6 +172,10 @@ void ControllerCore::begin_edit(v3_param_id id) {
 
 void ControllerCore::perform_edit(v3_param_id id, double normalized) {
     if (set_normalized(id, normalized) != kOk) return;
+    // The editor's instance follows at once, as it does when one object is both.
+    if (const HostParam* host = linked_.table ? linked_.table->find(id) : nullptr; host && host->param) {
+        host->param->set_normalized(float(std::clamp(normalized, 0.0, 1.0)));
+    }
     if (handler_) handler_->perform_edit(handler_.get(), id, std::clamp(normalized, 0.0, 1.0));
 }
 
@@ -298,7 +315,7 @@ ControllerObject::ControllerObject(std::unique_ptr<Plugin> plugin, ParamTable ta
     : plugin_(std::move(plugin)),
       table_(std::move(table)),
       core_(*this, *plugin_, table_, plugin_descriptor().info.clap_id),
-      connection_([this](v3_message** message) { on_message(message); }),
+      connection_([this](v3_message** message) { on_message(message); }, {}, [this] { core_.unlink_processing(); }),
       controller_face_{ControllerCore::controller_vtable(), this, &core_},
       unit_face_{ControllerCore::unit_vtable(), this, &core_},
       midi_face_{ControllerCore::midi_vtable(), this, &core_},
@@ -321,6 +338,12 @@ v3_result ControllerObject::query(const v3_tuid iid, void** out) {
 void ControllerObject::on_message(v3_message** message) {
     const char* id = message_id(message);
     if (id && std::strcmp(id, kLatencyMessage) == 0) core_.announce_latency_change();
+    if (id && std::strcmp(id, kInstanceMessage) == 0) {
+        const auto token = message_int(message, kInstanceToken);
+        if (const auto instance = token ? acquire_processing_instance(*token) : std::nullopt) {
+            core_.link_processing(*instance);
+        }
+    }
 }
 
 }  // namespace plug::vst3

@@ -1,7 +1,9 @@
 #pragma once
 // The edit controller: parameters, texts, units, MIDI mapping and the controller's view of the
 // saved state. It works on a plug-in instance's parameter map: its own instance when the host
-// makes a separate controller object, the component's when the host uses one object. Main thread.
+// makes a separate controller object, the component's when the host uses one object. A separate
+// controller connected to a component in the same process opens its editors on the component's
+// instance. Main thread.
 #include <array>
 #include <memory>
 #include <string>
@@ -17,11 +19,20 @@ class ControllerCore {
 public:
     // `owner` is the object whose interfaces lead here; views keep it alive.
     ControllerCore(ComObject& owner, Plugin& plugin, const ParamTable& table, std::string state_id);
+    ~ControllerCore() { unlink_processing(); }
+    ControllerCore(const ControllerCore&) = delete;
+    ControllerCore& operator=(const ControllerCore&) = delete;
     // The separate controller's connection point, dropped on terminate.
     void set_connection(ConnectionPoint* connection, v3_connection_point** self) {
         connection_ = connection;
         connection_self_ = self;
     }
+
+    // The component's instance, when one in this process announced itself: editors open on it, so
+    // that what the audio side publishes reaches them and their notes are played. Takes over the
+    // reference that acquiring it added.
+    void link_processing(const ProcessingInstance& instance);
+    void unlink_processing();
 
     // IEditController
     v3_result set_component_state(v3_bstream** stream);
@@ -72,6 +83,7 @@ private:
     bool latency_pending_ = false;
     ConnectionPoint* connection_ = nullptr;
     v3_connection_point** connection_self_ = nullptr;
+    ProcessingInstance linked_;
 };
 
 // The controller as its own object, for hosts that create it from the factory.

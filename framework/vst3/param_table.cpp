@@ -1,5 +1,6 @@
 #include "param_table.h"
 
+#include <cmath>
 #include <map>
 
 namespace plug::vst3 {
@@ -9,7 +10,9 @@ NoteEvent midi_param_event(const MidiParam& midi, uint32_t timing, float value) 
     event.timing = timing;
     event.type = midi.type;
     event.controller = midi.type == EventType::Controller ? uint8_t(midi.midi_number) : 0;
-    event.value = value;
+    // Hosts map a MIDI bend onto 0..1 as bend / 16383, which puts the centre a hair above 0.5.
+    event.value = midi.type == EventType::PitchBend ? midi_pitch_bend_value(uint32_t(std::lround(value * 16383.0f)))
+                                                    : value;
     return event;
 }
 

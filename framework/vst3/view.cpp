@@ -115,11 +115,12 @@ void RunLoopInput::stop() {
 
 // ---- PlugView
 
-PlugView* PlugView::create(ComObject& owner, ControllerCore& controller, Plugin& plugin, const ParamTable& table) {
+PlugView* PlugView::create(ComObject& owner, ControllerCore& controller, Plugin& plugin, const ParamTable& table,
+                           ComObject* plugin_owner) {
     // The view is its own EditorHost, so it exists before the editor it asks for.
     PlugView* view = nullptr;
     try {
-        view = new PlugView(owner, controller, plugin, table, nullptr);
+        view = new PlugView(owner, controller, plugin, table, plugin_owner);
         view->editor_ = plugin.create_editor(*view);
     } catch (...) {
     }
@@ -131,22 +132,24 @@ PlugView* PlugView::create(ComObject& owner, ControllerCore& controller, Plugin&
 }
 
 PlugView::PlugView(ComObject& owner, ControllerCore& controller, Plugin& plugin, const ParamTable& table,
-                   std::unique_ptr<Editor> editor)
+                   ComObject* plugin_owner)
     : owner_(owner),
+      plugin_owner_(plugin_owner),
       controller_(controller),
       plugin_(plugin),
       table_(table),
-      editor_(std::move(editor)),
       timer_([this] { idle(); }),
       input_([this] { idle(); }),
       view_face_{view_vtable(), this, this},
       scale_face_{scale_vtable(), this, this} {
     owner_.add_ref();
+    if (plugin_owner_) plugin_owner_->add_ref();
 }
 
 PlugView::~PlugView() {
     close_editor();
     frame_.reset();
+    if (plugin_owner_) plugin_owner_->release();
     owner_.release();
 }
 

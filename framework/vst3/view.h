@@ -44,14 +44,16 @@ private:
 
 class PlugView final : public ComObject, private EditorHost, private GuiContext {
 public:
-    // Null when the plug-in has no editor. Holds a reference to `owner`, the controller's object.
-    static PlugView* create(ComObject& owner, ControllerCore& controller, Plugin& plugin, const ParamTable& table);
+    // Null when the plug-in has no editor. Holds a reference to `owner`, the controller's object,
+    // and to `plugin_owner` when another object (the component) holds `plugin` and `table`.
+    static PlugView* create(ComObject& owner, ControllerCore& controller, Plugin& plugin, const ParamTable& table,
+                            ComObject* plugin_owner = nullptr);
 
     v3_result query(const v3_tuid iid, void** out) override;
 
 private:
     PlugView(ComObject& owner, ControllerCore& controller, Plugin& plugin, const ParamTable& table,
-             std::unique_ptr<Editor> editor);
+             ComObject* plugin_owner);
     ~PlugView() override;
 
     // IPlugView
@@ -82,6 +84,7 @@ private:
     static const v3_plugin_view_content_scale_cpp* scale_vtable();
 
     ComObject& owner_;
+    ComObject* plugin_owner_;
     ControllerCore& controller_;
     Plugin& plugin_;
     const ParamTable& table_;

@@ -151,12 +151,18 @@ void run_fx_rack(FxChain& chain, float& left, float& right, const FxFrameValues&
 
         float in_l = l;
         float in_r = r;
+        // The share of the input that a starting effect is not fed yet passes by it, so a start
+        // fades the effect in over the dry signal instead of ramping the dry share up from silence.
+        float bypass = 0.0f;
         if (chain.input_ramp[k] < 1.0f) {
+            bypass = 1.0f - chain.input_ramp[k];
             in_l *= chain.input_ramp[k];
             in_r *= chain.input_ramp[k];
             chain.input_ramp[k] = ramp_towards(chain.input_ramp[k], 1.0f, step);
         }
         process_fx_slot(chain, kind, in_l, in_r, values);
+        in_l += bypass * l;
+        in_r += bypass * r;
         const float fade = chain.fade[k];
         l += fade * (in_l - l);
         r += fade * (in_r - r);

@@ -67,7 +67,12 @@ void reset_plugin(InstrumentPlugin& plugin) {
         korvane::effects::reset_svf(voice.filter_r);
     }
     plugin.dc_state = {};
-    reset_note_tracker(plugin.note_tracker);
+    // A reset lets the pedal up: the notes it held are released as a pedal-up would release them,
+    // or they would sound for ever. Keys still down keep sounding.
+    const NoteBits held_by_pedal = reset_note_tracker(plugin.note_tracker);
+    for (int note = 0; note < 128; ++note) {
+        if (note_bit(held_by_pedal, note)) release_note(plugin, note);
+    }
     plugin.pedal_value = 0.0f;
     plugin.latch_value = 0.0f;
 }

@@ -80,10 +80,12 @@ NoteActions interpret_controller(NoteTracker& tracker, const plug::NoteEvent& ev
 
 NoteTracker create_note_tracker() { return NoteTracker{}; }
 
-void reset_note_tracker(NoteTracker& tracker) {
+NoteBits reset_note_tracker(NoteTracker& tracker) {
+    const NoteBits held = tracker.held_by_pedal;
     tracker.held_by_pedal = {};
     tracker.pedal_down = false;
     tracker.pedal_latch = false;
+    return held;
 }
 
 NoteActions no_note_actions() { return single({}); }

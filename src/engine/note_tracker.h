@@ -23,8 +23,9 @@ struct NoteTracker {
 };
 
 NoteTracker create_note_tracker();
-// Forgets pedal-held notes and the pedal; the controller values stay.
-void reset_note_tracker(NoteTracker& tracker);
+// Lets the pedal up and forgets its latch; the controller values stay. Returns the notes the pedal
+// was holding: their note-offs were consumed already, so the caller releases them.
+NoteBits reset_note_tracker(NoteTracker& tracker);
 
 enum class NoteActionType : uint8_t { End, NoteOn, NoteOff, Choke, PedalChange };
 

@@ -54,6 +54,8 @@ TEST(EventTranslation, NotesMidiAndControllersBecomeTimedEvents) {
     auto bend_centre = midi(0xE0, 0x00, 0x40);
     auto bend_top = midi(0xE0, 0x7F, 0x7F);
     auto bend_bottom = midi(0xE0, 0x00, 0x00);
+    auto bend_above_centre = midi(0xE0, 0x01, 0x40);
+    auto bend_below_centre = midi(0xE0, 0x7F, 0x3F);
     auto poly_pressure = midi(0xA0, 60, 100);
     auto program = midi(0xC0, 5, 0);
     auto other_space = clap_note(CLAP_EVENT_NOTE_ON, 60, 0.5);
@@ -77,7 +79,11 @@ TEST(EventTranslation, NotesMidiAndControllersBecomeTimedEvents) {
         {"sustain pedal", &cc_pedal.header, true, EventType::Controller, plug::kAnyNote, 64, 5, 1.0f},
         {"mod wheel at 0", &cc_mod.header, true, EventType::Controller, plug::kAnyNote, 1, 0, 0.0f},
         {"channel pressure", &pressure.header, true, EventType::ChannelPressure, plug::kAnyNote, 0, 0, 1.0f},
-        {"pitch bend centre", &bend_centre.header, true, EventType::PitchBend, plug::kAnyNote, 0, 0, 8192.0f / 16383.0f},
+        {"pitch bend centre", &bend_centre.header, true, EventType::PitchBend, plug::kAnyNote, 0, 0, 0.5f},
+        {"pitch bend one step up", &bend_above_centre.header, true, EventType::PitchBend, plug::kAnyNote, 0, 0,
+         0.5f + 0.5f / 8191.0f},
+        {"pitch bend one step down", &bend_below_centre.header, true, EventType::PitchBend, plug::kAnyNote, 0, 0,
+         0.5f - 0.5f / 8192.0f},
         {"pitch bend top", &bend_top.header, true, EventType::PitchBend, plug::kAnyNote, 0, 0, 1.0f},
         {"pitch bend bottom", &bend_bottom.header, true, EventType::PitchBend, plug::kAnyNote, 0, 0, 0.0f},
         {"poly pressure", &poly_pressure.header, false, EventType::NoteOn, 0, 0, 0, 0.0f},
@@ -97,6 +103,8 @@ TEST(EventTranslation, NotesMidiAndControllersBecomeTimedEvents) {
         EXPECT_EQ(event->channel, c.channel);
         EXPECT_FLOAT_EQ(event->value, c.value);
     }
+    // The centre is no bend at all, not a hair above it.
+    EXPECT_EQ(translate_note_event(bend_centre.header)->value, 0.5f);
 }
 
 TEST(EventTranslation, ParameterValuesAndModulationAreParamEventsOnly) {

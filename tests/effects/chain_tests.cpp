@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -196,6 +197,65 @@ TEST(FxChain, FirstSampleAfterAStartFeedsTheEffectSilence) {
     run_fx_rack(chain, l, r, v);
     EXPECT_EQ(delay_line_at(chain.delay.line_l, 0), 0.0f);
     EXPECT_FLOAT_EQ(chain.input_ramp[size_t(FxKind::Delay)], 1.0f / 480.0f);
+}
+
+// A start (the mix rising from 0, by hand or by modulation, or the first rise after the chain was
+// built) fades the effect in over the dry signal: no period after it dips below the dry share.
+TEST(FxChain, AStartNeverLowersTheSignalThatDoesNotPassThroughTheEffect) {
+    const auto set_mix = [](FxFrameValues& v, FxKind kind, float mix) {
+        switch (kind) {
+            case FxKind::Filter: v.filter.mix = mix; break;
+            case FxKind::Chorus: v.chorus.mix = mix; break;
+            case FxKind::Flanger: v.flanger.mix = mix; break;
+            case FxKind::Delay: v.delay.mix = mix; break;
+            case FxKind::Reverb: v.reverb.mix = mix; break;
+            case FxKind::Eq: v.eq.mix = mix; break;
+            case FxKind::Rotary: v.rotary.mix = mix; break;
+            case FxKind::Distortion: break;
+        }
+    };
+    // A note per effect low enough that the effect's own wet does not cancel the dry part of it.
+    struct Case {
+        FxKind kind;
+        size_t period;  // the note's period in samples at 48 kHz
+    };
+    const Case cases[] = {{FxKind::Filter, 436},  {FxKind::Chorus, 436}, {FxKind::Flanger, 1200},
+                          {FxKind::Delay, 436},   {FxKind::Reverb, 436}, {FxKind::Eq, 436},
+                          {FxKind::Rotary, 1200}};
+    constexpr float kRate = 48000.0f;
+    constexpr float kDryPeak = 0.5f;
+    for (const Case& c : cases) {
+        const FxKind kind = c.kind;
+        const std::vector<float> note = fx_test::sine(kRate / double(c.period), kRate, 6 * c.period, kDryPeak);
+        for (const bool restart : {false, true}) {
+            for (const float mix : {0.3f, 0.6f}) {
+                SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << (restart ? ", restart" : ", first rise")
+                                                  << ", mix " << mix);
+                FxChain chain = create_fx_chain(kRate);
+                set_fx_enables_and_order(chain, only(kind), kDefaultOrder);  // on from the first block
+                FxFrameValues v = fx_test::default_values();
+                float l = 0.0f, r = 0.0f;
+                if (restart) {
+                    set_mix(v, kind, mix);
+                    for (size_t i = 0; i < 4 * c.period; ++i) run_fx_rack(chain, l = note[i], r = note[i], v);
+                    set_mix(v, kind, 0.0f);
+                }
+                for (size_t i = 0; i < 2 * c.period; ++i) run_fx_rack(chain, l = note[i], r = note[i], v);
+                set_mix(v, kind, mix);
+                const float floor = (1.0f - mix) * kDryPeak - 0.02f;
+                // The start's 10 ms and a little after; later the effect's own wet may cancel some.
+                for (size_t n = 2; n < 6; ++n) {
+                    float peak = 0.0f;
+                    for (size_t i = n * c.period; i < (n + 1) * c.period; ++i) {
+                        l = r = note[i];
+                        run_fx_rack(chain, l, r, v);
+                        peak = std::max({peak, std::fabs(l), std::fabs(r)});
+                    }
+                    ASSERT_GE(peak, floor) << "period " << n - 2 << " after the start";
+                }
+            }
+        }
+    }
 }
 
 TEST(FxChain, ReorderingTheChainChangesTheOutput) {

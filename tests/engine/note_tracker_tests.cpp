@@ -131,7 +131,9 @@ TEST(NoteTracker, ControllersAndBend) {
 
     actions_of(t, cc(64, 1.0f));
     actions_of(t, note_off(30));
-    reset_note_tracker(t);
+    NoteBits released{};
+    set_note_bit(released, 30, true);
+    EXPECT_EQ(reset_note_tracker(t), released);  // the caller releases them
     EXPECT_FALSE(t.pedal_down);
     EXPECT_FALSE(t.pedal_latch);
     EXPECT_EQ(t.held_by_pedal, (NoteBits{0, 0}));

@@ -174,14 +174,23 @@ TEST(Plugin, PedalSourcesGlideWithFiveMillisecondTimeConstant) {
     EXPECT_EQ(h.plugin->latch_value, 1.0f);
 }
 
-TEST(Plugin, ResetKeepsVoicesButForgetsThePedal) {
+TEST(Plugin, ResetReleasesPedalHeldNotesAndKeepsHeldKeys) {
     Harness h;
-    h.block(64, {note_on(0, 60), cc(0, 64, 1.0f), note_off(1, 60)});
+    // 60 is held by the pedal only, 64 by its key.
+    h.block(64, {note_on(0, 60), note_on(0, 64), cc(0, 64, 1.0f), note_off(1, 60)});
     h.plugin->reset();
-    EXPECT_EQ(active_voices(*h.plugin), 1);
     EXPECT_FALSE(h.plugin->note_tracker.pedal_down);
     EXPECT_EQ(h.plugin->note_tracker.held_by_pedal, (NoteBits{0, 0}));
     EXPECT_EQ(h.plugin->voice_states[0].filter_l.ic1, 0.0f);
+    ASSERT_EQ(active_voices(*h.plugin), 2);
+    for (const VoiceState& v : h.plugin->voice_states) {
+        if (v.active) {
+            EXPECT_EQ(v.released, v.note == 60) << int(v.note);
+        }
+    }
+    const auto lit = held_note_flags(*h.plugin->note_input);
+    EXPECT_FALSE(lit[60]);
+    EXPECT_TRUE(lit[64]);
 }
 
 TEST(Plugin, MonoAndEmptyBuffers) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "src/params/instrument_params.h"
@@ -232,6 +233,25 @@ TEST(CaptureSound, ConvertsLevelsToDecibels) {
     params.gain.set_plain(0.001f);
     EXPECT_EQ(capture_sound(params).gain_db, -60.0f);
     EXPECT_EQ(gain_to_db(0.0f), -100.0f);
+}
+
+// A host's modulation rides on the values set; a copy keeps the values set, or a paste would have
+// the host add its offset a second time.
+TEST(CaptureSound, LeavesOutHostModulation) {
+    InstrumentParams params;
+    const SoundSnapshot unmodulated = capture_sound(params);
+    const std::pair<plug::Param*, float> offsets[] = {
+        {&params.cycles, 0.4f},                       // a float
+        {&params.wave, 0.4f},                         // an enumeration
+        {params.fx.chorus.mix.get(), 0.4f},           // effect parameters
+        {params.fx.delay.type.get(), 0.4f},
+        {params.mod.slots[0].amt.get(), -0.4f},       // a route
+    };
+    for (const auto& [param, offset] : offsets) {
+        param->set_modulation(offset);
+        ASSERT_NE(param->modulated_normalized_value(), param->normalized_value()) << param->name();
+    }
+    EXPECT_EQ(capture_sound(params), unmodulated);
 }
 
 TEST(CaptureSound, ReadsBackWhatALoadedSoundSet) {

@@ -34,6 +34,7 @@ struct Record {
     double editor_scale;
     bool editor_visible;
     int editor_idles;
+    uint64_t editor_instance_frames;  // what the editor's instance had processed when it was made
 };
 
 using RecordFn = Record* (*)();

@@ -17,8 +17,9 @@ vst3_fixture::Record record{};
 // Records what the adapter asks of an editor; the window is the adapter's to give, not ours.
 class FixtureEditor final : public Editor {
 public:
-    FixtureEditor(EditorHost& host, FloatParam& gain) : host_(host), gain_(gain) {
+    FixtureEditor(EditorHost& host, FloatParam& gain, uint64_t instance_frames) : host_(host), gain_(gain) {
         ++record.editors_made;
+        record.editor_instance_frames = instance_frames;
         ++record.editors_alive;
         record.editor_api = uint8_t(host.api());
         current = this;
@@ -89,7 +90,7 @@ public:
     }
 
     std::unique_ptr<Editor> create_editor(EditorHost& host) override {
-        return std::make_unique<FixtureEditor>(host, gain_);
+        return std::make_unique<FixtureEditor>(host, gain_, position_);
     }
     const ParamMap& param_map() const override { return map_; }
     PersistedFields serialize_fields() const override { return {{"ui-zoom", zoom_}}; }

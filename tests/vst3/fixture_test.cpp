@@ -558,7 +558,8 @@ TEST_F(Vst3Fixture, MidiMappedControllersBecomeEventsMergedWithNotesInTimeOrder)
 
     instance->activate();
     ParamChanges changes;
-    changes.add(host_id("midi_pitch_bend"), {{10, 0.75}, {50, 0.5}});
+    // Hosts map a MIDI bend to bend / 16383: 12287 and the centre 8192.
+    changes.add(host_id("midi_pitch_bend"), {{10, 12287.0 / 16383.0}, {50, 8192.0 / 16383.0}});
     changes.add(host_id("midi_cc_64"), {{50, 1.0}});
     changes.add(host_id("midi_channel_pressure"), {{70, 0.4}});
     changes.add(host_id("midi_cc_123"), {{90, 1.0}});
@@ -577,7 +578,7 @@ TEST_F(Vst3Fixture, MidiMappedControllersBecomeEventsMergedWithNotesInTimeOrder)
         float value;
     };
     const Expected expected[] = {
-        {10, kBend, 0, -1, 0.75f},      {40, kNoteOn, 0, 60, 1.0f},      {50, kBend, 0, -1, 0.5f},
+        {10, kBend, 0, -1, 0.5f + 0.5f * 4095.0f / 8191.0f}, {40, kNoteOn, 0, 60, 1.0f}, {50, kBend, 0, -1, 0.5f},
         {50, kController, 64, -1, 1.0f}, {50, kNoteOn, 0, 64, 0.5f},      {60, kNoteOff, 0, 60, 0.0f},
         {70, kPressure, 0, -1, 0.4f},   {90, kController, 123, -1, 1.0f},
     };
@@ -591,6 +592,7 @@ TEST_F(Vst3Fixture, MidiMappedControllersBecomeEventsMergedWithNotesInTimeOrder)
         EXPECT_EQ(got[i].note, expected[i].note);
         EXPECT_FLOAT_EQ(got[i].value, expected[i].value);
     }
+    EXPECT_EQ(got[2].value, 0.5f) << "the bend's centre is no bend at all";
     EXPECT_EQ(record().process_calls, 1) << "controllers do not cut the block";
     EXPECT_EQ(instance->component_state().find("midi_"), std::string::npos) << "controllers are not saved";
 }
@@ -845,6 +847,38 @@ TEST_F(Vst3Fixture, TheEditorOpensInTheHostWindowAsAView) {
         }
         EXPECT_EQ(frame.refs(), 0);
         EXPECT_EQ(handler.refs(), 0);
+    }
+}
+
+// A separate controller connected to its component in this process opens the editor on the
+// instance that processes: what the audio side publishes reaches the editor, and its gestures and
+// notes act there at once.
+TEST_F(Vst3Fixture, ASeparateControllersEditorWorksOnTheProcessingInstance) {
+    auto gesture = reinterpret_cast<vst3_fixture::GestureFn>(module_->symbol("fixture_editor_gesture"));
+    ASSERT_TRUE(gesture);
+    for (const bool host_makes_messages : {true, false}) {
+        SCOPED_TRACE(host_makes_messages ? "messages from the host" : "messages of our own");
+        HostContext host(false, host_makes_messages);
+        ComponentHandler handler;
+        auto instance = make(ControllerMode::Separate, host);
+        v3_edit_controller** c = instance->controller;
+        api(c)->set_component_handler(c, handler.handler());
+        instance->activate();
+        Block block(128);
+        ASSERT_EQ(instance->process(block), kOk);
+
+        v3_plugin_view** view = api(c)->create_view(c, "editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(record().editor_instance_frames, 128u) << "the editor's instance is the one that processed";
+        gesture(0.25f);
+        EXPECT_EQ(handler.edits.size(), 3u) << "the gesture still goes to the host";
+        Block after(4);
+        ASSERT_EQ(instance->process(after), kOk);
+        EXPECT_EQ(after.channel(0)[0], 0.25f) << "the processing instance has the editor's value";
+
+        EXPECT_FALSE(instance->close()) << "the view holds the controller and the component";
+        EXPECT_EQ(release(view), 0u);
+        EXPECT_EQ(record().editors_alive, 0);
     }
 }
 

@@ -1,8 +1,12 @@
 // The VST3 and the CLAP face of the same Vorlix binary show the same parameters, texts and state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "clap_host.h"
 #include "host.h"
@@ -14,6 +18,120 @@ using namespace vst3_test;
 
 constexpr uint8_t kClassId[16] = {'z', 'u', 'v', 'i', 'm', 'd', 'a', 'r', 'o', '_', 'v', 'o', 'r', 'l', 'i', 'x'};
 constexpr int32_t kMidiParams = 8;
+constexpr double kRate = 44100.0;
+constexpr uint32_t kMaxBlock = 2048;
+
+// What a test plays: notes, the sustain pedal and parameter values (plain normalised, floats
+// only), at sample offsets within one block.
+struct Cue {
+    enum Kind { NoteOn, NoteOff, PedalDown, PedalUp, Param } kind;
+    uint32_t at;
+    int16_t note = 0;        // notes
+    std::string param = {};  // Param: the parameter's name
+    double value = 0.0;      // Param: normalised
+};
+
+// One instance of either format, driven the same way.
+class Player {
+public:
+    virtual ~Player() = default;
+    // Renders one block of `frames` with `cues`; returns left then right.
+    virtual std::vector<float> block(uint32_t frames, const std::vector<Cue>& cues = {}) = 0;
+    // The host stopping and starting again, one way or another.
+    virtual void restart() = 0;
+
+    std::vector<float> render(uint32_t frames) {
+        std::vector<float> out;
+        for (uint32_t done = 0; done < frames; done += kMaxBlock) {
+            const auto part = block(std::min(kMaxBlock, frames - done));
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        return out;
+    }
+};
+
+enum class ClapRestart { StartProcessing, Reset };
+
+class ClapPlayer final : public Player {
+public:
+    ClapPlayer(offline_host::Instance& instance, ClapRestart restart) : instance_(instance), restart_(restart) {
+        instance_.activate(kRate, 1, kMaxBlock);
+        instance_.start_processing();
+    }
+    std::vector<float> block(uint32_t frames, const std::vector<Cue>& cues) override {
+        offline_host::EventList events;
+        for (const Cue& cue : cues) {
+            switch (cue.kind) {
+                case Cue::NoteOn: events.note_on(cue.at, cue.note, 0.8); break;
+                case Cue::NoteOff: events.note_off(cue.at, cue.note); break;
+                case Cue::PedalDown: events.midi(cue.at, 0xB0, 64, 127); break;
+                case Cue::PedalUp: events.midi(cue.at, 0xB0, 64, 0); break;
+                case Cue::Param: events.param_value(cue.at, param_id(cue.param), cue.value); break;
+            }
+        }
+        std::vector<float> left(frames), right(frames);
+        float* channels[2] = {left.data(), right.data()};
+        instance_.process(channels, frames, &events);
+        left.insert(left.end(), right.begin(), right.end());
+        return left;
+    }
+    void restart() override {
+        if (restart_ == ClapRestart::Reset) {
+            instance_.plugin().reset(&instance_.plugin());
+        } else {
+            instance_.stop_processing();
+            instance_.start_processing();
+        }
+    }
+
+private:
+    clap_id param_id(const std::string& name) const {
+        for (uint32_t i = 0; i < instance_.param_count(); ++i) {
+            const auto info = instance_.param_info(i);
+            if (info && name == info->name) return info->id;
+        }
+        return CLAP_INVALID_ID;
+    }
+
+    offline_host::Instance& instance_;
+    ClapRestart restart_;
+};
+
+class Vst3Player final : public Player {
+public:
+    explicit Vst3Player(Instance& instance) : instance_(instance) { instance_.activate(kRate, int32_t(kMaxBlock)); }
+    std::vector<float> block(uint32_t frames, const std::vector<Cue>& cues) override {
+        ParamChanges changes;
+        EventList events;
+        for (const Cue& cue : cues) {
+            switch (cue.kind) {
+                case Cue::NoteOn: events.note_on(int32_t(cue.at), cue.note, 0.8f); break;
+                case Cue::NoteOff: events.note_off(int32_t(cue.at), cue.note); break;
+                case Cue::PedalDown: changes.add(instance_.param_id("Sustain Pedal"), {{int32_t(cue.at), 1.0}}); break;
+                case Cue::PedalUp: changes.add(instance_.param_id("Sustain Pedal"), {{int32_t(cue.at), 0.0}}); break;
+                case Cue::Param: changes.add(instance_.param_id(cue.param), {{int32_t(cue.at), cue.value}}); break;
+            }
+        }
+        Block buffers{int32_t(frames)};
+        instance_.process(buffers, &changes, &events);
+        std::vector<float> out = buffers.channel(0);
+        out.insert(out.end(), buffers.channel(1).begin(), buffers.channel(1).end());
+        return out;
+    }
+    void restart() override {
+        api(instance_.processor)->set_processing(instance_.processor, false);
+        api(instance_.processor)->set_processing(instance_.processor, true);
+    }
+
+private:
+    Instance& instance_;
+};
+
+float peak(const std::vector<float>& samples) {
+    float p = 0.0f;
+    for (float s : samples) p = std::max(p, std::fabs(s));
+    return p;
+}
 
 class Vst3AndClap : public ::testing::Test {
 protected:
@@ -35,6 +153,11 @@ protected:
             EXPECT_TRUE(instance_->close());
         }
         if (factory_) release(factory_);
+    }
+
+    std::unique_ptr<offline_host::Instance> new_clap() {
+        auto made = offline_host::Instance::create(*clap_module_);
+        return made ? std::move(*made) : nullptr;
     }
 
     HostContext host_{false};
@@ -90,6 +213,84 @@ TEST_F(Vst3AndClap, SaveTheSameStateBytesAndReadEachOthersState) {
     ASSERT_NE(moved, *clap_state);
     ASSERT_TRUE(clap_->load_state(moved));
     EXPECT_EQ(clap_->save_state(), moved);
+}
+
+// A host restart lets the pedal up: what it held is released (and its keys go dark, see the engine's
+// tests), while a key still down keeps sounding.
+TEST_F(Vst3AndClap, AHostRestartReleasesPedalHeldNotesButNotKeysStillDown) {
+    struct Path {
+        const char* name;
+        std::function<std::unique_ptr<Player>()> make;
+    };
+    std::unique_ptr<offline_host::Instance> clap;
+    std::unique_ptr<Instance> vst3;
+    const Path paths[] = {
+        {"CLAP start processing",
+         [&] {
+             clap = new_clap();
+             return std::make_unique<ClapPlayer>(*clap, ClapRestart::StartProcessing);
+         }},
+        {"CLAP reset",
+         [&] {
+             clap = new_clap();
+             return std::make_unique<ClapPlayer>(*clap, ClapRestart::Reset);
+         }},
+        {"VST3 setProcessing",
+         [&] {
+             vst3 = std::make_unique<Instance>(factory_, kClassId, ControllerMode::SameObject, host_);
+             return std::make_unique<Vst3Player>(*vst3);
+         }},
+    };
+    for (const Path& path : paths) {
+        for (const bool key_down : {false, true}) {
+            SCOPED_TRACE(std::string(path.name) + (key_down ? ", another key down" : ", pedal only"));
+            std::unique_ptr<Player> player = path.make();
+            std::vector<Cue> cues = {{Cue::NoteOn, 0, 60}, {Cue::PedalDown, 10}, {Cue::NoteOff, 100, 60}};
+            if (key_down) cues.push_back({Cue::NoteOn, 0, 64});
+            player->block(kMaxBlock, cues);
+            player->restart();
+            player->block(kMaxBlock, {{Cue::PedalUp, 0}});
+            player->render(uint32_t(kRate) * 3);  // far past the 0.6 s release
+            const float level = peak(player->render(kMaxBlock));
+            if (key_down) {
+                EXPECT_GT(level, 0.01f);
+            } else {
+                EXPECT_LT(level, 1e-4f);
+            }
+            player.reset();
+            clap.reset();
+            if (vst3) {
+                EXPECT_TRUE(vst3->close());
+            }
+            vst3.reset();
+        }
+    }
+}
+
+// Parameter changes land at their sample offsets in both formats, before a note at the same offset.
+TEST_F(Vst3AndClap, RenderTheSameAutomationAlike) {
+    auto clap = new_clap();
+    ASSERT_TRUE(clap);
+    ClapPlayer clap_player(*clap, ClapRestart::Reset);
+    Instance vst3(factory_, kClassId, ControllerMode::SameObject, host_);
+    ASSERT_TRUE(vst3.ok());
+    Vst3Player vst3_player(vst3);
+    const std::vector<Cue> cues = {
+        {Cue::NoteOn, 0, 57},
+        {Cue::Param, 300, 0, "Cycles", 0.9},
+        {Cue::Param, 900, 0, "Gain", 0.4},
+        {Cue::Param, 1700, 0, "Vel Sens", 1.0},
+        {Cue::NoteOn, 1700, 64},
+        {Cue::Param, 1700, 0, "F1 Freq", 0.2},
+    };
+    const auto from_clap = clap_player.block(kMaxBlock, cues);
+    const auto from_vst3 = vst3_player.block(kMaxBlock, cues);
+    ASSERT_EQ(from_clap.size(), from_vst3.size());
+    EXPECT_GT(peak(from_clap), 0.01f);
+    size_t differ = 0;
+    for (size_t i = 0; i < from_clap.size(); ++i) differ += from_clap[i] == from_vst3[i] ? 0 : 1;
+    EXPECT_EQ(differ, 0u) << "samples that differ between the two formats";
+    EXPECT_EQ(clap_player.render(kMaxBlock), vst3_player.render(kMaxBlock)) << "and after the block";
 }
 
 }  // namespace

@@ -266,8 +266,18 @@ const v3_attribute_list* HostMessage::attributes_vtable() {
     static const AttributesTable table{
         HOST_UNKNOWN,
         {
-            [](void*, const char*, int64_t) -> v3_result { return V3_OK; },
-            [](void*, const char*, int64_t*) -> v3_result { return V3_FALSE; },
+            [](void* self, const char* id, int64_t value) -> v3_result {
+                if (!id) return V3_INVALID_ARG;
+                self_as<HostMessage>(self).ints[id] = value;
+                return V3_OK;
+            },
+            [](void* self, const char* id, int64_t* value) -> v3_result {
+                const auto& ints = self_as<HostMessage>(self).ints;
+                const auto it = id ? ints.find(id) : ints.end();
+                if (it == ints.end() || !value) return V3_FALSE;
+                *value = it->second;
+                return V3_OK;
+            },
             [](void*, const char*, double) -> v3_result { return V3_OK; },
             [](void*, const char*, double*) -> v3_result { return V3_FALSE; },
             [](void*, const char*, const int16_t*) -> v3_result { return V3_OK; },

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -127,6 +128,7 @@ class HostMessage : public HostObject {
 public:
     HostMessage();
     std::string id;
+    std::map<std::string, int64_t> ints;
 
 private:
     static const v3_message* message_vtable();

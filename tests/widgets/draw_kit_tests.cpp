@@ -89,8 +89,8 @@ TEST(DrawKit, CircleSegmentsAreFortyEightPerTurnFromThreeOClock) {
 
 TEST(DrawKit, ArcsTakeTheirAnglesInEitherOrder) {
     EXPECT_EQ(build_arc_path(5, 5, 3, 1, 2), build_arc_path(5, 5, 3, 2, 1));
-    const auto& arc = build_arc_path(5, 5, 3, 0, kPi).commands().front();
-    EXPECT_FLOAT_EQ(arc.v[3], -kPi / 2);  // 12 o'clock in the toolkit's angles
+    const ui::Path arc = build_arc_path(5, 5, 3, 0, kPi);
+    EXPECT_FLOAT_EQ(arc.commands().front().v[3], -kPi / 2);  // 12 o'clock in the toolkit's angles
 }
 
 TEST(DrawKit, PlotFunctionSamplesFortyNineTimesNeverAtOneAndClamps) {

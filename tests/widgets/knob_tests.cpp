@@ -65,6 +65,15 @@ TEST(KnobGestures, EachSequenceSendsItsGesturesAndEveryBeginGetsItsEnd) {
         {"a release far away still ends the drag", [](Params& p) { return plain_knob(p, p.cutoff); }, nullptr,
          [](Harness& h) { h.move(20, 20); h.press(); h.move(250, 190); h.leave(); h.release(); },
          [](Params& p) { return std::vector{B(p.cutoff), S(p.cutoff, 0.0f), E(p.cutoff)}; }},
+        {"the right and bottom edges lie outside, the top left corner inside",
+         [](Params& p) { return plain_knob(p, p.cutoff); }, nullptr,
+         [](Harness& h) {
+             h.click(40, 20);
+             h.click(20, 40);
+             h.clock.advance(1000);
+             h.click(0, 0);
+         },
+         [](Params& p) { return std::vector{B(p.cutoff), E(p.cutoff)}; }},
         {"Ctrl-click resets and starts no drag", [](Params& p) { return plain_knob(p, p.cutoff); },
          [](Params& p) { p.cutoff.set_plain(80); },
          [](Harness& h) { h.modifiers(false, true); h.click(20, 20); drag(h, -30); },
