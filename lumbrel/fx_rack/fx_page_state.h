@@ -3,7 +3,6 @@
 // being dragged. Its update turns row presses, hovers and the editor-wide left-button release into
 // a selection, a reorder of the chain (eight slot updates for the host) or forwarded gestures.
 // GUI thread only.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 
 #include "korvane/params/fx.h"
 #include "korvane/params/param_update.h"
+#include "lumbrel/modulation/live_floats.h"
 #include "lumbrel/widgets/param_gesture.h"
 #include "ui/color.h"
 
@@ -20,9 +20,6 @@ using korvane::params::ParamUpdate;
 using korvane::params::fx::FxKind;
 using korvane::params::fx::FxParams;
 
-// A shared array of floats that the audio side rewrites; read element by element.
-using SharedFloats = std::shared_ptr<const std::vector<std::atomic<float>>>;
-
 inline constexpr uint8_t kNoFx = 255;
 inline constexpr ui::Color kFxAccent = ui::rgb(255, 138, 61);
 
@@ -30,7 +27,7 @@ struct FxPageState {
     std::optional<uint64_t> hovered_slot;  // rack row under the pointer, 0..7
     ui::Color accent = kFxAccent;
     // Where the rotary display reads its two rotor positions; none reads FxParams' own array.
-    SharedFloats rotor_source;
+    std::shared_ptr<const LiveFloats> rotor_source;
     uint8_t selected = uint8_t(FxKind::Distortion);  // FxKind of the card shown
     uint8_t pressed = kNoFx;                         // FxKind of the row pressed and not yet dropped
 };

@@ -30,11 +30,15 @@ float value_or_zero(std::span<const std::atomic<float>> values, size_t i) {
     return i < values.size() ? values[i].load(std::memory_order_relaxed) : 0.0f;
 }
 
+float value_or_zero(const LiveFloats& values, size_t i) { return i < values.size() ? values.load(i) : 0.0f; }
+
 RotorAngles read_rotor_angles(const FxPageState& state, const FxParams& fx) {
-    std::span<const std::atomic<float>> values;
-    if (state.rotor_source) values = {state.rotor_source->data(), state.rotor_source->size()};
-    else if (fx.rotor_phases) values = {fx.rotor_phases->data(), fx.rotor_phases->size()};
-    if (values.size() < 2) return {};
+    if (state.rotor_source) {
+        if (state.rotor_source->size() < 2) return {};
+        return {true, value_or_zero(*state.rotor_source, 0), value_or_zero(*state.rotor_source, 1)};
+    }
+    if (!fx.rotor_phases) return {};
+    const std::span<const std::atomic<float>> values{fx.rotor_phases->data(), fx.rotor_phases->size()};
     return {true, value_or_zero(values, 0), value_or_zero(values, 1)};
 }
 

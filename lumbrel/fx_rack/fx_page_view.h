@@ -16,6 +16,7 @@
 namespace lumbrel {
 
 // Element i of a shared float array as one whole load, or 0 past its end.
+float value_or_zero(const LiveFloats& values, size_t i);
 float value_or_zero(std::span<const std::atomic<float>> values, size_t i);
 
 // The two rotor positions the rotary display shows: from `state.rotor_source`, else from the

@@ -1,4 +1,5 @@
-// The effects page's selection, hover tracking and drag-to-reorder of the chain.
+// The effects page's selection, hover tracking and drag-to-reorder of the chain, and where the
+// rotary display's rotor positions come from.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,6 +7,7 @@
 
 #include "korvane/params/fx.h"
 #include "lumbrel/fx_rack/fx_page_state.h"
+#include "lumbrel/fx_rack/fx_page_view.h"
 
 namespace {
 
@@ -129,6 +131,30 @@ TEST(FxPageMessages, UnknownEffectIsNotSelected) {
     update_fx_page(state, FxPageMessage::select(8), fx);
     EXPECT_EQ(state.selected, D);
     EXPECT_EQ(state.pressed, kNoFx);
+}
+
+}  // namespace
+
+namespace {
+
+struct FakeLive {
+    std::vector<float> v;
+    size_t size() const { return v.size(); }
+    float load(size_t i) const { return v[i]; }
+};
+
+TEST(FxPageRotor, PositionsFromTheSourceOrTheEffects) {
+    FxParams fx = default_fx_params();
+    (*fx.rotor_phases)[0].store(0.25f);
+    (*fx.rotor_phases)[1].store(0.75f);
+    FxPageState state;
+    EXPECT_EQ(read_rotor_angles(state, fx), (RotorAngles{true, 0.25f, 0.75f}));
+    state.rotor_source = live_floats(std::make_shared<FakeLive>(FakeLive{{0.1f, 0.2f, 0.3f}}));
+    EXPECT_EQ(read_rotor_angles(state, fx), (RotorAngles{true, 0.1f, 0.2f}));
+    // Fewer than two elements: no positions.
+    state.rotor_source = live_floats(std::make_shared<FakeLive>(FakeLive{{0.5f}}));
+    EXPECT_EQ(read_rotor_angles(state, fx), RotorAngles{});
+    EXPECT_FLOAT_EQ(value_or_zero(*state.rotor_source, 3), 0.0f);
 }
 
 }  // namespace
