@@ -139,16 +139,16 @@ ui::Container<M> tab_strip(const std::vector<std::string>& labels, size_t select
     r.spacing(2.0f);
     for (size_t i = 0; i < labels.size(); ++i) {
         const bool is_selected = i == selected;
-        r.push(ui::button<M>(ui::text(labels[i])
+        r.push(ui::with_id(ui::WidgetId("tab-" + labels[i]), ui::Element<M>(ui::button<M>(ui::text(labels[i])
                                  .font(ui::Font::geist(is_selected ? ui::Weight::Medium : ui::Weight::Normal))
                                  .size(12.0f)
                                  .width(ui::kFill)
                                  .align_x(ui::HAlign::Center))
                    .width(ui::kFill)
                    .height(24.0f)
-                   .padding(ui::Padding{5.0f, 8.0f, 5.0f, 8.0f})
+                   .padding(ui::Padding{4.0f, 8.0f, 4.0f, 8.0f})  // 5 leaves 1.6 px too few for the text
                    .on_press(on_tab(i))
-                   .style([is_selected](ui::ButtonStatus s) { return tab_button_style(is_selected, s); }));
+                   .style([is_selected](ui::ButtonStatus s) { return tab_button_style(is_selected, s); }))));
     }
     auto c = ui::container<M>(std::move(r));
     c.padding(2.0f).style(tab_strip_style());

@@ -1,6 +1,8 @@
 #include "src/editor/controls.h"
 
 #include "lumbrel/style/palette.h"
+#include "lumbrel/modulation/modulated_knob.h"
+#include "lumbrel/modulation/overlay.h"
 #include "lumbrel/widgets/knob.h"
 
 namespace vorlix {
@@ -21,14 +23,21 @@ lumbrel::Knob knob_record(plug::Param& param, const KnobSpec& spec) {
     return k;
 }
 
+// Labelled knobs are named "knob-<label>", so tests find them.
+ui::Element<EditorMessage> named(const KnobSpec& spec, ui::Element<EditorMessage> knob) {
+    if (spec.label.empty()) return knob;
+    return ui::with_id(ui::WidgetId("knob-" + spec.label), std::move(knob));
+}
+
 }  // namespace
 
 ui::Element<EditorMessage> plain_knob(plug::Param& param, KnobSpec spec) {
-    return lumbrel::knob(knob_record(param, spec)).map(wrap_param_gesture);
+    return named(spec, lumbrel::knob(knob_record(param, spec)).map(wrap_param_gesture));
 }
 
-ui::Element<EditorMessage> modulated_knob(const VorlixGui&, plug::Param& param, uint8_t, KnobSpec spec) {
-    return plain_knob(param, std::move(spec));
+ui::Element<EditorMessage> modulated_knob(const VorlixGui& g, plug::Param& param, uint8_t dest, KnobSpec spec) {
+    return named(spec, lumbrel::view_modulated_knob(g.modulation, knob_record(param, spec), dest, g.params->mod)
+                           .map(wrap_mod_message));
 }
 
 ui::Element<EditorMessage> segmented(plug::Param& param, std::vector<lumbrel::SegmentOption> options,
@@ -43,8 +52,8 @@ ui::Element<EditorMessage> segmented(plug::Param& param, std::vector<lumbrel::Se
     return lumbrel::segmented(std::move(s)).map(wrap_param_gesture);
 }
 
-ui::Element<EditorMessage> route_badges(const VorlixGui&, std::vector<uint8_t>) {
-    return ui::space(0.0f, 0.0f);
+ui::Element<EditorMessage> route_badges(const VorlixGui& g, std::vector<uint8_t> dests) {
+    return lumbrel::view_route_badges(g.modulation, dests, g.params->mod).map(wrap_mod_message);
 }
 
 }  // namespace vorlix

@@ -5,6 +5,11 @@
 
 namespace vorlix {
 
+VorlixEditor::~VorlixEditor() {
+    end_open_gestures(state_);
+    release_held_keys(state_.shell);
+}
+
 ui::Task VorlixEditor::update(EditorMessage message) { return update_editor(state_, std::move(message)); }
 
 ui::Element<EditorMessage> VorlixEditor::view(ui::Size window) const { return view_editor(state_, window); }

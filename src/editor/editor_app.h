@@ -9,6 +9,8 @@ namespace vorlix {
 class VorlixEditor final : public ui::Program<EditorMessage> {
 public:
     explicit VorlixEditor(VorlixGui state) : state_(std::move(state)) {}
+    // Closing ends every gesture a widget left open.
+    ~VorlixEditor() override;
 
     ui::Task update(EditorMessage message) override;
     ui::Element<EditorMessage> view(ui::Size window) const override;

@@ -61,6 +61,12 @@ inline EditorMessage wrap_param_gesture(ParamGesture g) { return editor::Param{g
 inline EditorMessage wrap_page_select(EditorPage p) { return editor::SetPage{p}; }
 inline EditorMessage wrap_mod_message(ModMessage m) { return editor::Mod{std::move(m)}; }
 inline EditorMessage wrap_fx_page_message(FxPageMessage m) { return editor::FxPage{std::move(m)}; }
+// A browser message as the editor's, built in place (GCC 12 warns falsely about a moved variant
+// that may hold a string).
+inline EditorMessage wrap_browser_message(PresetBrowserMessage m) {
+    return EditorMessage(std::in_place_type<editor::Shell>,
+                         editor::Shell{ShellMessage(std::in_place_type<shell::Browser>, shell::Browser{std::move(m)})});
+}
 inline ShellMessage on_key_pressed(int32_t note) { return shell::KeyPressed{note}; }
 inline ShellMessage on_key_released(int32_t note) { return shell::KeyReleased{note}; }
 inline ShellMessage on_ui_scale_selected(float scale) { return shell::SetUiScale{scale}; }

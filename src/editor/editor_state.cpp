@@ -37,6 +37,7 @@ VorlixGui init_editor_state(const EditorInitData& data, plug::EditorContext& con
     g.source_levels = data.source_levels;
     g.mod_offsets = data.mod_offsets;
     g.page = start_page_from_env();
+    g.modulation.clock = &context.clock();
     g.modulation.source_levels = lumbrel::live_floats(data.source_levels);
     g.modulation.mod_offsets = lumbrel::live_floats(data.mod_offsets);
     return g;

@@ -11,14 +11,13 @@
 
 #include "framework/editor/editor.h"
 #include "korvane/osc_buffer.h"
+#include "lumbrel/widgets/open_gestures.h"
 #include "src/editor/editor_messages.h"
 #include "src/editor/preset_browser.h"
 #include "src/engine/computer_keyboard.h"
 #include "src/engine/live_values.h"
 #include "src/engine/note_input.h"
 #include "src/params/instrument_params.h"
-#include "src/presets/clipboard.h"
-#include "ui/click.h"
 
 namespace vorlix {
 
@@ -36,13 +35,8 @@ struct ShellState {
     uint8_t pending_ticks = 0;
     std::optional<std::pair<uint8_t, uint8_t>> key_range;
     bool keyboard_alt_colours = false;
-};
-
-// What the editor's update reaches besides its state: the clock that notices expire by and the
-// system clipboard. Tests pass their own.
-struct EditorServices {
-    const ui::Clock* clock = nullptr;
-    presets::Clipboard* clipboard = nullptr;
+    // The notes the on-screen keyboard started and has not released: closing the editor ends them.
+    std::array<bool, 128> pressed_keys{};
 };
 
 struct VorlixGui {
@@ -58,7 +52,8 @@ struct VorlixGui {
     EditorPage page = kMainPage;
     std::array<float, 3> train_readout{0.0f, -1.0f, 0.0f};  // rate Hz, burst step, mask history
     bool modified = false;
-    EditorServices services;
+    // The gestures the widgets opened, so that each gets its End whatever happens to them.
+    lumbrel::OpenGestures open_gestures;
 };
 
 ShellState init_shell_state(plug::EditorContext& context, std::shared_ptr<NoteInput> note_input,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "src/presets/apply_sound.h"
+#include "src/presets/clipboard.h"
 #include "src/presets/factory_bank.h"
 
 namespace vorlix {
@@ -15,8 +16,12 @@ struct Overloaded : F... {
 };
 
 void show_notice(VorlixGui& g, std::string text, bool warning) {
-    g.modulation.clock = g.services.clock;
     lumbrel::show_notice_owned(g.modulation, std::move(text), warning);
+}
+
+// Every widget gesture passes here on its way to the host.
+void forward_gesture(VorlixGui& g, const ParamGesture& gesture) {
+    g.open_gestures.forward(gesture, [&](const ParamGesture& x) { send_param_gesture(*g.shell.context, x); });
 }
 
 void set_page(VorlixGui& g, EditorPage page) {
@@ -25,8 +30,6 @@ void set_page(VorlixGui& g, EditorPage page) {
     g.modulation.hovered_target = lumbrel::kNoDest;
     g.modulation.flash_until.reset();
 }
-
-presets::Clipboard* clipboard(VorlixGui& g) { return g.services.clipboard; }
 
 void load_factory_sound(VorlixGui& g, uint8_t id) {
     auto& p = *g.params;
@@ -150,11 +153,15 @@ std::pair<uint8_t, ui::Task> update_shell(ShellState& s, const ShellMessage& mes
                 return {id, std::move(task)};
             },
             [&](const shell::KeyPressed& m) -> std::pair<uint8_t, ui::Task> {
-                push_note(s, pack_note_on(uint8_t(m.note & 0x7F), 0.7f));
+                const auto note = uint8_t(m.note & 0x7F);
+                s.pressed_keys[note] = true;
+                push_note(s, pack_note_on(note, 0.7f));
                 return {kShellNothing, ui::Task::none()};
             },
             [&](const shell::KeyReleased& m) -> std::pair<uint8_t, ui::Task> {
-                push_note(s, pack_note_off(uint8_t(m.note & 0x7F)));
+                const auto note = uint8_t(m.note & 0x7F);
+                s.pressed_keys[note] = false;
+                push_note(s, pack_note_off(note));
                 return {kShellNothing, ui::Task::none()};
             },
             [&](const shell::ComputerKey& m) -> std::pair<uint8_t, ui::Task> {
@@ -178,6 +185,8 @@ std::pair<uint8_t, ui::Task> update_shell(ShellState& s, const ShellMessage& mes
 }
 
 ui::Task update_editor(VorlixGui& g, EditorMessage message) {
+    // Ends that widgets dropped since the last message owe go out first.
+    g.open_gestures.settle([&](const ParamGesture& x) { send_param_gesture(*g.shell.context, x); });
     return std::visit(
         Overloaded{
             [&](editor::Shell& m) -> ui::Task {
@@ -187,21 +196,17 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
                 return std::move(task);
             },
             [&](editor::Param& m) -> ui::Task {
-                send_param_gesture(*g.shell.context, m.gesture);
+                forward_gesture(g, m.gesture);
                 return ui::Task::none();
             },
             [&](editor::Copy&) -> ui::Task {
-                presets::Clipboard* cb = clipboard(g);
-                auto r = cb ? presets::copy_sound_to_clipboard(*g.params, *cb)
-                            : plug::Result<plug::Ok>(plug::Error{"no clipboard is available"});
+                auto r = presets::copy_sound_to_clipboard(*g.params, g.shell.context->clipboard());
                 if (r) show_notice(g, kCopiedNotice, false);
                 else show_notice(g, "Copy failed: " + r.error(), true);
                 return ui::Task::none();
             },
             [&](editor::Paste&) -> ui::Task {
-                presets::Clipboard* cb = clipboard(g);
-                auto r = cb ? presets::paste_sound_from_clipboard(*cb)
-                            : plug::Result<presets::SoundSnapshot>(plug::Error{"no clipboard is available"});
+                auto r = presets::paste_sound_from_clipboard(g.shell.context->clipboard());
                 if (!r) {
                     show_notice(g, "Paste failed: " + r.error(), true);
                     return ui::Task::none();
@@ -224,11 +229,10 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
                 return ui::Task::none();
             },
             [&](editor::Mod& m) -> ui::Task {
-                g.modulation.clock = g.services.clock;
                 auto action = lumbrel::update_modulation(g.modulation, m.message, g.params->mod);
                 if (!action) return ui::Task::none();
                 switch (action->kind) {
-                    case ModAction::Kind::Forward: send_param_gesture(*g.shell.context, action->gesture); break;
+                    case ModAction::Kind::Forward: forward_gesture(g, action->gesture); break;
                     case ModAction::Kind::Apply: send_param_updates(*g.shell.context, action->updates); break;
                     case ModAction::Kind::OpenModPage: set_page(g, kModPage); break;
                 }
@@ -237,7 +241,7 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
             [&](editor::FxPage& m) -> ui::Task {
                 FxPageAction action = lumbrel::update_fx_page(g.fx_page, m.message, g.params->fx);
                 switch (action.kind) {
-                    case FxPageAction::Kind::Forward: send_param_gesture(*g.shell.context, action.gesture); break;
+                    case FxPageAction::Kind::Forward: forward_gesture(g, action.gesture); break;
                     case FxPageAction::Kind::Apply: send_param_updates(*g.shell.context, action.updates); break;
                     case FxPageAction::Kind::Nothing: break;
                 }
@@ -245,6 +249,26 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
             },
         },
         message);
+}
+
+void end_open_gestures(VorlixGui& g) {
+    if (g.shell.context)
+        g.open_gestures.end_all([&](const ParamGesture& x) { send_param_gesture(*g.shell.context, x); });
+}
+
+void release_held_keys(ShellState& s) {
+    for (size_t note = 0; note < s.pressed_keys.size(); ++note) {
+        if (!s.pressed_keys[note]) continue;
+        s.pressed_keys[note] = false;
+        push_note(s, pack_note_off(uint8_t(note)));
+    }
+    if (s.computer_keyboard) {
+        for (auto& slot : s.computer_keyboard->slots) {
+            if (!slot.pressed) continue;
+            slot.pressed = false;
+            push_note(s, pack_note_off(slot.note));
+        }
+    }
 }
 
 std::optional<PresetBrowserMessage> browser_key_filter(const ui::Event& event, ui::Status status) {

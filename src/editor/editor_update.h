@@ -23,6 +23,10 @@ inline constexpr uint8_t kShellNothing = 254;
 std::pair<uint8_t, ui::Task> update_shell(ShellState& shell, const ShellMessage& message, uint8_t current);
 
 void send_param_gesture(plug::EditorContext& context, const ParamGesture& gesture);
+// Ends every gesture still open, those of dropped widget states too (the editor is closing).
+void end_open_gestures(VorlixGui& state);
+// Releases every note the on-screen and computer keyboards still hold (the editor is closing).
+void release_held_keys(ShellState& shell);
 void send_param_updates(plug::EditorContext& context, const std::vector<ParamUpdate>& updates);
 // True when an update's value (stepped as its parameter steps) differs from the parameter's
 // unmodulated value by more than 1e-4, normalised.

@@ -290,14 +290,15 @@ ui::Container<B> view_preset_selector(const PresetBrowserState& state, uint8_t c
         auto b = ui::button<B>(
             BrowserElement(ui::text(glyph).size(16.0f).width(ui::kFill).align_x(ui::HAlign::Center)));
         b.width(28.0f).padding(ui::Padding{2.0f, 0.0f, 2.0f, 0.0f}).style(selector_button_style).on_press(browser::Step{next});
-        return b;
+        return ui::with_id(ui::WidgetId(next ? kSelectorNextId : kSelectorPrevId), BrowserElement(std::move(b)));
     };
     auto name = ui::button<B>(std::move(name_row));
     name.width(ui::kFill)
         .padding(ui::Padding{4.0f, 6.0f, 4.0f, 6.0f})
         .style(selector_button_style)
         .on_press(browser::Toggle{modified ? kNoFactoryPreset : current});
-    BrowserElement buttons = ui::row<B>(arrow("\u2039", false), std::move(name), arrow("\u203a", true))
+    BrowserElement buttons = ui::row<B>(arrow("\u2039", false), ui::with_id(ui::WidgetId(kSelectorNameId), BrowserElement(std::move(name))),
+                                        arrow("\u203a", true))
                                  .spacing(2.0f)
                                  .align_items(ui::Alignment::Center);
     auto c = ui::container<B>(std::move(buttons));

@@ -33,6 +33,11 @@ ui::ButtonStyle filter_chip_style(bool selected, ui::ButtonStatus status);
 ui::ButtonStyle selector_button_style(ui::ButtonStatus status);
 ui::ContainerStyle key_cap_style();
 
+// The names of the selector's buttons.
+inline constexpr std::string_view kSelectorPrevId = "preset-selector-prev";
+inline constexpr std::string_view kSelectorNameId = "preset-selector-name";
+inline constexpr std::string_view kSelectorNextId = "preset-selector-next";
+
 inline constexpr const char* kNoMatchText = "No presets match. Clear the filters to see them all.";
 inline constexpr const char* kSearchPlaceholder = "Search name, type or character\u2026";
 

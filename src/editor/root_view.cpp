@@ -12,6 +12,11 @@
 #include "src/vorlix_display/synth_displays.h"
 #include "lumbrel/widgets/draw_kit.h"
 #include "lumbrel/widgets/keyboard.h"
+#include "lumbrel/fx_rack/fx_page_view.h"
+#include "lumbrel/modulation/fx_knob_factory.h"
+#include "lumbrel/modulation/mod_page.h"
+#include "lumbrel/modulation/modulated_knob.h"
+#include "lumbrel/modulation/overlay.h"
 
 namespace vorlix {
 
@@ -20,17 +25,17 @@ using namespace lumbrel;
 
 namespace {
 
-EditorElement page_frame(std::string title) {
-    auto card = titled_card<M>(std::move(title), std::nullopt, EditorElement(ui::space(ui::kFill, ui::kFill)));
-    card.width(ui::kFill).height(ui::kFill);
-    return card;
-}
-
 EditorElement view_page(const VorlixGui& g) {
+    auto& p = *g.params;
     switch (g.page) {
         case kMainPage: return view_synth_page(g);
-        case kModPage: return page_frame("Mod");
-        default: return page_frame("FX");
+        case kModPage:
+            return lumbrel::view_mod_page(g.modulation, p.env1, p.env2, p.lfo1, p.lfo2, p.mod, p.bend, &p.vel)
+                .map(wrap_mod_message);
+        default:
+            return lumbrel::view_fx_page<M>(g.fx_page, p.fx, wrap_fx_page_message,
+                                            lumbrel::fx_knob_factory<M>(g.modulation, p.mod, p.fx, wrap_mod_message),
+                                            lumbrel::fx_mod_value_fn(g.modulation, p.fx, p.mod), wrap_param_gesture);
     }
 }
 
@@ -55,16 +60,12 @@ EditorElement train_strip(const VorlixGui& g) {
     EditorElement header = card_header<M>(
         ui::row<M>(section_label("Train"), ui::horizontal_space()).spacing(ui_px_6()).align_items(ui::Alignment::Center));
     auto strip = ui::container<M>(EditorElement(ui::column<M>(std::move(header), std::move(padded)).spacing(0.0f)));
-    strip.height(150.0f).width(ui::kFill).style(card_style());
+    // 150 at scale 1; the scaled padding and caption spacing (3 × 8) grow with the window.
+    strip.height(150.0f + 3.0f * (ui_px_8() - 8.0f)).width(ui::kFill).style(card_style());
     return strip;
 }
 
-// The overlay below every page; until the modulation views land, the notice line alone.
-EditorElement view_overlay(const VorlixGui& g) {
-    const auto& m = g.modulation;
-    if (!m.notice_live()) return ui::space(ui::kFill, 0.0f);
-    return ui::text(*m.notice_text).size(11.0f).color(m.notice_warning ? palette::accent : palette::secondary_text);
-}
+EditorElement view_overlay(const VorlixGui& g) { return lumbrel::view_mod_overlay(g.modulation).map(wrap_mod_message); }
 
 EditorElement view_keyboard(const ShellState& shell) {
     const auto range = shell.key_range.value_or(std::pair<uint8_t, uint8_t>(36, 96));
@@ -83,16 +84,14 @@ EditorElement view_keyboard(const ShellState& shell) {
     k.height = shell.keyboard_height;
     k.on_press = on_key_pressed;
     k.on_release = on_key_released;
-    return lumbrel::keyboard(std::move(k)).map(wrap_shell_message);
+    return ui::with_id(ui::WidgetId("on-screen-keyboard"), lumbrel::keyboard(std::move(k)).map(wrap_shell_message));
 }
 
 EditorElement view_page_and_keyboard(const ShellState& shell, EditorElement header, EditorElement page,
                                      std::optional<EditorElement> strip, EditorElement overlay, uint8_t current) {
     EditorElement middle = [&]() -> EditorElement {
         if (shell.browser.open)
-            return std::move(view_preset_browser(shell.browser, current)).map([](PresetBrowserMessage b) {
-                return wrap_shell_message(shell::Browser{std::move(b)});
-            });
+            return view_preset_browser(shell.browser, current).map(wrap_browser_message);
         ui::Column<M> col(ui::Axis::Vertical);
         col.spacing(3.0f).height(ui::kFill);
         if (strip) col.push(std::move(*strip));
@@ -146,7 +145,7 @@ EditorElement view_header(const ShellState& shell, const HeaderSpec& spec, uint8
     if (spec.subtitle) title.push(ui::text(*spec.subtitle).size(11.0f).color(palette::caption_text));
 
     auto selector = ui::container<M>(ui::Element<PresetBrowserMessage>(view_preset_selector(shell.browser, current, modified))
-                                         .map([](PresetBrowserMessage b) { return wrap_shell_message(shell::Browser{std::move(b)}); }));
+                                         .map(wrap_browser_message));
     selector.width(spec.selector_width);
 
     ui::Row<M> buttons(ui::Axis::Horizontal);
@@ -154,7 +153,7 @@ EditorElement view_header(const ShellState& shell, const HeaderSpec& spec, uint8
     for (const auto& [label, message] : spec.buttons) {
         auto b = ui::button<M>(EditorElement(ui::text(label).size(11.0f)));
         b.height(32.0f).padding(ui::Padding{8.0f, 10.0f, 8.0f, 10.0f}).style(text_button_style).on_press(message);
-        buttons.push(std::move(b));
+        buttons.push(ui::with_id(ui::WidgetId("header-" + label), EditorElement(std::move(b))));
     }
 
     auto tabs = tab_strip<M>(spec.tab_labels, size_t(std::min<EditorPage>(spec.selected_tab, 2)),
@@ -188,7 +187,9 @@ EditorElement view_root(const VorlixGui& g) {
     EditorElement header = view_header(g.shell, header_spec(g), current, g.modified);
     std::optional<EditorElement> strip;
     if (g.page != kMainPage) strip.emplace(train_strip(g));
-    return view_page_and_keyboard(g.shell, std::move(header), std::move(page), std::move(strip), view_overlay(g), current);
+    EditorElement body =
+        view_page_and_keyboard(g.shell, std::move(header), std::move(page), std::move(strip), view_overlay(g), current);
+    return lumbrel::view_with_drag_ghost<M>(g.modulation, std::move(body), wrap_mod_message);
 }
 
 EditorElement view_scaled(const VorlixGui& g, float width, float height) {

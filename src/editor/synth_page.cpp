@@ -1,5 +1,6 @@
 #include "src/editor/synth_page.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -8,6 +9,8 @@
 #include "lumbrel/style/styles.h"
 #include "src/editor/controls.h"
 #include "src/vorlix_display/synth_displays.h"
+#include "lumbrel/modulation/sections.h"
+#include "lumbrel/widgets/filter_response.h"
 
 namespace vorlix {
 
@@ -127,8 +130,8 @@ ui::Element<M> rate_card(const VorlixGui& g, float rate) {
     ui::Element<M> body = ui::column<M>(std::move(readout), display<M>(axis),
                               ui::row<M>(fill_space(), view_train_controls(g), fill_space()).spacing(0.0f),
                               ui::row<M>(fill_space(), route_badges(g, std::move(badges)), fill_space()),
-                              ui::vertical_space(), std::move(fund))
-                    .spacing(ui_px_12());
+                              ui::vertical_space(), ui::with_id(ui::WidgetId("rate-fundamental"), ui::Element<M>(std::move(fund))))
+                    .spacing(ui_px_6());  // 12 would overflow the top row by some 30 px
     auto card = titled_card<M>("Rate", subtitle_text<M>("rhythm to tone"), std::move(body));
     card.width(184.0f).height(ui::kFill);
     return card;
@@ -195,7 +198,9 @@ ui::Element<M> masking_block(const VorlixGui& g) {
             [flags](ui::ButtonStatus s) { return mask_step_style(flags, s); });
         steps.push(std::move(b));
     }
-    return ui::column<M>(caption_text<M>("Masking"), std::move(controls), std::move(steps)).spacing(ui_px_12());
+    return ui::column<M>(caption_text<M>("Masking"), std::move(controls),
+                         ui::with_id(ui::WidgetId("mask-steps"), ui::Element<M>(std::move(steps))))
+        .spacing(ui_px_12());
 }
 
 ui::Element<M> formants_card(const VorlixGui& g, float rate) {
@@ -207,9 +212,12 @@ ui::Element<M> formants_card(const VorlixGui& g, float rate) {
 
 ui::Element<M> filter_card(const VorlixGui& g) {
     auto& p = *g.params;
-    // The response view of the effects' filter display takes this place once it lands.
-    auto response = ui::container<M>(ui::Element<M>(ui::space(ui::kFill, 92.0f)));
-    response.width(ui::kFill).height(92.0f).style(inset_panel_style());
+    lumbrel::FilterResponseView view;
+    view.height = 92.0f;
+    view.cutoff = p.f_cut.value();
+    view.resonance = p.f_res.value();
+    view.mode = uint8_t(std::clamp(p.f_mode.index(), 0, 4));
+    ui::Element<M> response = lumbrel::filter_response_view(view).map(wrap_param_gesture);
     ui::Element<M> body = ui::column<M>(segmented(p.f_mode, {"LP", "HP", "BP", "Notch"}), std::move(response),
                               ui::row<M>(fill_space(), modulated_knob(g, p.f_cut, dest::FilterCutoff, {"Cutoff", 44.0f}),
                                          modulated_knob(g, p.f_res, dest::FilterReso, {"Resonance", 44.0f}),
@@ -223,10 +231,7 @@ ui::Element<M> filter_card(const VorlixGui& g) {
 
 ui::Element<M> amp_card(const VorlixGui& g) {
     auto& p = *g.params;
-    // The envelope section of the modulation views takes this place once it lands.
-    ui::Element<M> body = ui::row<M>(plain_knob(*p.env1.atk, {"Attack"}), plain_knob(*p.env1.dec, {"Decay"}),
-                           plain_knob(*p.env1.sus, {"Sustain"}), plain_knob(*p.env1.rel, {"Release"}))
-                    .spacing(ui_px_12());
+    ui::Element<M> body = lumbrel::view_env_section(p.env1, palette::accent, 92.0f, 36.0f).map(wrap_param_gesture);
     auto card = titled_card<M>("Amp", route_badges(g, {dest::Amp}), std::move(body));
     card.width(ui::Length::fill_portion(100)).height(ui::kFill);
     return card;
@@ -246,6 +251,12 @@ ui::Element<M> out_card(const VorlixGui& g) {
 
 }  // namespace
 
+float top_row_height() {
+    // 290 at scale 1; what the Rate card's scaled padding (2 × 8) and spacings (5 × 6) add on a
+    // larger window, so that no card of the row spills into the next.
+    return 290.0f + 2.0f * (ui_px_8() - 8.0f) + 5.0f * (ui_px_6() - 6.0f);
+}
+
 ui::Element<M> view_train_controls(const VorlixGui& g) {
     auto& p = *g.params;
     ui::Element<M> first = [&]() -> ui::Element<M> {
@@ -260,7 +271,10 @@ ui::Element<M> view_train_controls(const VorlixGui& g) {
 
 ui::Element<M> view_synth_page(const VorlixGui& g) {
     const float rate = shown_train_rate(*g.params, g.train_readout[0]);
-    ui::Element<M> top = ui::row<M>(pulsaret_card(g, rate), train_card(g), rate_card(g, rate)).spacing(3.0f).height(290.0f);
+    ui::Element<M> top = ui::with_id(
+        ui::WidgetId("synth-top-row"),
+        ui::Element<M>(
+            ui::row<M>(pulsaret_card(g, rate), train_card(g), rate_card(g, rate)).spacing(3.0f).height(top_row_height())));
     ui::Element<M> bottom = ui::row<M>(formants_card(g, rate), filter_card(g), amp_card(g), out_card(g)).spacing(3.0f).height(ui::kFill);
     return ui::column<M>(std::move(top), std::move(bottom)).spacing(3.0f).height(ui::kFill);
 }

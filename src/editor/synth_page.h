@@ -14,6 +14,9 @@ ui::Element<EditorMessage> view_synth_page(const VorlixGui& state);
 // The three train knobs (Octave, Rate or Division by "Fundamental"; Glide; Drift).
 ui::Element<EditorMessage> view_train_controls(const VorlixGui& state);
 
+// The height of the page's top row: 290 at scale 1, growing with the scaled spacings.
+float top_row_height();
+
 // --- Texts and flags of the page ------------------------------------------------------------------
 
 // The rate readout's number: two decimals below 10 Hz, one below 1000, none above.

@@ -16,8 +16,11 @@
 
 #include "clap_host.h"
 #include "params/param_map.h"
-#include "src/editor/editor_state.h"
+#include "lumbrel/widgets/keyboard.h"
+#include "src/editor/editor_app.h"
 #include "src/editor/preset_browser.h"
+#include "tests/editor/fake_context.h"
+#include "ui/testing/harness.h"
 #include "ui/backend/png.h"
 
 #include <clap/ext/gui.h>
@@ -26,10 +29,14 @@
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include "x11_pointer.h"
 
 namespace {
 
 constexpr clap_id kPresetId = plug::hash_param_id("preset");
+constexpr clap_id kCyclesId = plug::hash_param_id("cycles");
 
 struct Sent {
     uint16_t type = 0;
@@ -204,6 +211,44 @@ protected:
     // spacing of 12, then the selector of 300 with 4 of padding; the button is 28 wide.
     void click_next_sound() { click(3 + 13 + 200 + 12 + 300 - 4 - 14, 26); }
 
+    // Real input through XTEST, as a user's mouse and keyboard give it: the pointer moves over the
+    // editor and clicks, so the editor takes the keyboard; keys then go where X11 sends them.
+    void real_click(int x, int y) {
+        int root_x = 0, root_y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, editor_window(), DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+        XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        run_timers(4);
+    }
+    void real_key(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+        run_timers(2);
+    }
+    void real_type(const std::string& text) {
+        for (char c : text) real_key(XStringToKeysym(std::string(1, c).c_str()));
+    }
+    // The header's Copy and Paste buttons, right of the selector (measured from its layout).
+    void click_copy() { click(562, 26); }
+    void click_paste() { click(613, 26); }
+    // The selector's name button, which opens the browser.
+    void click_selector_name() { real_click(3 + 13 + 200 + 12 + 150, 26); }
+
+    double value_of(clap_id id) const {
+        double value = -1.0;
+        EXPECT_TRUE(params->get_value(plugin, id, &value));
+        return value;
+    }
+    void flush() {
+        const offline_host::EventList none(0);
+        params->flush(plugin, none.list(), &host.out);
+    }
+
     double preset() const {
         double value = -1.0;
         EXPECT_TRUE(params->get_value(plugin, kPresetId, &value));
@@ -348,7 +393,9 @@ TEST_F(ClapEditor, OpensWithTheZoomOfTheRestoredState) {
 // The host processes on its audio thread the whole time: a held note, 256-frame blocks in real time.
 class AudioThread {
 public:
-    AudioThread(const clap_plugin_t* plugin, FakeHost& host) : plugin_(plugin), host_(host) {
+    // Without `host_note`, the host plays nothing itself.
+    AudioThread(const clap_plugin_t* plugin, FakeHost& host, bool host_note = true)
+        : plugin_(plugin), host_(host), host_note_(host_note) {
         for (auto& channel : buffers_) channel.assign(kBlock, 0.0f);
         thread_ = std::thread([this] { run(); });
     }
@@ -386,7 +433,7 @@ private:
             process.frames_count = kBlock;
             process.audio_outputs = &output;
             process.audio_outputs_count = 1;
-            process.in_events = (b == 0 || retrigger_.exchange(false) ? note_on : none).list();
+            process.in_events = ((b == 0 && host_note_) || retrigger_.exchange(false) ? note_on : none).list();
             process.out_events = &host_.out;
             plugin_->process(plugin_, &process);
             double power = 0.0;
@@ -401,6 +448,7 @@ private:
 
     const clap_plugin_t* plugin_;
     FakeHost& host_;
+    bool host_note_ = true;
     std::array<std::vector<float>, 2> buffers_;
     std::array<double, kMaxBlocks> block_power_{};
     std::atomic<size_t> blocks_{0};
@@ -409,8 +457,27 @@ private:
     std::thread thread_;
 };
 
-// The sound after Init in the browse order, and the number of updates that load it.
+// The sound after Init in the browse order.
 uint8_t next_after_init() { return vorlix::browse_order(vorlix::factory_ids())[1]; }
+
+// Where the editor puts a named widget in a window of 1120 × 800, from a headless build of it.
+ui::Rect widget_bounds(std::string_view id) {
+    auto data = vorlix::testing::make_init_data();
+    vorlix::testing::RecordingContext context;
+    auto program = std::make_unique<vorlix::VorlixEditor>(vorlix::init_editor_state(data, context));
+    program->state().page = vorlix::kMainPage;
+    ui::testing::Harness<vorlix::EditorMessage> h(std::move(program), ui::Size{1120, 800});
+    const auto b = h.bounds(ui::WidgetId(id));
+    EXPECT_TRUE(b) << id;
+    return b.value_or(ui::Rect{});
+}
+
+// The centre of a key of the on-screen keyboard, low on the key where only white keys are.
+ui::Point key_centre(int note) {
+    const auto layout =
+        lumbrel::keyboard_key_range(widget_bounds("on-screen-keyboard"), lumbrel::NoteRange{36, 96});
+    return {lumbrel::key_left(layout, note) + layout.white_width / 2, layout.bounds.bottom() - 12};
+}
 
 TEST_F(ClapEditor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt) {
     ASSERT_EQ(preset(), 0.0);
@@ -480,6 +547,113 @@ TEST_F(ClapEditor, WhenTheHostIsNotProcessingAClickAsksItToFlush) {
     params->flush(plugin, none.list(), &host.out);
     EXPECT_EQ(host.received().size(), sent);  // each gesture goes out once
     gui->destroy(plugin);
+}
+
+TEST_F(ClapEditor, TypingInTheBrowsersSearchFieldReachesIt) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "no XTEST on this server";
+    open_editor();
+    run_timers(10);
+    click_selector_name();
+    real_type("bell");
+    run_timers(4);
+    screenshot("clap_editor_browser_bell.png");
+    real_key(XK_Return);
+    flush();
+
+    vorlix::PresetBrowserState browser = vorlix::init_preset_browser(vorlix::factory_ids());
+    browser.filter.search = "bell";
+    const auto bells = vorlix::browser_matches(browser);
+    ASSERT_FALSE(bells.empty());
+    EXPECT_EQ(preset(), double(bells.front())) << "Enter keeps the first sound the search found";
+    gui->destroy(plugin);
+}
+
+TEST_F(ClapEditor, CopyThenPasteRoundTripsTheSoundThroughTheClipboard) {
+    const double cycles = value_of(kCyclesId);
+    open_editor();
+    run_timers(10);
+    click_copy();
+    // The host changes the sound (values are normalised), then the user pastes.
+    const double changed = cycles < 0.5 ? cycles + 0.3 : cycles - 0.3;
+    offline_host::EventList change(1);
+    change.param_value(0, kCyclesId, changed);
+    params->flush(plugin, change.list(), &host.out);
+    ASSERT_NEAR(value_of(kCyclesId), changed, 1e-6);
+    host.sent_count.store(0);
+    click_paste();
+    flush();
+    EXPECT_NEAR(value_of(kCyclesId), cycles, 1e-6);
+    const auto got = host.received();
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const Sent& s) { return s.id == kCyclesId && s.type == kValue; }));
+    // A pasted sound leaves the "Preset" parameter alone.
+    EXPECT_TRUE(std::none_of(got.begin(), got.end(), [](const Sent& s) { return s.id == kPresetId; }));
+    run_timers(3);
+    screenshot("clap_editor_pasted.png");
+    gui->destroy(plugin);
+}
+
+TEST_F(ClapEditor, AKnobDragReachesTheHostAsBeginValuesEnd) {
+    constexpr clap_id kGainId = plug::hash_param_id("gain");
+    double before = -1.0;
+    ASSERT_TRUE(params->get_value(plugin, kGainId, &before));
+    open_editor();
+    run_timers(10);
+    // The Out card's Gain knob: its face (44 px) at the top of the widget.
+    const ui::Rect knob = widget_bounds("knob-Gain");
+    x11_pointer::drag_vertically(display, editor_window(), int(knob.center().x), int(knob.y + 22), 3, -10,
+                                 [&] { run_timers(3); });
+    flush();
+    const std::vector<Sent> got = host.received();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got.front(), (Sent{kBegin, kGainId, 0.0}));
+    EXPECT_EQ(got.back(), (Sent{kEnd, kGainId, 0.0}));
+    for (size_t i = 1; i + 1 < got.size(); ++i) EXPECT_EQ(got[i].id, kGainId) << i;
+    double after = -1.0;
+    ASSERT_TRUE(params->get_value(plugin, kGainId, &after));
+    EXPECT_GT(after, before);
+    gui->destroy(plugin);
+}
+
+TEST_F(ClapEditor, AKeyOfTheKeyboardSoundsWhileHeldAndStopsOnReleaseAndOnClose) {
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, AudioThread::kBlock));
+    auto audio = std::make_unique<AudioThread>(plugin, host, false);
+    open_editor();
+    run_timers(10);
+    auto wait_blocks = [&](size_t n) {
+        const size_t until = audio->blocks() + n;
+        while (audio->blocks() < until) run_timers(1);
+    };
+    auto last = [&](size_t n) { return audio->rms(audio->blocks() - n, audio->blocks()); };
+    auto button = [&](bool press, ui::Point p) {
+        x11_pointer::button(display, editor_window(), press, int(p.x), int(p.y));
+        run_timers(3);
+    };
+    wait_blocks(40);
+    const double silence = last(40);
+    const ui::Point c4 = key_centre(60);
+    x11_pointer::move_to(display, int(c4.x), int(c4.y));
+    button(true, c4);
+    wait_blocks(100);
+    const double held = last(40);
+    screenshot("clap_editor_key_held.png");
+    button(false, c4);
+    wait_blocks(400);  // past the release of the amplitude envelope and the effects' tails
+    const double released = last(40);
+    button(true, c4);
+    wait_blocks(100);
+    const double held_again = last(40);
+    gui->destroy(plugin);  // closed with the key down
+    wait_blocks(400);
+    const double closed = last(40);
+    audio->stop();
+    EXPECT_LT(silence, 1e-6);
+    EXPECT_GT(held, 1e-3);
+    EXPECT_GT(held_again, 1e-3);
+    EXPECT_LT(released, held * 1e-3) << "the key's note outlived its release";
+    EXPECT_LT(closed, held * 1e-3) << "the key's note outlived the editor";
+    EXPECT_TRUE(host.timers.empty());
+    plugin->deactivate(plugin);
 }
 
 TEST_F(ClapEditor, OpensAndClosesFiftyTimes) {

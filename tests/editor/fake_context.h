@@ -7,6 +7,8 @@
 #include "framework/editor/editor.h"
 #include "src/editor/editor_state.h"
 #include "src/editor/instrument_editor.h"
+#include "src/presets/clipboard.h"
+#include "ui/click.h"
 
 namespace vorlix::testing {
 
@@ -17,28 +19,7 @@ struct GestureRecord {
     friend bool operator==(const GestureRecord&, const GestureRecord&) = default;
 };
 
-class RecordingContext final : public plug::EditorContext {
-public:
-    plug::PluginApi plugin_api() const override { return api; }
-    void begin_gesture(const plug::Param& p) override { log.push_back({GestureRecord::Begin, &p}); }
-    // Like a host, sets the parameter too.
-    void set_normalized(const plug::Param& p, float v) override {
-        log.push_back({GestureRecord::Set, &p, v});
-        if (apply) const_cast<plug::Param&>(p).set_normalized(v);
-    }
-    void end_gesture(const plug::Param& p) override { log.push_back({GestureRecord::End, &p}); }
-    float user_scale() const override { return scale; }
-    void set_user_scale(float s) override { scale = s; }
-    void record_window_size() override { ++size_records; }
-
-    plug::PluginApi api = plug::PluginApi::Clap;
-    std::vector<GestureRecord> log;
-    bool apply = true;
-    float scale = 1.0f;
-    int size_records = 0;
-};
-
-class FakeClipboard final : public presets::Clipboard {
+class FakeClipboard final : public ui::Clipboard {
 public:
     plug::Result<plug::Ok> write(std::string_view t) override {
         if (fail) return plug::Error{std::string(presets::kClipboardOccupiedError)};
@@ -51,6 +32,31 @@ public:
     }
     std::string text;
     bool fail = false;
+};
+
+class RecordingContext final : public plug::EditorContext {
+public:
+    plug::PluginApi plugin_api() const override { return api; }
+    void begin_gesture(const plug::Param& p) override { log.push_back({GestureRecord::Begin, &p}); }
+    // Like a host, sets the parameter too.
+    void set_normalized(const plug::Param& p, float v) override {
+        log.push_back({GestureRecord::Set, &p, v});
+        if (apply) const_cast<plug::Param&>(p).set_normalized(v);
+    }
+    void end_gesture(const plug::Param& p) override { log.push_back({GestureRecord::End, &p}); }
+    ui::Clipboard& clipboard() override { return fake_clipboard; }
+    const ui::Clock& clock() const override { return manual_clock; }
+    float user_scale() const override { return scale; }
+    void set_user_scale(float s) override { scale = s; }
+    void record_window_size() override { ++size_records; }
+
+    plug::PluginApi api = plug::PluginApi::Clap;
+    std::vector<GestureRecord> log;
+    bool apply = true;
+    float scale = 1.0f;
+    int size_records = 0;
+    FakeClipboard fake_clipboard;
+    ui::ManualClock manual_clock;
 };
 
 // The shared handles of a plug-in, as it hands them to its editor.

@@ -18,7 +18,6 @@ protected:
     void SetUp() override {
         data = testing::make_init_data();
         gui = init_editor_state(data, context);
-        gui.services = {&clock, &clipboard};
         gui.page = kMainPage;
     }
     params::InstrumentParams& p() { return *data.params; }
@@ -39,8 +38,8 @@ protected:
 
     EditorInitData data;
     RecordingContext context;
-    ui::ManualClock clock;
-    testing::FakeClipboard clipboard;
+    ui::ManualClock& clock = context.manual_clock;
+    testing::FakeClipboard& clipboard = context.fake_clipboard;
     VorlixGui gui;
 };
 
@@ -249,6 +248,18 @@ TEST_F(EditorUpdate, OnScreenKeysQueueNotes) {
     ASSERT_EQ(data.note_input->queue.size(), 2u);
     EXPECT_EQ(data.note_input->queue[0], pack_note_on(60, 0.7f));
     EXPECT_EQ(data.note_input->queue[1], pack_note_off(60));
+}
+
+TEST_F(EditorUpdate, ClosingReleasesTheKeysStillHeld) {
+    shell(on_key_pressed(60));
+    shell(on_key_pressed(64));
+    shell(on_key_released(60));
+    data.note_input->queue.clear();
+    release_held_keys(gui.shell);
+    ASSERT_EQ(data.note_input->queue.size(), 1u);
+    EXPECT_EQ(data.note_input->queue[0], pack_note_off(64));
+    release_held_keys(gui.shell);
+    EXPECT_EQ(data.note_input->queue.size(), 1u);  // once
 }
 
 TEST_F(EditorUpdate, ComputerKeysPlayOnlyStandalone) {

@@ -1,0 +1,173 @@
+// The whole editor driven through the toolkit's headless runtime: clicks, typing, keys and ticks
+// as a window delivers them, gestures read from a recording context.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "src/editor/editor_app.h"
+#include "src/editor/editor_update.h"
+#include "src/editor/preset_views.h"
+#include "tests/editor/fake_context.h"
+#include "ui/testing/harness.h"
+
+namespace vorlix {
+namespace {
+
+using testing::GestureRecord;
+
+class EditorHarness : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = testing::make_init_data();
+        auto program = std::make_unique<VorlixEditor>(init_editor_state(data, context));
+        editor = program.get();
+        editor->state().page = kMainPage;
+        harness = std::make_unique<ui::testing::Harness<EditorMessage>>(std::move(program), ui::Size{1120, 800});
+    }
+    VorlixGui& state() { return editor->state(); }
+    params::InstrumentParams& p() { return *data.params; }
+    int sets_of(const plug::Param& param) const {
+        return int(std::count_if(context.log.begin(), context.log.end(),
+                                 [&](const GestureRecord& g) { return g.param == &param && g.kind == GestureRecord::Set; }));
+    }
+    ui::Point at(std::string_view id) {
+        auto b = harness->bounds(ui::WidgetId(id));
+        EXPECT_TRUE(b) << id;
+        return b ? b->center() : ui::Point{};
+    }
+
+    EditorInitData data;
+    testing::RecordingContext context;
+    VorlixEditor* editor = nullptr;
+    std::unique_ptr<ui::testing::Harness<EditorMessage>> harness;
+};
+
+TEST_F(EditorHarness, OpeningTheBrowserFocusesTheSearchAndTypingFilters) {
+    harness->click(at(kSelectorNameId));
+    ASSERT_TRUE(state().shell.browser.open);
+    harness->type("pad");
+    EXPECT_EQ(state().shell.browser.filter.search, "pad");
+    const auto pads = browser_matches(state().shell.browser);
+    ASSERT_FALSE(pads.empty());
+    EXPECT_LT(pads.size(), 150u);
+
+    // Enter in the field confirms once: the first match loads and the browser closes.
+    harness->key(ui::NamedKey::Enter);
+    EXPECT_FALSE(state().shell.browser.open);
+    EXPECT_EQ(sets_of(p().preset), 1);
+    EXPECT_EQ(current_factory_id(p()), pads.front());
+}
+
+TEST_F(EditorHarness, ArrowsAuditionAndEscapeGoesBack) {
+    harness->click(at(kSelectorNameId));
+    harness->key(ui::NamedKey::ArrowDown);
+    harness->key(ui::NamedKey::ArrowDown);
+    const uint8_t auditioned = current_factory_id(p());
+    EXPECT_EQ(auditioned, state().shell.browser.order[2]);
+    harness->tick();
+    harness->key(ui::NamedKey::Escape);
+    EXPECT_FALSE(state().shell.browser.open);
+    EXPECT_EQ(current_factory_id(p()), 0);
+}
+
+TEST_F(EditorHarness, EnterThenEscapeInOneBatchLoadsNoStaleSound) {
+    harness->click(at(kSelectorNameId));
+    harness->type("bell");
+    harness->key(ui::NamedKey::Enter);
+    const uint8_t kept = current_factory_id(p());
+    harness->key(ui::NamedKey::Escape);  // the browser is closed now: nothing to go back to
+    EXPECT_EQ(current_factory_id(p()), kept);
+    EXPECT_EQ(sets_of(p().preset), 1);
+}
+
+TEST_F(EditorHarness, TheSelectorStepsAndTheTabsSwitchPages) {
+    harness->click(at(kSelectorNextId));
+    EXPECT_EQ(current_factory_id(p()), state().shell.browser.order[1]);
+    harness->tick();
+    harness->click(at(kSelectorPrevId));
+    EXPECT_EQ(current_factory_id(p()), 0);
+
+    harness->click(at("tab-Mod"));
+    EXPECT_EQ(state().page, kModPage);
+    harness->click(at("tab-FX"));
+    EXPECT_EQ(state().page, kFxPage);
+    harness->click(at("tab-Main"));
+    EXPECT_EQ(state().page, kMainPage);
+}
+
+TEST_F(EditorHarness, AKnobDragSurvivesRebuilds) {
+    const ui::Point knob = at("knob-Cycles");
+    harness->move(knob);
+    harness->press();
+    for (int i = 1; i <= 6; ++i) {
+        harness->move(knob.x, knob.y - float(6 * i));
+        harness->tick();  // the audio thread ran: the view is rebuilt mid-drag
+    }
+    harness->release();
+    ASSERT_FALSE(context.log.empty());
+    EXPECT_EQ(context.log.front(), (GestureRecord{GestureRecord::Begin, &p().cycles}));
+    EXPECT_EQ(context.log.back(), (GestureRecord{GestureRecord::End, &p().cycles}));
+    const auto begins = std::count_if(context.log.begin(), context.log.end(),
+                                      [](const GestureRecord& g) { return g.kind == GestureRecord::Begin; });
+    EXPECT_EQ(begins, 1);
+    EXPECT_GT(sets_of(p().cycles), 1);
+    EXPECT_GT(p().cycles.plain_value(), p().cycles.default_plain());
+}
+
+TEST_F(EditorHarness, ClosingTheEditorMidDragEndsTheGesture) {
+    const ui::Point knob = at("knob-Cycles");
+    harness->move(knob);
+    harness->press();
+    harness->move(knob.x, knob.y - 20.0f);
+    harness->close();
+    const auto begins = std::count_if(context.log.begin(), context.log.end(),
+                                      [](const GestureRecord& g) { return g.kind == GestureRecord::Begin; });
+    const auto ends = std::count_if(context.log.begin(), context.log.end(),
+                                    [](const GestureRecord& g) { return g.kind == GestureRecord::End; });
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, begins);
+}
+
+TEST_F(EditorHarness, CopyAndPasteButtonsGoThroughTheClipboard) {
+    p().cycles.set_plain(9.0f);
+    harness->click(at("header-Copy"));
+    ASSERT_TRUE(state().modulation.notice_text);
+    EXPECT_EQ(*state().modulation.notice_text, kCopiedNotice);
+    p().cycles.set_plain(1.0f);
+    harness->click(at("header-Paste"));
+    EXPECT_FLOAT_EQ(p().cycles.plain_value(), 9.0f);
+    EXPECT_TRUE(p().reset_request.load());
+}
+
+TEST_F(EditorHarness, AnEventThatChangesNothingDoesNotRebuild) {
+    const int before = harness->ui().rebuild_count();
+    harness->modifiers(ui::Modifiers{true, false, false, false});
+    harness->focus_lost();  // no computer keyboard in a plug-in host: nothing listens
+    harness->draw();
+    EXPECT_EQ(harness->ui().rebuild_count(), before);
+}
+
+TEST(EditorLayout, TheTopRowHoldsItsControlsAtEveryWindowSize) {
+    for (ui::Size window : {ui::Size{1120, 800}, ui::Size{1400, 1000}, ui::Size{1680, 1200}, ui::Size{2240, 1600}}) {
+        auto data = testing::make_init_data();
+        testing::RecordingContext context;
+        auto program = std::make_unique<VorlixEditor>(init_editor_state(data, context));
+        program->state().page = kMainPage;
+        ui::testing::Harness<EditorMessage> h(std::move(program), window);
+        const auto row = h.bounds(ui::WidgetId("synth-top-row"));
+        ASSERT_TRUE(row);
+        for (std::string_view id : {"knob-Cycles", "knob-Spread", "knob-Octave", "knob-Drift", "rate-fundamental"}) {
+            const auto b = h.bounds(ui::WidgetId(id));
+            ASSERT_TRUE(b) << id;
+            EXPECT_LE(b->bottom(), row->bottom()) << id << " at " << window.width << "x" << window.height;
+        }
+        // The Formants card's masking steps stay above the keyboard.
+        const auto keys = h.bounds(ui::WidgetId("on-screen-keyboard"));
+        const auto steps = h.bounds(ui::WidgetId("mask-steps"));
+        ASSERT_TRUE(keys && steps);
+        EXPECT_LE(steps->bottom(), keys->y) << window.width << "x" << window.height;
+    }
+}
+
+}  // namespace
+}  // namespace vorlix
