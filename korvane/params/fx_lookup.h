@@ -16,6 +16,7 @@ namespace korvane::params::fx {
 // Effect modulation destination 0..22; destination d is modulation destination 16 + d.
 using FxDest = uint8_t;
 inline constexpr FxDest kFxDestCount = 23;
+inline constexpr uint8_t kFirstFxModDest = 16;
 inline constexpr FxDest kNoFxDest = 255;
 
 // The 23 destinations in order, one line each: the parameter group and member that destination d
