@@ -89,11 +89,13 @@ ui::Element<FxPageMessage> view_rack_row(const FxPageState& state, uint64_t slot
         .center_y()
         .style(rack_button_style(state.accent, selected, drop_target));
     // The toggle and the knob capture their own presses: those never select or drag the row.
-    return ui::mouse_area<FxPageMessage>(std::move(box))
-        .on_press(FxPageMessage::select(uint8_t(kind)))
-        .on_enter(FxPageMessage::slot_entered(slot))
-        .on_exit(FxPageMessage::slot_exited(slot))
-        .interaction(ui::CursorKind::Grab);
+    auto area = ui::mouse_area<FxPageMessage>(std::move(box))
+                    .on_press(FxPageMessage::select(uint8_t(kind)))
+                    .on_enter(FxPageMessage::slot_entered(slot))
+                    .on_exit(FxPageMessage::slot_exited(slot))
+                    .interaction(ui::CursorKind::Grab);
+    return ui::with_id(ui::WidgetId("fx-row-" + std::string(kfx::fx_kind_name(kind))),
+                       ui::Element<FxPageMessage>(std::move(area)));
 }
 
 ui::Element<FxPageMessage> view_rack_rows(const FxPageState& state, const FxParams& fx) {

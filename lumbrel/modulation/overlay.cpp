@@ -183,7 +183,9 @@ ui::Element<ModMessage> view_source_chips(const std::shared_ptr<const LiveFloats
             .on_enter(ModMessage::source(Kind::SourceEntered, s))
             .on_exit(ModMessage::source(Kind::SourceExited, s))
             .interaction(ui::CursorKind::Grab);
-        chips.push(tooltip_above(std::move(area), tooltip_text(source_name(s)), 4.0f));
+        const std::string code(korvane::params::mod_source_info(ModSource(s)).code);
+        chips.push(ui::with_id(ui::WidgetId("mod-chip-" + code),
+                               tooltip_above(std::move(area), tooltip_text(source_name(s)), 4.0f)));
     }
     return chips;
 }

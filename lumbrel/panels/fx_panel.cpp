@@ -62,7 +62,8 @@ GestureElement fx_display_element(const FxDisplay& display) {
     return std::visit(
         [](const auto& d) -> GestureElement {
             using D = std::decay_t<decltype(d)>;
-            if constexpr (std::is_same_v<D, FilterResponseView>) return filter_response_view(d);
+            if constexpr (std::is_same_v<D, FilterResponseView>)
+                return ui::with_id(ui::WidgetId("fx-filter-response"), filter_response_view(d));
             else if constexpr (std::is_same_v<D, DistortionView>) return distortion_view(d);
             else if constexpr (std::is_same_v<D, ChorusView>) return chorus_view(d);
             else if constexpr (std::is_same_v<D, FlangerView>) return flanger_view(d);

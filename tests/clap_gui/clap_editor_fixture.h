@@ -1,0 +1,383 @@
+#pragma once
+// A CLAP host as far as the built plug-in's editor needs one, the editor embedded in a stand-in
+// X11 window, an audio thread that processes in real time, and where the editor lays out its widgets.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clap_host.h"
+#include "params/param_map.h"
+#include "lumbrel/widgets/keyboard.h"
+#include "src/editor/editor_app.h"
+#include "src/editor/preset_browser.h"
+#include "tests/editor/fake_context.h"
+#include "ui/testing/harness.h"
+#include "ui/backend/png.h"
+
+#include <clap/ext/gui.h>
+#include <clap/ext/timer-support.h>
+
+// After the toolkit: X11 defines macros (None, Status) that clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include "x11_pointer.h"
+
+
+namespace clap_gui_test {
+
+constexpr clap_id kPresetId = plug::hash_param_id("preset");
+constexpr clap_id kCyclesId = plug::hash_param_id("cycles");
+
+struct Sent {
+    uint16_t type = 0;
+    clap_id id = 0;
+    double value = 0.0;
+    friend bool operator==(const Sent&, const Sent&) = default;
+};
+
+// A host as far as the editor needs one. Main thread, except the output events and request_flush.
+struct FakeHost {
+    FakeHost() {
+        host.clap_version = CLAP_VERSION;
+        host.host_data = this;
+        host.name = "clap gui test host";
+        host.vendor = "Molvaneth";
+        host.url = "";
+        host.version = "1";
+        host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
+            auto& self = of(h);
+            if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return self.offer_timer ? &timer_ext : nullptr;
+            if (!std::strcmp(id, CLAP_EXT_GUI)) return &gui_ext;
+            if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &params_ext;
+            return nullptr;
+        };
+        host.request_restart = [](const clap_host_t*) {};
+        host.request_process = [](const clap_host_t*) {};
+        host.request_callback = [](const clap_host_t*) {};
+        out.ctx = this;
+        out.try_push = [](const clap_output_events_t* list, const clap_event_header_t* e) {
+            auto& self = *static_cast<FakeHost*>(list->ctx);
+            if (self.sent_count >= self.sent.size()) return false;
+            Sent s{e->type, 0, 0.0};
+            if (e->type == CLAP_EVENT_PARAM_VALUE) {
+                s.id = reinterpret_cast<const clap_event_param_value_t*>(e)->param_id;
+                s.value = reinterpret_cast<const clap_event_param_value_t*>(e)->value;
+            } else if (e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || e->type == CLAP_EVENT_PARAM_GESTURE_END) {
+                s.id = reinterpret_cast<const clap_event_param_gesture_t*>(e)->param_id;
+            }
+            self.sent[self.sent_count.load()] = s;
+            self.sent_count.fetch_add(1, std::memory_order_release);
+            return true;
+        };
+    }
+    static FakeHost& of(const clap_host_t* h) { return *static_cast<FakeHost*>(h->host_data); }
+    std::vector<Sent> received() const { return {sent.begin(), sent.begin() + long(sent_count.load())}; }
+
+    static const clap_host_timer_support_t timer_ext;
+    static const clap_host_gui_t gui_ext;
+    static const clap_host_params_t params_ext;
+
+    clap_host_t host{};
+    clap_output_events_t out{};
+    bool offer_timer = true;
+    std::vector<clap_id> timers;
+    clap_id next_timer = 1;
+    uint32_t timer_period = 0;
+    std::atomic<int> flush_requests{0};
+    // Written by whichever thread processes; sized up front so that pushing never allocates.
+    std::array<Sent, 4096> sent{};
+    std::atomic<size_t> sent_count{0};
+};
+
+inline const clap_host_timer_support_t FakeHost::timer_ext = {
+    [](const clap_host_t* h, uint32_t period_ms, clap_id* id) {
+        auto& self = of(h);
+        self.timer_period = period_ms;
+        *id = self.next_timer++;
+        self.timers.push_back(*id);
+        return true;
+    },
+    [](const clap_host_t* h, clap_id id) {
+        auto& timers = of(h).timers;
+        const auto it = std::find(timers.begin(), timers.end(), id);
+        if (it == timers.end()) return false;
+        timers.erase(it);
+        return true;
+    }};
+inline const clap_host_gui_t FakeHost::gui_ext = {
+    [](const clap_host_t*) {},
+    [](const clap_host_t*, uint32_t, uint32_t) { return false; },
+    [](const clap_host_t*) { return false; },
+    [](const clap_host_t*) { return false; },
+    [](const clap_host_t*, bool) {}};
+inline const clap_host_params_t FakeHost::params_ext = {
+    [](const clap_host_t*, clap_param_rescan_flags) {},
+    [](const clap_host_t*, clap_id, clap_param_clear_flags) {},
+    [](const clap_host_t* h) { of(h).flush_requests.fetch_add(1); }};
+
+class ClapEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto loaded = offline_host::Module::load(VORLIX_CLAP_PATH);
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        module = std::move(loaded.value());
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "no X display (run under xvfb-run)";
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120, 800, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        create_plugin();
+    }
+    void TearDown() override {
+        destroy_plugin();
+        if (display) {
+            XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+    void create_plugin() {
+        const clap_plugin_factory_t& factory = module->factory();
+        const clap_plugin_descriptor_t* descriptor = factory.get_plugin_descriptor(&factory, 0);
+        ASSERT_NE(descriptor, nullptr);
+        plugin = factory.create_plugin(&factory, &host.host, descriptor->id);
+        ASSERT_NE(plugin, nullptr);
+        ASSERT_TRUE(plugin->init(plugin));
+        gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+        timer = static_cast<const clap_plugin_timer_support_t*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+        params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+        ASSERT_NE(gui, nullptr);
+        ASSERT_NE(timer, nullptr);
+        ASSERT_NE(params, nullptr);
+    }
+    void destroy_plugin() {
+        if (plugin) plugin->destroy(plugin);
+        plugin = nullptr;
+    }
+
+    void open_editor() {
+        ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE(gui->set_scale(plugin, 1.0));
+        clap_window_t window{};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent;
+        ASSERT_TRUE(gui->set_parent(plugin, &window));
+        ASSERT_TRUE(gui->show(plugin));
+    }
+    // What a host's event loop does between timer ticks.
+    void run_timers(int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            XSync(display, False);
+            for (clap_id id : std::vector<clap_id>(host.timers)) timer->on_timer(plugin, id);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ::Window editor_window() const {
+        ::Window root, p, *children = nullptr;
+        unsigned n = 0;
+        XQueryTree(display, parent, &root, &p, &children, &n);
+        const ::Window child = n ? children[0] : 0;
+        if (children) XFree(children);
+        return child;
+    }
+    void click(int x, int y) {
+        const ::Window target = editor_window();
+        ASSERT_NE(target, 0u);
+        for (bool press : {true, false}) {
+            XEvent e{};
+            e.xbutton.type = press ? ButtonPress : ButtonRelease;
+            e.xbutton.display = display;
+            e.xbutton.window = target;
+            e.xbutton.root = DefaultRootWindow(display);
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.button = Button1;
+            e.xbutton.same_screen = True;
+            e.xbutton.state = press ? 0 : Button1Mask;
+            XSendEvent(display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+            run_timers(3);
+        }
+    }
+    // The preset selector's "›": the header's left padding (3 + 13), the title block (200), a
+    // spacing of 12, then the selector of 300 with 4 of padding; the button is 28 wide.
+    void click_next_sound() { click(3 + 13 + 200 + 12 + 300 - 4 - 14, 26); }
+
+    // Real input through XTEST, as a user's mouse and keyboard give it: the pointer moves over the
+    // editor and clicks, so the editor takes the keyboard; keys then go where X11 sends them.
+    void real_click(int x, int y) {
+        int root_x = 0, root_y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, editor_window(), DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+        XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        run_timers(4);
+    }
+    void real_key(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+        run_timers(2);
+    }
+    void real_type(const std::string& text) {
+        for (char c : text) real_key(XStringToKeysym(std::string(1, c).c_str()));
+    }
+    // The header's Copy and Paste buttons, right of the selector (measured from its layout).
+    void click_copy() { click(562, 26); }
+    void click_paste() { click(613, 26); }
+    // The selector's name button, which opens the browser.
+    void click_selector_name() { real_click(3 + 13 + 200 + 12 + 150, 26); }
+
+    double value_of(clap_id id) const {
+        double value = -1.0;
+        EXPECT_TRUE(params->get_value(plugin, id, &value));
+        return value;
+    }
+    void flush() {
+        const offline_host::EventList none(0);
+        params->flush(plugin, none.list(), &host.out);
+    }
+
+    double preset() const {
+        double value = -1.0;
+        EXPECT_TRUE(params->get_value(plugin, kPresetId, &value));
+        return value;
+    }
+
+    // The editor window's pixels, saved as a PNG next to the test for looking at.
+    ui::Image screenshot(const std::string& name) {
+        XSync(display, False);
+        ui::Image out;
+        XWindowAttributes attributes{};
+        const ::Window window = editor_window();
+        if (!window || !XGetWindowAttributes(display, window, &attributes)) return out;
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return out;
+        out.width = attributes.width;
+        out.height = attributes.height;
+        out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
+        for (int y = 0; y < out.height; ++y) {
+            for (int x = 0; x < out.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                uint8_t* d = &out.rgba[(size_t(y) * size_t(out.width) + size_t(x)) * 4];
+                d[0] = uint8_t(pixel >> 16);
+                d[1] = uint8_t(pixel >> 8);
+                d[2] = uint8_t(pixel);
+                d[3] = 255;
+            }
+        }
+        XDestroyImage(image);
+        const char* dir = std::getenv("CLAP_GUI_TEST_OUTPUT");
+        ui::write_png(std::string(dir ? dir : ".") + "/" + name, out);
+        return out;
+    }
+
+    std::unique_ptr<offline_host::Module> module;
+    FakeHost host;
+    const clap_plugin_t* plugin = nullptr;
+    const clap_plugin_gui_t* gui = nullptr;
+    const clap_plugin_timer_support_t* timer = nullptr;
+    const clap_plugin_params_t* params = nullptr;
+    Display* display = nullptr;
+    ::Window parent = 0;
+};
+
+constexpr uint16_t kBegin = CLAP_EVENT_PARAM_GESTURE_BEGIN, kValue = CLAP_EVENT_PARAM_VALUE,
+                   kEnd = CLAP_EVENT_PARAM_GESTURE_END;
+
+// The host processes on its audio thread the whole time: a held note, 256-frame blocks in real time.
+class AudioThread {
+public:
+    // Without `host_note`, the host plays nothing itself.
+    AudioThread(const clap_plugin_t* plugin, FakeHost& host, bool host_note = true)
+        : plugin_(plugin), host_(host), host_note_(host_note) {
+        for (auto& channel : buffers_) channel.assign(kBlock, 0.0f);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~AudioThread() { stop(); }
+    void stop() {
+        stop_.store(true);
+        if (thread_.joinable()) thread_.join();
+    }
+    size_t blocks() const { return blocks_.load(std::memory_order_acquire); }
+    // Plays the note again at the next block (a loaded sound silences the voices).
+    void retrigger() { retrigger_.store(true); }
+    // Root mean square of blocks [from, to).
+    double rms(size_t from, size_t to) const {
+        double sum = 0.0;
+        for (size_t b = from; b < to; ++b) sum += block_power_[b];
+        return std::sqrt(sum / double(to - from));
+    }
+    static constexpr uint32_t kBlock = 256;
+    static constexpr size_t kMaxBlocks = 4000;
+
+private:
+    void run() {
+        plugin_->start_processing(plugin_);
+        offline_host::EventList note_on(4);
+        note_on.note_on(0, 57, 0.8);
+        const offline_host::EventList none(0);
+        float* channels[2] = {buffers_[0].data(), buffers_[1].data()};
+        clap_audio_buffer_t output{};
+        output.data32 = channels;
+        output.channel_count = 2;
+        auto next = std::chrono::steady_clock::now();
+        for (size_t b = 0; b < kMaxBlocks && !stop_.load(); ++b) {
+            clap_process_t process{};
+            process.steady_time = int64_t(b * kBlock);
+            process.frames_count = kBlock;
+            process.audio_outputs = &output;
+            process.audio_outputs_count = 1;
+            process.in_events = ((b == 0 && host_note_) || retrigger_.exchange(false) ? note_on : none).list();
+            process.out_events = &host_.out;
+            plugin_->process(plugin_, &process);
+            double power = 0.0;
+            for (uint32_t i = 0; i < kBlock; ++i) power += double(channels[0][i]) * channels[0][i];
+            block_power_[b] = power / kBlock;
+            blocks_.store(b + 1, std::memory_order_release);
+            next += std::chrono::microseconds(kBlock * 1000000 / 48000);
+            std::this_thread::sleep_until(next);
+        }
+        plugin_->stop_processing(plugin_);
+    }
+
+    const clap_plugin_t* plugin_;
+    FakeHost& host_;
+    bool host_note_ = true;
+    std::array<std::vector<float>, 2> buffers_;
+    std::array<double, kMaxBlocks> block_power_{};
+    std::atomic<size_t> blocks_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> retrigger_{false};
+    std::thread thread_;
+};
+
+// Where the editor puts a named widget in a window of 1120 × 800, from a headless build of it
+// showing `page`; `prepare` sets up the rest of its state first.
+inline ui::Rect widget_bounds(std::string_view id, vorlix::EditorPage page = vorlix::kMainPage,
+                              const std::function<void(vorlix::VorlixGui&)>& prepare = {}) {
+    auto data = vorlix::testing::make_init_data();
+    vorlix::testing::RecordingContext context;
+    auto program = std::make_unique<vorlix::VorlixEditor>(vorlix::init_editor_state(data, context));
+    program->state().page = page;
+    if (prepare) prepare(program->state());
+    ui::testing::Harness<vorlix::EditorMessage> h(std::move(program), ui::Size{1120, 800});
+    const auto b = h.bounds(ui::WidgetId(id));
+    EXPECT_TRUE(b) << id;
+    return b.value_or(ui::Rect{});
+}
+
+}  // namespace clap_gui_test
