@@ -9,34 +9,34 @@ namespace vorlix {
 
 namespace {
 
-lumbrel::Knob knob_record(plug::Param& param, const KnobSpec& spec) {
+lumbrel::Knob knob_record(plug::Param& param, const KnobLook& look) {
     lumbrel::Knob k;
     k.font = ui::Font::geist();
     k.param = ParamRef{&param};
     k.accent = lumbrel::palette::accent;
-    if (!spec.label.empty()) k.label = spec.label;
-    k.size = spec.size;
+    if (!look.label.empty()) k.label = look.label;
+    k.size = look.size;
     k.text_size = 11.0f;
-    k.show_value = spec.show_value;
-    k.bipolar = spec.bipolar;
-    k.disabled = spec.disabled;
+    k.show_value = look.show_value;
+    k.bipolar = look.bipolar;
+    k.disabled = look.disabled;
     return k;
 }
 
 // Labelled knobs are named "knob-<label>", so tests find them.
-ui::Element<EditorMessage> named(const KnobSpec& spec, ui::Element<EditorMessage> knob) {
-    if (spec.label.empty()) return knob;
-    return ui::with_id(ui::WidgetId("knob-" + spec.label), std::move(knob));
+ui::Element<EditorMessage> named(const KnobLook& look, ui::Element<EditorMessage> knob) {
+    if (look.label.empty()) return knob;
+    return ui::with_id(ui::WidgetId("knob-" + look.label), std::move(knob));
 }
 
 }  // namespace
 
-ui::Element<EditorMessage> plain_knob(plug::Param& param, KnobSpec spec) {
-    return named(spec, lumbrel::knob(knob_record(param, spec)).map(wrap_param_gesture));
+ui::Element<EditorMessage> plain_knob(plug::Param& param, KnobLook look) {
+    return named(look, lumbrel::knob(knob_record(param, look)).map(wrap_param_gesture));
 }
 
-ui::Element<EditorMessage> modulated_knob(const VorlixGui& g, plug::Param& param, uint8_t dest, KnobSpec spec) {
-    return named(spec, lumbrel::view_modulated_knob(g.modulation, knob_record(param, spec), dest, g.params->mod)
+ui::Element<EditorMessage> modulated_knob(const VorlixGui& g, plug::Param& param, uint8_t dest, KnobLook look) {
+    return named(look, lumbrel::view_modulated_knob(g.modulation, knob_record(param, look), dest, g.params->mod)
                            .map(wrap_mod_message));
 }
 

@@ -13,7 +13,7 @@
 
 namespace vorlix {
 
-struct KnobSpec {
+struct KnobLook {
     std::string label;  // empty: no label
     float size = 36.0f;
     bool show_value = false;
@@ -22,9 +22,9 @@ struct KnobSpec {
 };
 
 // A knob on `param`; its gestures arrive as `Param`.
-ui::Element<EditorMessage> plain_knob(plug::Param& param, KnobSpec spec);
+ui::Element<EditorMessage> plain_knob(plug::Param& param, KnobLook look);
 // A knob that is also a modulation target of `dest`; its messages arrive as `Mod`.
-ui::Element<EditorMessage> modulated_knob(const VorlixGui& state, plug::Param& param, uint8_t dest, KnobSpec spec);
+ui::Element<EditorMessage> modulated_knob(const VorlixGui& state, plug::Param& param, uint8_t dest, KnobLook look);
 
 // A strip of options on an enumeration: labels (literals: the control keeps views of them) or
 // curves plotted over x in 0..1.
