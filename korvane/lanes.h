@@ -1,0 +1,90 @@
+#pragma once
+// Eight lanes of floats (and of the integers and doubles that go with them) for running
+// independent channels side by side: the voices, the delay lines of an effect. Built on the
+// compiler's vector extensions, so the same code becomes SSE2, SSE4.2 or AVX2 instructions
+// depending on what the translation unit is compiled for.
+//
+// Every function here is forced inline: a source file compiled for another instruction set (the
+// engine's AVX2 copy) must never share an out-of-line copy with the baseline build.
+//
+// Usage:
+//   using namespace korvane::lanes;
+//   F x = load(values);                   // eight floats
+//   F y = select(x > 0.0f, x, F{});       // comparisons give masks (all bits set: true)
+//   float total = sum(y);
+#include <cstdint>
+#include <cstring>
+
+#define KORVANE_LANE_INLINE [[gnu::always_inline]] inline
+
+namespace korvane::lanes {
+
+inline constexpr int kWidth = 8;
+
+using F = float __attribute__((vector_size(32)));
+using I = int32_t __attribute__((vector_size(32)));  // masks and signed integers
+using U = uint32_t __attribute__((vector_size(32)));
+using D = double __attribute__((vector_size(64)));
+using U64 = uint64_t __attribute__((vector_size(64)));
+
+KORVANE_LANE_INLINE F splat(float x) { return F{} + x; }
+KORVANE_LANE_INLINE I splat_i(int32_t x) { return I{} + x; }
+KORVANE_LANE_INLINE D splat_d(double x) { return D{} + x; }
+
+KORVANE_LANE_INLINE F load(const float* p) {
+    F v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+KORVANE_LANE_INLINE void store(float* p, F v) { std::memcpy(p, &v, sizeof v); }
+
+// `mask ? a : b` lane by lane; a mask lane is all ones (true) or zero.
+KORVANE_LANE_INLINE F select(I mask, F a, F b) { return mask ? a : b; }
+KORVANE_LANE_INLINE I select(I mask, I a, I b) { return mask ? a : b; }
+
+// Minimum and maximum that return the second operand when the first is not a number, so that
+// max(x, lo) then min(.., hi) reads NaN as lo, as the scalar clamps do.
+KORVANE_LANE_INLINE F max(F x, F bound) { return x > bound ? x : bound; }
+KORVANE_LANE_INLINE F min(F x, F bound) { return x < bound ? x : bound; }
+KORVANE_LANE_INLINE F clamp_finite(F x, float lo, float hi) { return min(max(x, splat(lo)), splat(hi)); }
+
+KORVANE_LANE_INLINE F abs(F x) { return (F)((I)x & 0x7FFFFFFF); }
+
+KORVANE_LANE_INLINE I to_int(F x) { return __builtin_convertvector(x, I); }  // truncates
+KORVANE_LANE_INLINE F to_float(I x) { return __builtin_convertvector(x, F); }
+KORVANE_LANE_INLINE F to_float(U x) { return __builtin_convertvector(x, F); }
+
+// The largest integer not above x, for |x| < 2^31.
+KORVANE_LANE_INLINE F floor(F x) {
+    const F t = to_float(to_int(x));
+    return t > x ? t - 1.0f : t;
+}
+
+KORVANE_LANE_INLINE bool any(I mask) {
+    uint64_t w[4];
+    std::memcpy(w, &mask, sizeof w);
+    return (w[0] | w[1] | w[2] | w[3]) != 0;
+}
+
+KORVANE_LANE_INLINE bool all(I mask) {
+    uint64_t w[4];
+    std::memcpy(w, &mask, sizeof w);
+    return (w[0] & w[1] & w[2] & w[3]) == ~uint64_t(0);
+}
+
+// Bit k set: lane k's mask is true.
+KORVANE_LANE_INLINE uint32_t bits(I mask) {
+    uint32_t b = 0;
+    for (int k = 0; k < kWidth; ++k) b |= uint32_t(mask[k] != 0) << k;
+    return b;
+}
+
+// The lanes added in a fixed order: ((0+4) + (2+6)) + ((1+5) + (3+7)).
+KORVANE_LANE_INLINE float sum(F v) {
+    const float a = (v[0] + v[4]) + (v[2] + v[6]);
+    const float b = (v[1] + v[5]) + (v[3] + v[7]);
+    return a + b;
+}
+
+}  // namespace korvane::lanes
