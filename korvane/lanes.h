@@ -26,6 +26,7 @@ using I = int32_t __attribute__((vector_size(32)));  // masks and signed integer
 using U = uint32_t __attribute__((vector_size(32)));
 using D = double __attribute__((vector_size(64)));
 using U64 = uint64_t __attribute__((vector_size(64)));
+using I64 = int64_t __attribute__((vector_size(64)));  // masks of the double and 64-bit lanes
 
 KORVANE_LANE_INLINE F splat(float x) { return F{} + x; }
 KORVANE_LANE_INLINE I splat_i(int32_t x) { return I{} + x; }
@@ -67,6 +68,11 @@ KORVANE_LANE_INLINE bool any(I mask) {
     return (w[0] | w[1] | w[2] | w[3]) != 0;
 }
 
+KORVANE_LANE_INLINE bool any(I64 mask) {
+    const I64 half = __builtin_shufflevector(mask, mask, 4, 5, 6, 7, 4, 5, 6, 7) | mask;
+    return (half[0] | half[1] | half[2] | half[3]) != 0;
+}
+
 KORVANE_LANE_INLINE bool all(I mask) {
     uint64_t w[4];
     std::memcpy(w, &mask, sizeof w);
@@ -75,9 +81,11 @@ KORVANE_LANE_INLINE bool all(I mask) {
 
 // Bit k set: lane k's mask is true.
 KORVANE_LANE_INLINE uint32_t bits(I mask) {
-    uint32_t b = 0;
-    for (int k = 0; k < kWidth; ++k) b |= uint32_t(mask[k] != 0) << k;
-    return b;
+    U b = (U)mask & U{1, 2, 4, 8, 16, 32, 64, 128};
+    b |= __builtin_shufflevector(b, b, 4, 5, 6, 7, 0, 1, 2, 3);
+    b |= __builtin_shufflevector(b, b, 2, 3, 0, 1, 6, 7, 4, 5);
+    b |= __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+    return b[0];
 }
 
 // The lanes added in a fixed order: ((0+4) + (2+6)) + ((1+5) + (3+7)).

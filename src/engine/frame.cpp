@@ -239,6 +239,13 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
 
     // 4. The voices.
     VoicePublish publish{context.has_newest != 0, context.newest_stamp, &context.sources, &context.mod_sums};
+    // The effect modulation reads the newest voice's values every frame; otherwise they wait for
+    // the block's end.
+    publish.every_frame = cache.fx_routed;
+    if (publish.every_frame) {
+        flush_voice_publish(plugin.voice_lanes, publish);
+        publish.published = false;  // only this frame's values count as this frame's
+    }
     update_voice_frame_steps(cache.voice_steps, frame);
     const VoiceFrameSteps& steps = cache.voice_steps;
     const LaneOutput voices = plugin.render_voices(plugin.voice_lanes, plugin.voice_states, frame, steps, publish);

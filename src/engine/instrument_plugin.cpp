@@ -182,6 +182,8 @@ plug::ProcessStatus process_block(InstrumentPlugin& plugin, const plug::AudioOut
         if (output.channels >= 2) output.data[1][i] = frame.right;
     }
     store_voice_lanes(plugin.voice_lanes, plugin.voice_states);
+    VoicePublish publish{block.has_newest != 0, block.newest_stamp, &block.sources, &block.mod_sums};
+    flush_voice_publish(plugin.voice_lanes, publish);
 
     plugin.source_levels->store(block.sources);
     plugin.mod_offsets->store(block.mod_sums);

@@ -190,6 +190,9 @@ struct VoicePublish {
     ModSources* sources = nullptr;
     ModSums* sums = nullptr;
     bool published = false;  // set when the newest voice wrote in this frame
+    // False when nobody reads the values before the block ends: the lanes may then keep the newest
+    // voice's values and hand them over once (flush_voice_publish).
+    bool every_frame = true;
 };
 
 struct StereoSample {

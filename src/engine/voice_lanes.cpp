@@ -8,6 +8,7 @@
 namespace vorlix {
 
 using korvane::params::EnvStage;
+using korvane::params::ModSource;
 
 namespace lanes_baseline {
 LaneOutput render_poly(VoiceLanes&, Voices&, const VoiceFrame&, const VoiceFrameSteps&, VoicePublish&);
@@ -159,8 +160,27 @@ void load_voice_lane(VoiceLanes& lanes, const VoiceState& v, int k) {
     }
 }
 
+void flush_voice_publish(VoiceLanes& lanes, VoicePublish& publish) {
+    PendingPublish& p = lanes.publish;
+    if (!p.pending) return;
+    p.pending = false;
+    ModSources sources;
+    VoiceSums sums;
+    for (size_t s = 0; s < sources.size(); ++s) sources[s] = p.sources[s][p.lane];
+    for (size_t d = 0; d < sums.size(); ++d) sums[d] = p.sums[d][p.lane];
+    for (int n = 0; n < 2; ++n) {
+        if (!p.lfo_unread[size_t(n)]) continue;
+        LfoState state;
+        state.held = p.lfo_held[size_t(n)];
+        sources[size_t(n == 0 ? ModSource::Lfo1 : ModSource::Lfo2)] =
+            lfo_output(state, p.lfo[size_t(n)], p.lfo_phase[size_t(n)], p.time);
+    }
+    publish_voice(publish, p.plan, sources, sums);
+}
+
 void load_voice_lanes(VoiceLanes& lanes, const Voices& voices) {
     for (int k = 0; k < kVoiceCount; ++k) load_voice_lane(lanes, voices[size_t(k)], k);
+    lanes.newest = -2;
 }
 
 void store_voice_lanes(const VoiceLanes& lanes, Voices& voices) {
@@ -177,6 +197,7 @@ void start_parked(VoiceLanes& lanes, Voices& voices, int k) {
     start_voice(voice, start);
     if (release) voice.released = true;
     load_voice_lane(lanes, voice, k);
+    lanes.newest = -2;
 }
 
 float glide(VoiceLanes& lanes, Voices& voices, int k, float base, float glide_seconds, float sample_rate) {

@@ -44,6 +44,21 @@ struct FilterLanes {
     LaneF cutoff{}, rate{}, g{}, resonance{}, k{}, a1{}, a2{}, a3{};  // the design and what it was made for
 };
 
+// The newest voice's values of the last frame it sounded in, kept until the block ends.
+struct PendingPublish {
+    bool pending = false;
+    int lane = 0;
+    std::array<LaneF, korvane::params::kModSourceCount> sources{};
+    std::array<LaneF, korvane::params::kFirstFxDest> sums{};
+    ModRoutePlan plan;
+    // The LFOs that no slot reads are evaluated for the newest voice only when handed over.
+    std::array<bool, 2> lfo_unread{};
+    std::array<uint64_t, 2> lfo_phase{};
+    std::array<float, 2> lfo_held{};
+    std::array<LfoFrame, 2> lfo{};
+    float time = 0.0f;
+};
+
 struct VoiceLanes {
     LaneI active{};
     LaneI released{};
@@ -70,6 +85,8 @@ struct VoiceLanes {
     std::array<LaneF, kFormantCount> pan_position_l{}, pan_position_r{};  // what the gains were made for
     std::array<LaneF, kFormantCount> pan_gain_l{}, pan_gain_r{};
     SettingsLanes settings{};  // this frame's
+    int newest = -2;           // the lane of the newest voice; -2: not looked up since the lanes changed
+    PendingPublish publish{};
 };
 
 struct LaneOutput {
@@ -84,6 +101,9 @@ void store_voice_lanes(const VoiceLanes& lanes, Voices& voices);
 // Lane k of the lanes to its voice and back.
 void store_voice_lane(const VoiceLanes& lanes, VoiceState& voice, int k);
 void load_voice_lane(VoiceLanes& lanes, const VoiceState& voice, int k);
+
+// Hands over the newest voice's values that the lanes kept, if any.
+void flush_voice_publish(VoiceLanes& lanes, VoicePublish& publish);
 
 // The rare steps of one lane, through the functions render_voice uses.
 namespace lane_steps {

@@ -346,6 +346,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
             const int k = __builtin_ctz(b);
             if (lanes.parked[k] == 0) {
                 lanes.active[k] = 0;
+                lanes.newest = -2;
             } else {
                 lane_steps::start_parked(lanes, voices, k);
                 gain[k] = 1.0f;
@@ -361,16 +362,19 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     for (size_t s = 0; s < src.size(); ++s) src[s] = splat(frame.shared_sources[s]);
     src[size_t(ModSource::Env1)] = lanes.env1_level;
     src[size_t(ModSource::Env2)] = lanes.env2_level;
-    const int newest = newest_lane(voices, publish, active);
+    if (lanes.newest == -2) lanes.newest = newest_lane(voices, publish, active);
+    const int newest = lanes.newest;
+    std::array<U64, 2> lfo_phase;
+    const float newest_time = newest >= 0 ? lanes.time[newest] : 0.0f;
     for (int n = 0; n < 2; ++n) {
         // Both LFOs run on; their values are computed when a slot reads them or the editor shows them.
         const LfoFrame& lfo = frame.lfos[size_t(n)];
-        const U64 effective = advance_lfos(lanes, voices, n, lfo, active);
+        lfo_phase[size_t(n)] = advance_lfos(lanes, voices, n, lfo, active);
         F value = F{};
         if (frame.lfo_read[size_t(n)]) {
-            value = lfo_values<M>(lanes, n, lfo, effective);
-        } else if (newest >= 0) {
-            value[newest] = lane_steps::lfo_value(lanes.lfo_held[size_t(n)][newest], effective[newest],
+            value = lfo_values<M>(lanes, n, lfo, lfo_phase[size_t(n)]);
+        } else if (newest >= 0 && publish.every_frame) {
+            value[newest] = lane_steps::lfo_value(lanes.lfo_held[size_t(n)][newest], lfo_phase[size_t(n)][newest],
                                                   lanes.time[newest], lfo);
         }
         src[size_t(n == 0 ? ModSource::Lfo1 : ModSource::Lfo2)] = value;
@@ -387,11 +391,29 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     const auto sum_of = [&](ModDest d) { return sums[size_t(d)]; };
     const auto is_routed = [&](ModDest d) { return ((routed >> unsigned(d)) & 1u) != 0; };
     if (newest >= 0) {
-        ModSources one_sources;
-        VoiceSums one_sums;
-        for (size_t s = 0; s < one_sources.size(); ++s) one_sources[s] = src[s][newest];
-        for (size_t d = 0; d < one_sums.size(); ++d) one_sums[d] = sums[d][newest];
-        publish_voice(publish, plan, one_sources, one_sums);
+        PendingPublish& p = lanes.publish;
+        if (publish.every_frame) {
+            ModSources one_sources;
+            VoiceSums one_sums;
+            for (size_t s = 0; s < one_sources.size(); ++s) one_sources[s] = src[s][newest];
+            for (size_t d = 0; d < one_sums.size(); ++d) one_sums[d] = sums[d][newest];
+            publish_voice(publish, plan, one_sources, one_sums);
+            p.pending = false;
+        } else {
+            // Nobody reads them before the block ends: keep them until then.
+            p.pending = true;
+            p.lane = newest;
+            p.sources = src;
+            p.sums = sums;
+            p.plan = plan;
+            for (int n = 0; n < 2; ++n) {
+                p.lfo_unread[size_t(n)] = !frame.lfo_read[size_t(n)];
+                p.lfo_phase[size_t(n)] = lfo_phase[size_t(n)][newest];
+                p.lfo_held[size_t(n)] = lanes.lfo_held[size_t(n)][newest];
+                p.lfo[size_t(n)] = frame.lfos[size_t(n)];
+            }
+            p.time = newest_time;
+        }
     }
 
     // 7. Pitch.
@@ -464,13 +486,20 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
             const F hz = set.formant_hz[size_t(k)];
             train.formant_phase[size_t(k)] += select(hz > period_rate, hz, period_rate) / sr;
         }
-        const I first = active & ~train.started;
-        const I boundary = active & train.started & __builtin_convertvector(train.phase >= 1.0, I);
-        for (uint32_t b = bits(boundary); b != 0; b &= b - 1) {
-            const int k = __builtin_ctz(b);
-            lane_steps::next_pulse(lanes, voices, t, k, frame, increment[k]);
+        const auto past_end = train.phase >= 1.0;
+        if (any(past_end)) {
+            const I boundary = active & train.started & __builtin_convertvector(past_end, I);
+            for (uint32_t b = bits(boundary); b != 0; b &= b - 1) {
+                const int k = __builtin_ctz(b);
+                lane_steps::next_pulse(lanes, voices, t, k, frame, increment[k]);
+            }
         }
-        for (uint32_t b = bits(first); b != 0; b &= b - 1) lane_steps::first_pulse(lanes, voices, t, __builtin_ctz(b), frame);
+        const I first = active & ~train.started;
+        if (any(first)) {
+            for (uint32_t b = bits(first); b != 0; b &= b - 1) {
+                lane_steps::first_pulse(lanes, voices, t, __builtin_ctz(b), frame);
+            }
+        }
 
         const I sounding = active & train.sounding;
         if (!any(sounding)) continue;
