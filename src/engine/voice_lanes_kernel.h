@@ -21,6 +21,7 @@ using korvane::lanes::abs;
 using korvane::lanes::clamp_finite;
 using korvane::lanes::max;
 using korvane::lanes::min;
+using korvane::lanes::select;
 using korvane::params::EnvStage;
 using korvane::params::ModDest;
 using korvane::params::ModSource;
@@ -58,7 +59,7 @@ constexpr float kDriftCentsF = 50.0f;
 constexpr float kMinRateF = 0.001f;
 constexpr float kNegligibleStep = 5.9604645e-8f;  // the envelope's decay floor, 2^-24
 
-KORVANE_LANE_INLINE I finite(F x) { return abs(x) <= kMaxFloat; }
+KORVANE_LANE_INLINE I finite(F x) { return le(abs(x), kMaxFloat); }
 
 KORVANE_LANE_INLINE I lane_bit(int k) {
     I m{};
@@ -69,39 +70,39 @@ KORVANE_LANE_INLINE I lane_bit(int k) {
 // 2^x, exactly 1 where x is 0.
 template <class M>
 KORVANE_LANE_INLINE F pow2_unless_zero(F x) {
-    return select(x == 0.0f, splat(1.0f), M::exp2(x));
+    return select(eq(x, 0.0f), splat(1.0f), M::exp2(x));
 }
 
 template <class M>
 KORVANE_LANE_INLINE F raised_cosine_step(F x) {
     const F c = 0.5f - 0.5f * M::cos(kPiF * x);
-    return select(x <= 0.0f, F{}, select(x >= 1.0f, splat(1.0f), c));
+    return select(le(x, 0.0f), F{}, select(ge(x, 1.0f), splat(1.0f), c));
 }
 
 // One sample of the envelope stage machine in every lane.
 KORVANE_LANE_INLINE void advance_envelope(F& level, I& stage, I gate_off, const korvane::params::EnvelopeSteps& s) {
-    const I attack = stage == int(EnvStage::Attack);
-    const I decay = stage == int(EnvStage::Decay);
-    const I sustain = stage == int(EnvStage::Sustain);
+    const I attack = eq(stage, int(EnvStage::Attack));
+    const I decay = eq(stage, int(EnvStage::Decay));
+    const I sustain = eq(stage, int(EnvStage::Sustain));
     stage = select(gate_off & (attack | decay | sustain), splat_i(int(EnvStage::Release)), stage);
 
     const F up = level + s.attack;
-    const I up_done = up >= 1.0f;
-    const F down = select(s.decay > kNegligibleStep * level, level - s.decay, splat(s.sustain));
-    const I down_done = down <= s.sustain;
+    const I up_done = ge(up, 1.0f);
+    const F down = select(lt(kNegligibleStep * level, s.decay), level - s.decay, splat(s.sustain));
+    const I down_done = le(down, s.sustain);
     const F out = level - s.release;
-    const I out_done = out <= 0.0f;
+    const I out_done = le(out, 0.0f);
 
     F next = F{};  // Idle
     I next_stage = stage;
-    const I in_attack = stage == int(EnvStage::Attack);
+    const I in_attack = eq(stage, int(EnvStage::Attack));
     next = select(in_attack, select(up_done, splat(1.0f), up), next);
     next_stage = select(in_attack & up_done, splat_i(int(EnvStage::Decay)), next_stage);
-    const I in_decay = stage == int(EnvStage::Decay);
+    const I in_decay = eq(stage, int(EnvStage::Decay));
     next = select(in_decay, select(down_done, splat(s.sustain), down), next);
     next_stage = select(in_decay & down_done, splat_i(int(EnvStage::Sustain)), next_stage);
-    next = select(stage == int(EnvStage::Sustain), splat(s.sustain), next);
-    const I in_release = stage == int(EnvStage::Release);
+    next = select(eq(stage, int(EnvStage::Sustain)), splat(s.sustain), next);
+    const I in_release = eq(stage, int(EnvStage::Release));
     next = select(in_release, select(out_done, F{}, out), next);
     next_stage = select(in_release & out_done, splat_i(int(EnvStage::Idle)), next_stage);
     level = next;
@@ -113,10 +114,10 @@ KORVANE_LANE_INLINE F lfo_shape(korvane::params::LfoShape shape, F x, F held) {
     using korvane::params::LfoShape;
     switch (shape) {
         case LfoShape::Sine: return M::sin(kTwoPiF * x);
-        case LfoShape::Triangle: return select(x < 0.5f, 4.0f * x - 1.0f, 3.0f - 4.0f * x);
+        case LfoShape::Triangle: return select(lt(x, 0.5f), 4.0f * x - 1.0f, 3.0f - 4.0f * x);
         case LfoShape::Saw: return 2.0f * x - 1.0f;
         case LfoShape::ReverseSaw: return 1.0f - 2.0f * x;
-        case LfoShape::Square: return select(x < 0.5f, splat(1.0f), splat(-1.0f));
+        case LfoShape::Square: return select(lt(x, 0.5f), splat(1.0f), splat(-1.0f));
         case LfoShape::SampleAndHold: return held;
     }
     return F{};
@@ -128,7 +129,7 @@ KORVANE_LANE_INLINE U64 advance_lfos(VoiceLanes& lanes, Voices& voices, int n, c
     lanes.lfo_phase[size_t(n)] += frame.increment;
     const U64 effective = lanes.lfo_phase[size_t(n)] + lanes.lfo_offset[size_t(n)];
     if (frame.shape == korvane::params::LfoShape::SampleAndHold) {
-        const I wrapped = __builtin_convertvector(effective < old_effective, I) & active;
+        const I wrapped = lt(effective, old_effective) & active;
         if (any(wrapped)) {
             for (uint32_t b = bits(wrapped); b != 0; b &= b - 1) {
                 const int k = __builtin_ctz(b);
@@ -165,7 +166,7 @@ KORVANE_LANE_INLINE void add_route(const ModRoutePlan::Route& r, const std::arra
 template <class M>
 KORVANE_LANE_INLINE F alias_fade(F hz, float sample_rate) {
     const F over = hz / sample_rate - 0.35f;
-    const I fading = over > 0.0f;
+    const I fading = gt(over, 0.0f);
     if (!any(fading)) return splat(1.0f);
     return select(fading, 1.0f - raised_cosine_step<M>(clamp_finite(over / 0.1f, 0.0f, 1.0f)), splat(1.0f));
 }
@@ -191,7 +192,7 @@ KORVANE_LANE_INLINE F pulsaret(params::Wave wave, params::Window window, F phase
                                F wave_hz, float sample_rate, U seed, I on) {
     on &= (phase >= 0.0f) & (phase < 1.0f);
     F level = alias_fade<M>(wave_hz, sample_rate);
-    on &= level > 0.0f;
+    on &= gt(level, 0.0f);
 
     F v;
     const F theta = kTwoPiF * cycles * phase;
@@ -211,12 +212,12 @@ KORVANE_LANE_INLINE F pulsaret(params::Wave wave, params::Window window, F phase
         }
         case params::Wave::Pulse: {
             const F x = kTwoPiF * cycles * (phase - 0.5f);
-            v = select(abs(x) < 0.0001f, splat(1.0f), M::sin(x) / x);
+            v = select(lt(abs(x), 0.0001f), splat(1.0f), M::sin(x) / x);
             break;
         }
         case params::Wave::Noise: {
             const F t = 2.0f * cycles * phase;
-            const I i = select(t > 0.0f, to_int(t), I{});  // t stays below 33
+            const I i = select(gt(t, 0.0f), to_int(t), I{});  // t stays below 33
             const F frac = t - to_float(i);
             const F a = noise_value(noise_cell((U)i, seed));
             const F b = noise_value(noise_cell((U)i + 1u, seed));
@@ -227,8 +228,8 @@ KORVANE_LANE_INLINE F pulsaret(params::Wave wave, params::Window window, F phase
 
     // The skew moves the window's centre m; the warped phase maps [0, m) onto [0, 0.5).
     const F m = clamp_finite(skew, -1.0f, 1.0f) * 0.45f + 0.5f;
-    const F o = select(m == 0.5f, phase,
-                       select(phase < m, 0.5f * phase / m, 0.5f + 0.5f * (phase - m) / (1.0f - m)));
+    const F o = select(eq(m, 0.5f), phase,
+                       select(lt(phase, m), 0.5f * phase / m, 0.5f + 0.5f * (phase - m) / (1.0f - m)));
 
     F win;
     switch (window) {
@@ -268,10 +269,10 @@ KORVANE_LANE_INLINE void filter(FilterLanes& f, korvane::FilterMode mode, F& lef
         f.ic2_r = select(bad_r, F{}, f.ic2_r);
     }
     const float rate = sample_rate < 1.0f ? 1.0f : sample_rate;
-    const F fc = min(max(select(cutoff == cutoff, cutoff, splat(20.0f)), splat(20.0f)), splat(0.45f * rate));
-    const F r = min(max(select(resonance == resonance, resonance, F{}), F{}), splat(0.99f));
-    const I new_g = ~((fc == f.cutoff) & (f.rate == rate));
-    const I new_k = new_g | ~(r == f.resonance);
+    const F fc = min(max(select(eq(cutoff, cutoff), cutoff, splat(20.0f)), splat(20.0f)), splat(0.45f * rate));
+    const F r = min(max(select(eq(resonance, resonance), resonance, F{}), F{}), splat(0.99f));
+    const I new_g = ~(eq(fc, f.cutoff) & eq(f.rate, rate));
+    const I new_k = new_g | ~eq(r, f.resonance);
     if (any(new_k)) {
         if (any(new_g)) {
             f.g = select(new_g, M::tan(kPiF * fc / rate), f.g);
@@ -340,7 +341,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     // 3. and 4. The amplitude envelope, and the end of the voice.
     advance_envelope(lanes.env1_level, lanes.env1_stage, lanes.released, steps.env1);
     const I ending =
-        lanes.active & ((lanes.choke_gain <= 0.0f) | (lanes.released & (lanes.env1_stage == int(EnvStage::Idle))));
+        lanes.active & (le(lanes.choke_gain, 0.0f) | (lanes.released & eq(lanes.env1_stage, int(EnvStage::Idle))));
     if (any(ending)) {
         for (uint32_t b = bits(ending); b != 0; b &= b - 1) {
             const int k = __builtin_ctz(b);
@@ -427,7 +428,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     const I base_ok = finite(base);
     // Not a number or infinite: keep the previous frequency; the glide state stays.
     F freq = select(base_ok, base, lanes.base_hz);
-    const I gliding = active & base_ok & ~(lanes.glide_settled & (base == lanes.glide_target_hz));
+    const I gliding = active & base_ok & ~(lanes.glide_settled & eq(base, lanes.glide_target_hz));
     for (uint32_t b = bits(gliding); b != 0; b &= b - 1) {
         const int k = __builtin_ctz(b);
         freq[k] = lane_steps::glide(lanes, voices, k, base[k], frame.glide, sr);
@@ -435,7 +436,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     lanes.base_hz = freq;
     if (frame.drift > 0.0f) {
         lanes.drift_phase += steps.drift_step;
-        const I turn = active & (lanes.drift_phase >= 1.0f);
+        const I turn = active & ge(lanes.drift_phase, 1.0f);
         for (uint32_t b = bits(turn); b != 0; b &= b - 1) {
             const int k = __builtin_ctz(b);
             lanes.drift_phase[k] -= 1.0f;
@@ -484,11 +485,11 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
         train.phase += increment;
         for (int k = 0; k < kFormantCount; ++k) {
             const F hz = set.formant_hz[size_t(k)];
-            train.formant_phase[size_t(k)] += select(hz > period_rate, hz, period_rate) / sr;
+            train.formant_phase[size_t(k)] += select(gt(hz, period_rate), hz, period_rate) / sr;
         }
-        const auto past_end = train.phase >= 1.0;
+        const I past_end = ge(train.phase, 1.0);
         if (any(past_end)) {
-            const I boundary = active & train.started & __builtin_convertvector(past_end, I);
+            const I boundary = active & train.started & past_end;
             for (uint32_t b = bits(boundary); b != 0; b &= b - 1) {
                 const int k = __builtin_ctz(b);
                 lane_steps::next_pulse(lanes, voices, t, k, frame, increment[k]);
@@ -504,13 +505,13 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
         const I sounding = active & train.sounding;
         if (!any(sounding)) continue;
         const F now_rate = rate * train.period_scale;
-        const I shared_shape = (train.wave == int(frame.wave)) & (train.window == int(frame.window));
+        const I shared_shape = eq(train.wave, int(frame.wave)) & eq(train.window, int(frame.window));
         for (int k = 0; k < kFormantCount; ++k) {
             if (((steps.formant_mask >> k) & 1u) == 0) continue;
             const F phase = train.formant_phase[size_t(k)];
-            const I on = sounding & (phase < 1.0f);
+            const I on = sounding & lt(phase, 1.0f);
             if (!any(on)) continue;
-            const F hz = select(set.formant_hz[size_t(k)] > now_rate, set.formant_hz[size_t(k)], now_rate);
+            const F hz = select(gt(set.formant_hz[size_t(k)], now_rate), set.formant_hz[size_t(k)], now_rate);
             F s = F{};
             if (any(on & shared_shape)) {
                 s = pulsaret<M>(frame.wave, frame.window, phase, hz, set.cycles, set.skew, hz * set.cycles, sr,
@@ -536,8 +537,8 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
         const F pan_r = clamp_finite(pan + lanes.trains[1].walk, -1.0f, 1.0f);
         F& gain_l = lanes.pan_gain_l[size_t(k)];
         F& gain_r = lanes.pan_gain_r[size_t(k)];
-        const I moved_l = ~(pan_l == lanes.pan_position_l[size_t(k)]);
-        const I moved_r = ~(pan_r == lanes.pan_position_r[size_t(k)]);
+        const I moved_l = ~eq(pan_l, lanes.pan_position_l[size_t(k)]);
+        const I moved_r = ~eq(pan_r, lanes.pan_position_r[size_t(k)]);
         if (any(moved_l)) {
             gain_l = select(moved_l, kSqrt2F * M::cos((pan_l + 1.0f) * kPiF / 4.0f), gain_l);
             lanes.pan_position_l[size_t(k)] = pan_l;
@@ -553,7 +554,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     // 10. Amplitude from the matrix, then the filter.
     const F amp = clamp_finite(sum_of(ModDest::Amp), 0.0f, 4.0f) * lanes.curved_velocity;
     const F cutoff_exp = 4.0f * sum_of(ModDest::FilterCutoff) + frame.key_track * lanes.note_offset / 12.0f;
-    const F cutoff_scale = any(cutoff_exp != 0.0f) ? pow2_unless_zero<M>(cutoff_exp) : splat(1.0f);
+    const F cutoff_scale = !all(eq(cutoff_exp, 0.0f)) ? pow2_unless_zero<M>(cutoff_exp) : splat(1.0f);
     const F cutoff = clamp_finite(frame.cutoff * cutoff_scale, 20.0f, steps.max_cutoff_hz);
     const F resonance = clamp_finite(frame.resonance + sum_of(ModDest::FilterReso), 0.0f, 0.99f);
     F y_l = left * amp;
