@@ -66,9 +66,8 @@ void run(benchmark::State& state, Engine& e) {
 }
 
 // 1, 4 and 8 held voices with the kernel this processor runs best, then each kernel with 8 voices.
-// Kernel 0: SSE2 lanes, 1: AVX2 + FMA lanes, 2: the lanes with the maths library's functions, 3: the
-// best this processor runs.
-constexpr int kBestKernel = 3;
+// Kernel 0: SSE2 lanes, 1: AVX2 + FMA lanes, 2: the best this processor runs.
+constexpr int kBestKernel = 2;
 
 void BM_DefaultSound(benchmark::State& state) {
     Engine e;
@@ -89,8 +88,7 @@ BENCHMARK(BM_DefaultSound)
     ->Args({4, kBestKernel})
     ->Args({8, kBestKernel})
     ->Args({8, int(vorlix::LaneKernel::Baseline)})
-    ->Args({8, int(vorlix::LaneKernel::Avx2)})
-    ->Args({8, int(vorlix::LaneKernel::Reference)});
+    ->Args({8, int(vorlix::LaneKernel::Avx2)});
 
 // One voice through the whole effects rack: all eight effects on at mix 0.5 (the difference to
 // BM_DefaultSound/voices:1 is what the rack costs inside the plug-in).

@@ -43,7 +43,7 @@ float lfo2_offset(uint64_t stamp) { return unit24(stamp * 0xC2B2AE3D27D4EB4Full)
 float lfo_shape_value(LfoShape shape, float x, float held) {
     switch (shape) {
         case LfoShape::Sine:
-            return std::sin(2.0f * kPi * x);
+            return sine(2.0f * kPi * x);
         case LfoShape::Triangle:
             return x < 0.5f ? 4.0f * x - 1.0f : 3.0f - 4.0f * x;
         case LfoShape::Saw:

@@ -27,13 +27,13 @@ constexpr float kMinGlideSeconds = 0.000001f;
 float sum_at(const VoiceSums& sums, ModDest d) { return sums[size_t(d)]; }
 
 // 2^x, skipping the power when the exponent is exactly 0.
-float pow2_unless_zero(float x) { return x == 0.0f ? 1.0f : std::exp2(x); }
+float pow2_unless_zero(float x) { return x == 0.0f ? 1.0f : power_of_two(x); }
 
 // The equal-power gains of a position -1..1: sqrt(2)·cos and sqrt(2)·sin of (p + 1)·pi/4, 1 at the centre.
 float left_gain(CachedPanGain& c, float position) {
     if (position != c.position) {
         c.position = position;
-        c.gain = kSqrt2 * std::cos((position + 1.0f) * kPi / 4.0f);
+        c.gain = kSqrt2 * cosine((position + 1.0f) * kPi / 4.0f);
     }
     return c.gain;
 }
@@ -41,7 +41,7 @@ float left_gain(CachedPanGain& c, float position) {
 float right_gain(CachedPanGain& c, float position) {
     if (position != c.position) {
         c.position = position;
-        c.gain = kSqrt2 * std::sin((position + 1.0f) * kPi / 4.0f);
+        c.gain = kSqrt2 * sine((position + 1.0f) * kPi / 4.0f);
     }
     return c.gain;
 }
@@ -66,7 +66,7 @@ float pitch_chain(VoiceState& voice, const VoiceFrame& frame, const VoiceFrameSt
             voice.drift_from = voice.drift_to;
             voice.drift_to = signed_draw(voice.drift_rng);
         }
-        const float shape = 0.5f - 0.5f * std::cos(kPi * voice.drift_phase);
+        const float shape = 0.5f - 0.5f * cosine(kPi * voice.drift_phase);
         const float cents = (voice.drift_from + (voice.drift_to - voice.drift_from) * shape) * frame.drift * kDriftCents;
         freq *= pow2_unless_zero(cents / 1200.0f);
     }
@@ -382,7 +382,7 @@ StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, const Voic
     const float resonance = clamp_finite(frame.resonance + sum_at(sums, ModDest::FilterReso), 0.0f, 0.99f);
     float y_l = left * amp;
     float y_r = right * amp;
-    korvane::effects::process_svf_stereo(voice.filter_l, voice.filter_r, y_l, y_r, cutoff, resonance, sr);
+    korvane::effects::process_svf_stereo(voice.filter_l, voice.filter_r, y_l, y_r, cutoff, resonance, sr, tangent);
 
     const float g = gain * voice.choke_gain;
     return {y_l * g, y_r * g};

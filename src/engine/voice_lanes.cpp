@@ -12,7 +12,6 @@ using korvane::params::ModSource;
 
 namespace lanes_baseline {
 LaneOutput render_poly(VoiceLanes&, Voices&, const VoiceFrame&, const VoiceFrameSteps&, VoicePublish&);
-LaneOutput render_reference(VoiceLanes&, Voices&, const VoiceFrame&, const VoiceFrameSteps&, VoicePublish&);
 }  // namespace lanes_baseline
 #if defined(__x86_64__)
 namespace lanes_avx2 {
@@ -269,7 +268,6 @@ float pulsaret(const VoiceLanes& lanes, int train, int k, int formant, float for
 bool lane_kernel_available(LaneKernel kernel) {
     switch (kernel) {
         case LaneKernel::Baseline:
-        case LaneKernel::Reference:
             return true;
         case LaneKernel::Avx2:
 #if defined(__x86_64__)
@@ -287,7 +285,6 @@ LaneKernel best_lane_kernel() {
 
 VoiceLaneRenderer voice_lane_renderer(LaneKernel kernel) {
     switch (kernel) {
-        case LaneKernel::Reference: return lanes_baseline::render_reference;
 #if defined(__x86_64__)
         case LaneKernel::Avx2: return lanes_avx2::render_poly;
 #endif

@@ -1,9 +1,9 @@
 #pragma once
 // The eight voices side by side, one per lane: what changes from sample to sample lives here in
 // lanes while a run of frames without note events plays; between runs the voices' own states
-// (VoiceState) hold everything. The lanes compute exactly what render_voice computes, with
-// polynomial sine, cosine and exponentials; the rare steps (a voice starting or ending, a new
-// pulse, a changed waveform) run per voice through the same functions as render_voice.
+// (VoiceState) hold everything. The lanes compute exactly what render_voice computes (the SSE2
+// kernel to the bit, the AVX2 kernel with fused multiply-adds); the rare steps (a voice starting or
+// ending, a new pulse, a changed waveform) run per voice through the same functions as render_voice.
 #include <array>
 #include <cstdint>
 
@@ -123,12 +123,11 @@ float pulsaret(const VoiceLanes& lanes, int train, int k, int formant, float for
 using VoiceLaneRenderer = LaneOutput (*)(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame,
                                          const VoiceFrameSteps& steps, VoicePublish& publish);
 
-enum class LaneKernel : uint8_t { Baseline, Avx2, Reference };
+enum class LaneKernel : uint8_t { Baseline, Avx2 };
 
 // The fastest kernel this processor runs. Call once, off the audio thread.
 LaneKernel best_lane_kernel();
 bool lane_kernel_available(LaneKernel kernel);
-// Reference: the lanes with the maths library's sine, cosine and exponentials, lane by lane.
 VoiceLaneRenderer voice_lane_renderer(LaneKernel kernel);
 
 }  // namespace vorlix

@@ -26,21 +26,6 @@ using korvane::params::EnvStage;
 using korvane::params::ModDest;
 using korvane::params::ModSource;
 
-// The maths library's functions, lane by lane: the reference the polynomial lanes are held to.
-struct LibmMaths {
-    template <float (*fn)(float)>
-    KORVANE_LANE_INLINE static F each(F x) {
-        F r{};
-        for (int k = 0; k < kWidth; ++k) r[k] = fn(x[k]);
-        return r;
-    }
-    KORVANE_LANE_INLINE static F sin(F x) { return each<::sinf>(x); }
-    KORVANE_LANE_INLINE static F cos(F x) { return each<::cosf>(x); }
-    KORVANE_LANE_INLINE static F exp(F x) { return each<::expf>(x); }
-    KORVANE_LANE_INLINE static F exp2(F x) { return each<::exp2f>(x); }
-    KORVANE_LANE_INLINE static F tan(F x) { return each<::tanf>(x); }
-};
-
 struct PolyMaths {
     KORVANE_LANE_INLINE static F sin(F x) { return korvane::lanes::sin(x); }
     KORVANE_LANE_INLINE static F cos(F x) { return korvane::lanes::cos(x); }

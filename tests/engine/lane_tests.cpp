@@ -1,7 +1,6 @@
 // The voices in lanes against the voices one by one: the randomised scenarios rendered through the
-// plug-in with each path. With the maths library's functions the lanes must give the very same
-// samples; with the polynomial functions (every kernel this processor runs) they must stay within
-// -110 dBFS of it.
+// plug-in with each path. Every kernel this processor runs must give the very same samples, so
+// that a song renders the same on any machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,34 +25,18 @@ double worst_difference_db(const scenarios::Rendering& a, const scenarios::Rende
     return 20.0 * std::log10(double(worst));
 }
 
-TEST(VoiceLanes, WithTheMathsLibraryMatchTheVoicesOneByOneExactly) {
-    const auto reference = vorlix::voice_lane_renderer(LaneKernel::Reference);
+TEST(VoiceLanes, EveryKernelMatchesTheVoicesOneByOneExactly) {
+    const std::pair<LaneKernel, const char*> kernels[] = {{LaneKernel::Baseline, "SSE2"}, {LaneKernel::Avx2, "AVX2"}};
     for (int n = 0; n < kScenarios; ++n) {
         const scenarios::Rendering one_by_one = scenarios::render_scenario(n, vorlix::render_voices_one_by_one);
-        const scenarios::Rendering lanes = scenarios::render_scenario(n, reference);
-        ASSERT_EQ(one_by_one.left.size(), lanes.left.size());
-        EXPECT_TRUE(one_by_one.left == lanes.left && one_by_one.right == lanes.right)
-            << "scenario " << n << ": worst difference " << worst_difference_db(one_by_one, lanes) << " dBFS";
-    }
-}
-
-TEST(VoiceLanes, EveryKernelStaysWithin110DecibelsOfTheVoicesOneByOne) {
-    const std::pair<LaneKernel, const char*> kernels[] = {{LaneKernel::Baseline, "baseline"},
-                                                          {LaneKernel::Avx2, "AVX2"}};
-    for (const auto& [kernel, name] : kernels) {
-        if (!vorlix::lane_kernel_available(kernel)) {
-            std::printf("the %s kernel does not run on this processor\n", name);
-            continue;
-        }
-        double worst = -1000.0;
-        for (int n = 0; n < kScenarios; ++n) {
-            const scenarios::Rendering one_by_one = scenarios::render_scenario(n, vorlix::render_voices_one_by_one);
+        for (const auto& [kernel, name] : kernels) {
+            if (!vorlix::lane_kernel_available(kernel)) continue;
             const scenarios::Rendering lanes = scenarios::render_scenario(n, vorlix::voice_lane_renderer(kernel));
-            const double db = worst_difference_db(one_by_one, lanes);
-            EXPECT_LE(db, -110.0) << name << " kernel, scenario " << n;
-            worst = std::max(worst, db);
+            ASSERT_EQ(one_by_one.left.size(), lanes.left.size());
+            EXPECT_TRUE(one_by_one.left == lanes.left && one_by_one.right == lanes.right)
+                << name << " kernel, scenario " << n << ": worst difference "
+                << worst_difference_db(one_by_one, lanes) << " dBFS";
         }
-        std::printf("%s kernel: worst difference %.1f dBFS\n", name, worst);
     }
 }
 
