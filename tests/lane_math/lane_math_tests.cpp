@@ -127,6 +127,7 @@ TEST_P(LaneMath, StaysWithinItsUlpBoundOverItsDomain) {
         float lo, hi;
         int64_t bound;
     };
+    // Each whole domain, and the first periods or octaves swept more densely.
     const Case cases[] = {
         {kSin, -16384.0f, 16384.0f, 2},
         {kSin, -4.0f, 4.0f, 2},
