@@ -1,13 +1,180 @@
 #pragma once
-// Placeholder until the polynomial lanes land: the maths library lane by lane.
-#include <cmath>
-#include "lanes.h"
+// Sine, cosine, tangent and exponentials on eight float lanes, within 2 ulp of the correctly rounded
+// result (3 for the tangent) over the ranges the voices and effects use. Like korvane/lanes.h,
+// everything is forced inline, so a translation unit built for AVX2 + FMA gets its own copy; the
+// compiler may contract a*b + c into FMA there, and every bound holds with or without it.
+//
+// Usage:
+//   using namespace korvane::lanes;
+//   F s, c;
+//   sincos(phase, s, c);
+//   F gain = exp2(octaves);
+#include "korvane/lanes.h"
+
 namespace korvane::lanes {
-#define KORVANE_EACH(name, fn) KORVANE_LANE_INLINE F name(F x) { F r{}; for (int k = 0; k < kWidth; ++k) r[k] = fn(x[k]); return r; }
-KORVANE_EACH(sin, ::sinf)
-KORVANE_EACH(cos, ::cosf)
-KORVANE_EACH(exp, ::expf)
-KORVANE_EACH(exp2, ::exp2f)
-KORVANE_EACH(tan, ::tanf)
-#undef KORVANE_EACH
+
+namespace math_detail {
+
+// Adding 1.5 * 2^23 to |t| < 2^22 rounds it to an integer, which then sits in the low mantissa bits.
+inline constexpr float kRoundMagic = 0x1.8p23f;
+
+// pi/2 in five positive parts (so that x = -0 keeps its sign through the reduction): the first
+// four have at most 10 significant bits, so k * part is exact for |k| < 2^14 (|x| <= 16384), and
+// together they hold 68 bits of pi/2 — enough for the float closest to a multiple of pi/2 in that
+// range (252.898209, 4.2e-9 away).
+inline constexpr float kTwoOverPi = 0x1.45f306p-1f;
+inline constexpr float kPiOver2Part1 = 0x1.92p0f;
+inline constexpr float kPiOver2Part2 = 0x1.fbp-12f;
+inline constexpr float kPiOver2Part3 = 0x1.51p-22f;
+inline constexpr float kPiOver2Part4 = 0x1.0bp-34f;
+inline constexpr float kPiOver2Part5 = 0x1.184698p-44f;
+// Beyond this the reduction no longer holds; such lanes take r = 0 (a finite result in [-1, 1]).
+inline constexpr float kMaxReducible = 0x1p20f;
+
+// Minimax fits on |r| <= pi/4 (relative error 2^-27.9 and 2^-32.9 before rounding):
+// sin r = r + r^3 (sin_r3 + sin_r5 r^2 + sin_r7 r^4), cos r = 1 - r^2/2 + r^4 (cos_r4 + ... + cos_r8 r^4).
+inline constexpr float kSinR3 = -0x1.555544p-3f;
+inline constexpr float kSinR5 = 0x1.110708p-7f;
+inline constexpr float kSinR7 = -0x1.993268p-13f;
+inline constexpr float kCosR4 = 0x1.55554ap-5f;
+inline constexpr float kCosR6 = -0x1.6c0bfcp-10f;
+inline constexpr float kCosR8 = 0x1.99dba4p-16f;
+
+// ln 2 in two parts, the first with 16 significant bits (k * part exact for |k| < 2^8).
+inline constexpr float kLog2e = 0x1.715476p0f;
+inline constexpr float kLn2Hi = 0x1.62e4p-1f;
+inline constexpr float kLn2Lo = 0x1.7f7d1cp-20f;
+
+// Minimax fit on |r| <= ln(2)/2 (relative error 2^-28.2): e^r = 1 + r + r^2 (exp_r2 + ... + exp_r6 r^4).
+inline constexpr float kExpR2 = 0x1.fffffcp-2f;
+inline constexpr float kExpR3 = 0x1.55548ap-3f;
+inline constexpr float kExpR4 = 0x1.555916p-5f;
+inline constexpr float kExpR5 = 0x1.123fc6p-7f;
+inline constexpr float kExpR6 = 0x1.6a1a72p-10f;
+
+// Minimax fit on |r| <= 1/2 (relative error 2^-28.9): 2^r = 1 + r (pow2_r1 + ... + pow2_r6 r^5).
+inline constexpr float kPow2R1 = 0x1.62e43p-1f;
+inline constexpr float kPow2R2 = 0x1.ebfbdcp-3f;
+inline constexpr float kPow2R3 = 0x1.c6aee8p-5f;
+inline constexpr float kPow2R4 = 0x1.3b2d4cp-7f;
+inline constexpr float kPow2R5 = 0x1.5f3e52p-10f;
+inline constexpr float kPow2R6 = 0x1.41fbbcp-13f;
+
+}  // namespace math_detail
+
+KORVANE_LANE_INLINE F bit_cast_f(I bits) { return (F)bits; }
+KORVANE_LANE_INLINE I bit_cast_i(F x) { return (I)x; }
+
+// The helpers below build their masks from integer arithmetic on the bit patterns: GCC 12 splits
+// eight-lane float comparisons into single lanes when it targets SSE only, integer and bitwise
+// operations into two halves.
+
+// `mask ? a : b` lane by lane, with a mask lane all ones or zero, as bitwise operations.
+KORVANE_LANE_INLINE F select_bits(I mask, F a, F b) {
+    return bit_cast_f((bit_cast_i(a) & mask) | (bit_cast_i(b) & ~mask));
 }
+
+// All ones where |x| > limit (limit >= 0), counting NaN above +inf: with limit = +inf, the NaN lanes.
+KORVANE_LANE_INLINE I abs_greater(F x, float limit) {
+    return (bit_cast_i(splat(limit)) - (bit_cast_i(x) & 0x7FFFFFFF)) >> 31;
+}
+
+KORVANE_LANE_INLINE I is_nan(F x) { return abs_greater(x, __builtin_inff()); }
+
+// Lanes of `mask` set to NaN.
+KORVANE_LANE_INLINE F set_nan(F x, I mask) { return bit_cast_f(bit_cast_i(x) | mask); }
+
+// x with its magnitude limited to `limit`, keeping its sign; ±inf and NaN become ±limit.
+KORVANE_LANE_INLINE F clamp_abs(F x, float limit) {
+    const I bits = bit_cast_i(x);
+    const I magnitude = bits & 0x7FFFFFFF;
+    const I over = (bit_cast_i(splat(limit)) - magnitude) >> 31;
+    return bit_cast_f(bits ^ ((magnitude ^ bit_cast_i(splat(limit))) & over));
+}
+
+// p * 2^k, exact while the result is normal, for k in [-252, 254]: two factors so that neither
+// leaves the normal range; a subnormal result is rounded once.
+KORVANE_LANE_INLINE F scale_by_power_of_2(F p, I k) {
+    const I half = k >> 1;
+    return p * bit_cast_f((half + 127) << 23) * bit_cast_f((k - half + 127) << 23);
+}
+
+// Cody–Waite reduction by pi/2 in five parts (exact products, no FMA needed), then minimax
+// polynomials on [-pi/4, pi/4]: within 2 ulp for |x| <= 16384, in [-1, 1] for any finite x, NaN for
+// NaN and ±inf.
+KORVANE_LANE_INLINE void sincos(F x, F& s, F& c) {
+    using namespace math_detail;
+    const F t = x * kTwoOverPi + kRoundMagic;
+    const F k = t - kRoundMagic;
+    // The first two steps are exact. The next two are exact for a small remainder and otherwise
+    // round: their rounding errors are carried along, so that r is rounded once.
+    const F r2_steps = (x - k * kPiOver2Part1) - k * kPiOver2Part2;
+    const F r3_steps = r2_steps - k * kPiOver2Part3;
+    const F lost3 = (r2_steps - r3_steps) - k * kPiOver2Part3;
+    const F r4_steps = r3_steps - k * kPiOver2Part4;
+    const F lost4 = (r3_steps - r4_steps) - k * kPiOver2Part4;
+    F r = r4_steps - (k * kPiOver2Part5 - (lost3 + lost4));
+    r = select_bits(abs_greater(x, kMaxReducible), x - x, r);  // x - x: 0, or NaN for ±inf and NaN
+
+    const F r2 = r * r;
+    F sin_r = r + r * r2 * (kSinR3 + r2 * (kSinR5 + r2 * kSinR7));
+    sin_r = bit_cast_f(bit_cast_i(sin_r) | (bit_cast_i(r) & int32_t(0x80000000)));  // sin(-0) = -0
+    // 1 - r^2/2 with its rounding error added back, which keeps the cosine near 1 ulp.
+    const F half_r2 = 0.5f * r2;
+    const F one_minus = 1.0f - half_r2;
+    const F cos_r = one_minus + (((1.0f - one_minus) - half_r2) + r2 * r2 * (kCosR4 + r2 * (kCosR6 + r2 * kCosR8)));
+
+    // Quadrant k mod 4 from the rounded value's low bits: odd quadrants swap sine and cosine,
+    // quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
+    const I quadrant = bit_cast_i(t);
+    const I odd = (quadrant << 31) >> 31;
+    s = bit_cast_f(bit_cast_i(select_bits(odd, cos_r, sin_r)) ^ ((quadrant & 2) << 30));
+    c = bit_cast_f(bit_cast_i(select_bits(odd, sin_r, cos_r)) ^ (((quadrant + 1) & 2) << 30));
+}
+
+KORVANE_LANE_INLINE F sin(F x) {
+    F s, c;
+    sincos(x, s, c);
+    return s;
+}
+
+KORVANE_LANE_INLINE F cos(F x) {
+    F s, c;
+    sincos(x, s, c);
+    return c;
+}
+
+// sin/cos: within 3 ulp for |x| <= 1.42 (the prewarp of a filter up to 0.45 of the sample rate).
+KORVANE_LANE_INLINE F tan(F x) {
+    F s, c;
+    sincos(x, s, c);
+    return s / c;
+}
+
+// e^x = 2^k e^r with r = x - k ln 2 (two-part Cody–Waite) and a degree-6 polynomial: within 2 ulp
+// for x in [-87.3, 88.7]; below, the subnormal or 0; above, +inf; NaN gives NaN, -inf gives 0.
+KORVANE_LANE_INLINE F exp(F x) {
+    using namespace math_detail;
+    const I nan = is_nan(x);
+    x = clamp_abs(x, 104.0f);  // beyond: 0 and +inf, with k in scale_by_power_of_2's range
+    const F t = x * kLog2e + kRoundMagic;
+    const F k = t - kRoundMagic;
+    F r = x - k * kLn2Hi;
+    r = r - k * kLn2Lo;
+    const F p = 1.0f + (r + r * r * (kExpR2 + r * (kExpR3 + r * (kExpR4 + r * (kExpR5 + r * kExpR6)))));
+    return set_nan(scale_by_power_of_2(p, bit_cast_i(t) - bit_cast_i(splat(kRoundMagic))), nan);
+}
+
+// 2^x = 2^k 2^r with k the nearest integer and a degree-6 polynomial in r: within 2 ulp for x in
+// [-126, 128); below, the subnormal or 0; from 128, +inf; NaN gives NaN, -inf gives 0.
+KORVANE_LANE_INLINE F exp2(F x) {
+    using namespace math_detail;
+    const I nan = is_nan(x);
+    x = clamp_abs(x, 151.0f);
+    const F t = x + kRoundMagic;
+    const F r = x - (t - kRoundMagic);
+    const F p = 1.0f + r * (kPow2R1 + r * (kPow2R2 + r * (kPow2R3 + r * (kPow2R4 + r * (kPow2R5 + r * kPow2R6)))));
+    return set_nan(scale_by_power_of_2(p, bit_cast_i(t) - bit_cast_i(splat(kRoundMagic))), nan);
+}
+
+}  // namespace korvane::lanes
