@@ -163,26 +163,22 @@ KORVANE_LANE_INLINE F floor(F x) {
     return select(gt(t, x), t - 1.0f, t);
 }
 
-KORVANE_LANE_INLINE bool any(I mask) {
-    uint64_t w[4];
-    std::memcpy(w, &mask, sizeof w);
-    return (w[0] | w[1] | w[2] | w[3]) != 0;
+// The sign bit of every lane, one bit per lane (bit k: lane k).
+KORVANE_LANE_INLINE uint32_t sign_bits(I mask) {
+#if defined(__AVX__)
+    return uint32_t(__builtin_ia32_movmskps256((F)mask));
+#else
+    detail::F4 half[2];
+    std::memcpy(half, &mask, sizeof mask);
+    return uint32_t(__builtin_ia32_movmskps(half[0])) | uint32_t(__builtin_ia32_movmskps(half[1])) << 4;
+#endif
 }
 
-KORVANE_LANE_INLINE bool all(I mask) {
-    uint64_t w[4];
-    std::memcpy(w, &mask, sizeof w);
-    return (w[0] & w[1] & w[2] & w[3]) == ~uint64_t(0);
-}
+KORVANE_LANE_INLINE bool any(I mask) { return sign_bits(mask) != 0; }
+KORVANE_LANE_INLINE bool all(I mask) { return sign_bits(mask) == 0xFFu; }
 
 // Bit k set: lane k's mask is true.
-KORVANE_LANE_INLINE uint32_t bits(I mask) {
-    U b = (U)mask & U{1, 2, 4, 8, 16, 32, 64, 128};
-    b |= __builtin_shufflevector(b, b, 4, 5, 6, 7, 0, 1, 2, 3);
-    b |= __builtin_shufflevector(b, b, 2, 3, 0, 1, 6, 7, 4, 5);
-    b |= __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
-    return b[0];
-}
+KORVANE_LANE_INLINE uint32_t bits(I mask) { return sign_bits(mask); }
 
 // The lanes added in a fixed order: ((0+4) + (2+6)) + ((1+5) + (3+7)).
 KORVANE_LANE_INLINE float sum(F v) {

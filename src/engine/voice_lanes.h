@@ -44,12 +44,14 @@ struct FilterLanes {
     LaneF cutoff{}, rate{}, g{}, resonance{}, k{}, a1{}, a2{}, a3{};  // the design and what it was made for
 };
 
-// The newest voice's values of the last frame it sounded in, kept until the block ends.
+// Every lane's modulation sources and sums of the last frame; when `pending`, those of lane `lane`
+// (the newest voice) still wait to be handed over.
 struct PendingPublish {
     bool pending = false;
     int lane = 0;
     std::array<LaneF, korvane::params::kModSourceCount> sources{};
     std::array<LaneF, korvane::params::kFirstFxDest> sums{};
+    uint32_t sum_destinations = 0;  // the destinations whose sums were written; the others hold 0
     ModRoutePlan plan;
     // The LFOs that no slot reads are evaluated for the newest voice only when handed over.
     std::array<bool, 2> lfo_unread{};

@@ -344,12 +344,18 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
 
     // 5. and 6. Modulation.
     advance_envelope(lanes.env2_level, lanes.env2_stage, lanes.released, steps.env2);
-    std::array<F, korvane::params::kModSourceCount> src;
+    if (lanes.newest == -2) lanes.newest = newest_lane(voices, publish, active);
+    const int newest = lanes.newest;
+    PendingPublish& kept = lanes.publish;
+    if (kept.pending && newest < 0) {
+        // The newest voice ended: what it left goes out before its lane is written over.
+        flush_voice_publish(lanes, publish);
+        publish.published = false;
+    }
+    std::array<F, korvane::params::kModSourceCount>& src = kept.sources;
     for (size_t s = 0; s < src.size(); ++s) src[s] = splat(frame.shared_sources[s]);
     src[size_t(ModSource::Env1)] = lanes.env1_level;
     src[size_t(ModSource::Env2)] = lanes.env2_level;
-    if (lanes.newest == -2) lanes.newest = newest_lane(voices, publish, active);
-    const int newest = lanes.newest;
     std::array<U64, 2> lfo_phase;
     const float newest_time = newest >= 0 ? lanes.time[newest] : 0.0f;
     for (int n = 0; n < 2; ++n) {
@@ -369,15 +375,20 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     src[size_t(ModSource::Velocity)] = lanes.velocity;
     src[size_t(ModSource::KeyTrack)] = lanes.key_track;
     src[size_t(ModSource::Random)] = lanes.random;
-    std::array<F, korvane::params::kFirstFxDest> sums{};
+    std::array<F, korvane::params::kFirstFxDest>& sums = kept.sums;
     const ModRoutePlan& plan = frame.routes;
+    const uint32_t routed = plan.voice_destinations;
+    if (routed != kept.sum_destinations) {
+        sums = {};
+        kept.sum_destinations = routed;
+    }
+    for (uint32_t b = routed; b != 0; b &= b - 1) sums[size_t(__builtin_ctz(b))] = F{};
     for (int i = 0; i < plan.held_count; ++i) add_route(plan.routes[plan.held[size_t(i)]], src, sums);
     for (int i = 0; i < plan.moving_count; ++i) add_route(plan.routes[plan.moving[size_t(i)]], src, sums);
-    const uint32_t routed = plan.voice_destinations;
     const auto sum_of = [&](ModDest d) { return sums[size_t(d)]; };
     const auto is_routed = [&](ModDest d) { return ((routed >> unsigned(d)) & 1u) != 0; };
     if (newest >= 0) {
-        PendingPublish& p = lanes.publish;
+        PendingPublish& p = kept;
         if (publish.every_frame) {
             ModSources one_sources;
             VoiceSums one_sums;
@@ -389,8 +400,6 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
             // Nobody reads them before the block ends: keep them until then.
             p.pending = true;
             p.lane = newest;
-            p.sources = src;
-            p.sums = sums;
             p.plan = plan;
             for (int n = 0; n < 2; ++n) {
                 p.lfo_unread[size_t(n)] = !frame.lfo_read[size_t(n)];
@@ -460,7 +469,9 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     set.rate[0] = lanes.rate_hz * frame.detune_up;
     set.rate[1] = lanes.rate_hz * frame.detune_down;
 
-    std::array<std::array<F, kFormantCount>, 2> samples{};
+    std::array<I, 2> sounding;
+    std::array<F, 2> now_rate;
+    std::array<I, 2> shared_shape;
     const double sr_d = double(sr);
     for (int t = 0; t < 2; ++t) {
         TrainLanes& train = lanes.trains[size_t(t)];
@@ -487,28 +498,30 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
             }
         }
 
-        const I sounding = active & train.sounding;
-        if (!any(sounding)) continue;
-        const F now_rate = rate * train.period_scale;
-        const I shared_shape = eq(train.wave, int(frame.wave)) & eq(train.window, int(frame.window));
-        for (int k = 0; k < kFormantCount; ++k) {
-            if (((steps.formant_mask >> k) & 1u) == 0) continue;
-            const F phase = train.formant_phase[size_t(k)];
-            const I on = sounding & lt(phase, 1.0f);
-            if (!any(on)) continue;
-            const F hz = select(gt(set.formant_hz[size_t(k)], now_rate), set.formant_hz[size_t(k)], now_rate);
-            F s = F{};
-            if (any(on & shared_shape)) {
-                s = pulsaret<M>(frame.wave, frame.window, phase, hz, set.cycles, set.skew, hz * set.cycles, sr,
-                                train.pulse_seed ^ uint32_t(k), on & shared_shape);
-            }
-            for (uint32_t b = bits(on & ~shared_shape); b != 0; b &= b - 1) {
-                const int lane = __builtin_ctz(b);
-                s[lane] = lane_steps::pulsaret(lanes, t, lane, k, hz[lane], sr);
-            }
-            samples[size_t(t)][size_t(k)] = s;
-        }
+        sounding[size_t(t)] = active & train.sounding;
+        now_rate[size_t(t)] = rate * train.period_scale;
+        shared_shape[size_t(t)] = eq(train.wave, int(frame.wave)) & eq(train.window, int(frame.window));
     }
+    // Formant k's pulsaret in train t; 0 where it does not sound.
+    const auto formant_sample = [&](int t, int k) {
+        const TrainLanes& train = lanes.trains[size_t(t)];
+        const F phase = train.formant_phase[size_t(k)];
+        const I on = sounding[size_t(t)] & lt(phase, 1.0f);
+        F s = F{};
+        if (!any(on)) return s;
+        const F formant_hz = set.formant_hz[size_t(k)];
+        const F hz = select(gt(formant_hz, now_rate[size_t(t)]), formant_hz, now_rate[size_t(t)]);
+        const I shared = on & shared_shape[size_t(t)];
+        if (any(shared)) {
+            s = pulsaret<M>(frame.wave, frame.window, phase, hz, set.cycles, set.skew, hz * set.cycles, sr,
+                            train.pulse_seed ^ uint32_t(k), shared);
+        }
+        for (uint32_t b = bits(on & ~shared); b != 0; b &= b - 1) {
+            const int lane = __builtin_ctz(b);
+            s[lane] = lane_steps::pulsaret(lanes, t, lane, k, hz[lane], sr);
+        }
+        return s;
+    };
 
     // 9. Formants, each panned between the two trains' channels.
     F left = F{};
@@ -532,8 +545,8 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
             gain_r = select(moved_r, kSqrt2F * M::sin((pan_r + 1.0f) * kPiF / 4.0f), gain_r);
             lanes.pan_position_r[size_t(k)] = pan_r;
         }
-        left += samples[0][size_t(k)] * f.level * gain_l;
-        right += samples[1][size_t(k)] * f.level * gain_r;
+        left += formant_sample(0, k) * f.level * gain_l;
+        right += formant_sample(1, k) * f.level * gain_r;
     }
 
     // 10. Amplitude from the matrix, then the filter.
