@@ -150,9 +150,10 @@ KORVANE_LANE_INLINE void add_route(const ModRoutePlan::Route& r, const std::arra
 // The anti-alias gain of a waveform at `hz`: 1 up to 0.35 of the sample rate, 0 from 0.45 on.
 template <class M>
 KORVANE_LANE_INLINE F alias_fade(F hz, float sample_rate) {
+    // Well below the fade (the usual case) the division is not needed to know the gain is 1.
+    if (!any(ge(hz, 0.34f * sample_rate))) return splat(1.0f);
     const F over = hz / sample_rate - 0.35f;
     const I fading = gt(over, 0.0f);
-    if (!any(fading)) return splat(1.0f);
     return select(fading, 1.0f - raised_cosine_step<M>(clamp_finite(over / 0.1f, 0.0f, 1.0f)), splat(1.0f));
 }
 
@@ -175,7 +176,7 @@ KORVANE_LANE_INLINE F edge_width(F formant_hz) { return min(max(formant_hz * 0.0
 template <class M>
 KORVANE_LANE_INLINE F pulsaret(params::Wave wave, params::Window window, F phase, F formant_hz, F cycles, F skew,
                                F wave_hz, float sample_rate, U seed, I on) {
-    on &= (phase >= 0.0f) & (phase < 1.0f);
+    on &= ge(phase, 0.0f) & lt(phase, 1.0f);
     F level = alias_fade<M>(wave_hz, sample_rate);
     on &= gt(level, 0.0f);
 
@@ -503,7 +504,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
         shared_shape[size_t(t)] = eq(train.wave, int(frame.wave)) & eq(train.window, int(frame.window));
     }
     // Formant k's pulsaret in train t; 0 where it does not sound.
-    const auto formant_sample = [&](int t, int k) {
+    const auto formant_sample = [&](int t, int k) __attribute__((always_inline)) {
         const TrainLanes& train = lanes.trains[size_t(t)];
         const F phase = train.formant_phase[size_t(k)];
         const I on = sounding[size_t(t)] & lt(phase, 1.0f);
