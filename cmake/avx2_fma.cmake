@@ -3,11 +3,13 @@
 #
 # GCC on Win64 does not align the stack slots of 32-byte vectors (GCC bug 54412); having the
 # assembler emit unaligned moves for them keeps spilled vectors from faulting there.
+set(VORLIX_AVX2_FMA_OPTIONS -mavx2 -mfma)
+if(WIN32)
+  list(APPEND VORLIX_AVX2_FMA_OPTIONS -Wa,-muse-unaligned-vector-move)
+endif()
+
 function(vorlix_avx2_fma target)
-  target_compile_options(${target} PRIVATE -mavx2 -mfma)
-  if(WIN32)
-    target_compile_options(${target} PRIVATE -Wa,-muse-unaligned-vector-move)
-  endif()
+  target_compile_options(${target} PRIVATE ${VORLIX_AVX2_FMA_OPTIONS})
 endfunction()
 
 # One source built twice, as the object libraries <prefix>_baseline and <prefix>_avx2_fma; the
