@@ -87,4 +87,26 @@ KORVANE_LANE_INLINE float sum(F v) {
     return a + b;
 }
 
+// Four lanes: one SSE register, so that code built for the baseline keeps comparisons and
+// selects in vector instructions (GCC splits the eight-lane comparisons into scalar ones there).
+inline constexpr int kWidth4 = 4;
+
+using F4 = float __attribute__((vector_size(16)));
+using I4 = int32_t __attribute__((vector_size(16)));
+
+KORVANE_LANE_INLINE F4 splat4(float x) { return F4{} + x; }
+
+KORVANE_LANE_INLINE F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+KORVANE_LANE_INLINE void store(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+
+KORVANE_LANE_INLINE F4 select(I4 mask, F4 a, F4 b) { return mask ? a : b; }
+KORVANE_LANE_INLINE F4 max(F4 x, F4 bound) { return x > bound ? x : bound; }
+KORVANE_LANE_INLINE F4 min(F4 x, F4 bound) { return x < bound ? x : bound; }
+KORVANE_LANE_INLINE F4 abs(F4 x) { return (F4)((I4)x & 0x7FFFFFFF); }
+
 }  // namespace korvane::lanes

@@ -5,6 +5,7 @@
 #include <complex>
 
 #include "korvane/effects/dsp_util.h"
+#include "korvane/lanes.h"
 
 namespace korvane::effects {
 namespace {
@@ -188,7 +189,15 @@ PlateTankHalf build_plate_tank_half(const std::array<uint32_t, 4>& lengths, floa
 Reverb create_reverb(float sr) {
     Reverb r;
     r.sample_rate = sr;
-    for (size_t i = 0; i < 16; ++i) r.room.combs[i].fixed = make_fixed(scale_length(kRoomCombs[i], sr, kRoomRate));
+    uint32_t longest = 0;
+    for (size_t i = 0; i < kRoomCombCount; ++i) {
+        r.room.comb_delay[i] = scale_length(kRoomCombs[i], sr, kRoomRate);
+        longest = std::max(longest, r.room.comb_delay[i]);
+    }
+    uint32_t slots = 1;
+    while (slots <= longest) slots <<= 1;
+    r.room.comb_rows.assign(size_t(slots) * kRoomCombCount, 0.0f);
+    r.room.comb_mask = slots - 1;
     for (size_t i = 0; i < 8; ++i) r.room.allpasses[i] = make_fixed(scale_length(kRoomAllpasses[i], sr, kRoomRate));
 
     const uint32_t mod_slots = uint32_t(std::ceil(0.00025f * sr));
@@ -235,15 +244,15 @@ void update_reverb(Reverb& r, ReverbType type) {
     switch (type) {
         case ReverbType::Room: {
             FeedbackMeans m;
-            for (size_t i = 0; i < 16; ++i) {
-                RoomComb& c = r.room.combs[i];
-                c.g = std::pow(10.0f, -3.0f * float(c.fixed.delay) / (t * sr));
-                c.blend = std::pow(c.g, 4.0f);
-                c.pole = pole;
+            RoomNetwork& room = r.room;
+            for (size_t i = 0; i < kRoomCombCount; ++i) {
+                room.comb_g[i] = std::pow(10.0f, -3.0f * float(room.comb_delay[i]) / (t * sr));
+                room.comb_blend[i] = std::pow(room.comb_g[i], 4.0f);
+                room.comb_pole[i] = pole;
                 if (i < 8) {
-                    m.g += c.g / 8.0f;
-                    m.blend += c.blend / 8.0f;
-                    m.pole += c.pole / 8.0f;
+                    m.g += room.comb_g[i] / 8.0f;
+                    m.blend += room.comb_blend[i] / 8.0f;
+                    m.pole += room.comb_pole[i] / 8.0f;
                 }
             }
             const float mean = mean_loop_term(m, sr, [](float x) { return 1.0f / (1.0f - x); });
@@ -285,10 +294,9 @@ void set_reverb_predelay(Reverb& r, float seconds) {
 }
 
 void clear_room_reverb(RoomNetwork& room) {
-    for (RoomComb& c : room.combs) {
-        clear_delay_line(c.fixed.line);
-        c.state = 0.0f;
-    }
+    std::fill(room.comb_rows.begin(), room.comb_rows.end(), 0.0f);
+    room.comb_position = 0;
+    room.comb_state.fill(0.0f);
     for (FixedLine& ap : room.allpasses) clear_delay_line(ap.line);
 }
 
@@ -346,20 +354,27 @@ void process_plate_tank_half(PlateTankHalf& h, float input, float m, const Plate
 }
 
 void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) {
+    using namespace lanes;
     const float x = 0.5f * (xl + xr);
-    float sum[2] = {0.0f, 0.0f};
-    for (size_t side = 0; side < 2; ++side) {
-        float side_sum = 0.0f;
-        for (size_t i = 8 * side; i < 8 * side + 8; ++i) {
-            RoomComb& c = room.combs[i];
-            const FixedAccess a = access_fixed(c.fixed);
-            const float y = a.value;
-            c.state = flush((1.0f - c.pole) * y + c.pole * c.state);
-            *a.slot = flush(x + c.g * ((1.0f - c.blend) * c.state + c.blend * y));
-            side_sum += y;
-        }
-        sum[side] = side_sum;
+    float* const rows = room.comb_rows.data();
+    const uint32_t position = room.comb_position;
+    float read[kRoomCombCount];
+    for (size_t i = 0; i < kRoomCombCount; ++i) {
+        read[i] = rows[size_t((position - room.comb_delay[i]) & room.comb_mask) * kRoomCombCount + i];
     }
+    float* const row = rows + size_t(position) * kRoomCombCount;
+    for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
+        const F4 y = load4(read + first);
+        const F4 pole = load4(room.comb_pole.data() + first);
+        const F4 blend = load4(room.comb_blend.data() + first);
+        const F4 state = flush((1.0f - pole) * y + pole * load4(room.comb_state.data() + first));
+        store(room.comb_state.data() + first, state);
+        store(row + first, flush(x + load4(room.comb_g.data() + first) * ((1.0f - blend) * state + blend * y)));
+    }
+    // Added in comb order, as one comb after the other would.
+    float sum[2] = {0.0f, 0.0f};
+    for (size_t i = 0; i < kRoomCombCount; ++i) sum[i / 8] += read[i];
+    room.comb_position = (position + 1) & room.comb_mask;
     for (size_t side = 0; side < 2; ++side) {
         float v = sum[side];
         for (size_t i = 0; i < 4; ++i) {

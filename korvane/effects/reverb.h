@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "korvane/effects/delay_line.h"
 #include "korvane/params/fx_types.h"
@@ -23,15 +25,19 @@ struct FixedLine {
     uint32_t delay = 2;
 };
 
-struct RoomComb {
-    FixedLine fixed;
-    float state = 0.0f;
-    float g = 0.0f, blend = 0.0f, pole = 0.0f;
-};
+inline constexpr size_t kRoomCombCount = 16;  // 8 for the left output, then 8 for the right
 
 struct RoomNetwork {
-    std::array<RoomComb, 16> combs;         // 8 for the left output, then 8 for the right
-    std::array<FixedLine, 8> allpasses;     // 4 left, then 4 right, in processing order
+    // The combs run side by side in vector lanes. Their lines share one ring of a power-of-two
+    // length and one write position: slot s of comb i is comb_rows[kRoomCombCount * s + i], so a
+    // frame writes one row.
+    std::vector<float> comb_rows;
+    uint32_t comb_mask = 0;      // slots - 1
+    uint32_t comb_position = 0;  // the slot this frame's row goes to
+    std::array<uint32_t, kRoomCombCount> comb_delay{};
+    std::array<float, kRoomCombCount> comb_state{};
+    std::array<float, kRoomCombCount> comb_g{}, comb_blend{}, comb_pole{};
+    std::array<FixedLine, 8> allpasses;  // 4 left, then 4 right, in processing order
     float output_gain = 0.0f;
 };
 

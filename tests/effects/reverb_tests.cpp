@@ -133,7 +133,7 @@ TEST(Reverb, InjectedNaNStatesAreFlushedOutOfTheNetworks) {
         impulse_response(r, 2000, frame(type));
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    r.room.combs[3].state = nan;
+    r.room.comb_state[3] = nan;
     r.hall.lines[5].state = nan;
     r.plate.a.damp = nan;
     for (ReverbType type : {ReverbType::Room, ReverbType::Hall, ReverbType::Plate}) {
@@ -183,10 +183,8 @@ TEST(Reverb, ResetClearsEveryLine) {
     }
     reset_reverb(r);
     EXPECT_TRUE(r.first_run);
-    for (const RoomComb& c : r.room.combs) {
-        EXPECT_EQ(c.state, 0.0f);
-        for (float v : c.fixed.line.buffer) ASSERT_EQ(v, 0.0f);
-    }
+    for (float v : r.room.comb_state) EXPECT_EQ(v, 0.0f);
+    for (float v : r.room.comb_rows) ASSERT_EQ(v, 0.0f);
     for (const HallLine& line : r.hall.lines) {
         for (float v : line.line.buffer) ASSERT_EQ(v, 0.0f);
     }
