@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
+
 #define KORVANE_LANE_INLINE [[gnu::always_inline]] inline
 
 namespace korvane::lanes {
@@ -108,5 +112,17 @@ KORVANE_LANE_INLINE F4 select(I4 mask, F4 a, F4 b) { return mask ? a : b; }
 KORVANE_LANE_INLINE F4 max(F4 x, F4 bound) { return x > bound ? x : bound; }
 KORVANE_LANE_INLINE F4 min(F4 x, F4 bound) { return x < bound ? x : bound; }
 KORVANE_LANE_INLINE F4 abs(F4 x) { return (F4)((I4)x & 0x7FFFFFFF); }
+KORVANE_LANE_INLINE I4 to_int(F4 x) { return __builtin_convertvector(x, I4); }  // truncates
+KORVANE_LANE_INLINE F4 to_float(I4 x) { return __builtin_convertvector(x, F4); }
+
+// The correctly rounded square root of each lane, as std::sqrt gives it.
+KORVANE_LANE_INLINE F4 sqrt(F4 x) {
+#ifdef __SSE__
+    return (F4)_mm_sqrt_ps((__m128)x);
+#else
+    for (int k = 0; k < kWidth4; ++k) x[k] = __builtin_sqrtf(x[k]);
+    return x;
+#endif
+}
 
 }  // namespace korvane::lanes

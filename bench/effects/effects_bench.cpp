@@ -181,6 +181,23 @@ void set_flush_to_zero(bool on) {
 #endif
 }
 
+bool flush_to_zero_is_on() {
+#if defined(__SSE__) || defined(__x86_64__)
+    return (_mm_getcsr() & 0x8040) == 0x8040;
+#else
+    return true;
+#endif
+}
+
+[[gnu::noinline]] void measured_silence(FxChain& chain, const FxFrameValues& v, size_t frames) {
+    for (size_t i = 0; i < frames; ++i) {
+        float l = 0.0f, r = 0.0f;
+        run_fx_rack(chain, l, r, v);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+}
+
 // Ten seconds of silence after a burst of noise: the tails decay through the denormal range.
 // Argument 0: the whole rack, 1: the reverb (Room, small), 2: the delay; second argument: flush.
 void BM_SilentTail(benchmark::State& state) {
@@ -206,12 +223,9 @@ void BM_SilentTail(benchmark::State& state) {
         FxChain chain = start;
         set_flush_to_zero(flush);
         state.ResumeTiming();
-        for (size_t i = 0; i < frames; ++i) {
-            float l = 0.0f, r = 0.0f;
-            run_fx_rack(chain, l, r, v);
-            benchmark::DoNotOptimize(l);
-        }
+        measured_silence(chain, v, frames);
         state.PauseTiming();
+        if (flush && !flush_to_zero_is_on()) state.SkipWithError("flush-to-zero did not hold");
         set_flush_to_zero(false);
         state.ResumeTiming();
     }
