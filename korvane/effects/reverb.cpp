@@ -395,11 +395,22 @@ void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) 
     for (size_t i = 0; i < 4; ++i) dl = run_allpass(hall.input[i], dl, 0.6f);
     for (size_t i = 4; i < 8; ++i) dr = run_allpass(hall.input[i], dr, 0.6f);
 
+    float reads[8];
+    for (size_t first = 0; first < 8; first += lanes::kWidth4) {
+        const DelayLine* lines[4];
+        lanes::F4 delays;
+        for (size_t k = 0; k < 4; ++k) {
+            HallLine& line = hall.lines[first + k];
+            rotate(line.x, line.y, line.rot_cos, line.rot_sin, line.renorm);
+            lines[k] = &line.line;
+            delays[k] = float(line.base) + hall.depth * line.x - 1.0f;
+        }
+        lanes::store(reads + first, read_delay_lines(lines, delays));
+    }
     std::array<float, 8> t;
     for (size_t k = 0; k < 8; ++k) {
         HallLine& line = hall.lines[k];
-        rotate(line.x, line.y, line.rot_cos, line.rot_sin, line.renorm);
-        const float r = read_delay_line(line.line, float(line.base) + hall.depth * line.x - 1.0f);
+        const float r = reads[k];
         line.state = flush((1.0f - line.pole) * r + line.pole * line.state);
         t[k] = ((1.0f - line.blend) * line.state + line.blend * r) * line.g;
     }

@@ -150,12 +150,16 @@ void process_rotary_channel(const RotorContext& rotor, float sample_rate,
     const F4 facing = select(I4{0, -1, 0, -1}, st * dy - ct * dx, ct * dx + st * dy);
     const F4 cosine = clamp_like_std(facing * inv, -1.0f, 1.0f);
 
-    float delay[4];
-    store(delay, k * dist);
+    const F4 delay = k * dist;
     float sample[4] = {};
-    for (size_t p = 0; p < 4; p += reflect ? 1 : 2) {
-        sample[p] = rotor.fractional ? read_delay_line(*rotor.line, delay[p])
-                                     : read_linear(*rotor.line, std::clamp(delay[p], 0.0f, last_age));
+    if (rotor.fractional && reflect) {
+        const DelayLine* const lines[4] = {rotor.line, rotor.line, rotor.line, rotor.line};
+        store(sample, read_delay_lines(lines, delay));
+    } else {
+        for (size_t p = 0; p < 4; p += reflect ? 1 : 2) {
+            sample[p] = rotor.fractional ? read_delay_line(*rotor.line, delay[p])
+                                         : read_linear(*rotor.line, std::clamp(delay[p], 0.0f, last_age));
+        }
     }
 
     const F4 u = 64.0f * clamp_like_std((1.0f - cosine) / 2.0f, 0.0f, 1.0f);
