@@ -60,6 +60,15 @@ uint32_t next_prime(uint32_t n) {
     return n;
 }
 
+// The mask of the shortest power-of-two ring that holds every one of the delays.
+template <size_t N>
+uint32_t ring_mask(const std::array<uint32_t, N>& delays) {
+    const uint32_t longest = *std::max_element(delays.begin(), delays.end());
+    uint32_t slots = 1;
+    while (slots <= longest) slots <<= 1;
+    return slots - 1;
+}
+
 FixedLine make_fixed(uint32_t delay) { return {make_delay_line(delay + 4), delay}; }
 
 // One sample of a fixed line in one step: the sample written `delay` writes ago (before this
@@ -189,16 +198,16 @@ PlateTankHalf build_plate_tank_half(const std::array<uint32_t, 4>& lengths, floa
 Reverb create_reverb(float sr) {
     Reverb r;
     r.sample_rate = sr;
-    uint32_t longest = 0;
-    for (size_t i = 0; i < kRoomCombCount; ++i) {
-        r.room.comb_delay[i] = scale_length(kRoomCombs[i], sr, kRoomRate);
-        longest = std::max(longest, r.room.comb_delay[i]);
+    for (size_t i = 0; i < kRoomCombCount; ++i) r.room.comb_delay[i] = scale_length(kRoomCombs[i], sr, kRoomRate);
+    for (size_t stage = 0; stage < 4; ++stage) {
+        for (size_t side = 0; side < 2; ++side) {
+            r.room.allpass_delay[2 * stage + side] = scale_length(kRoomAllpasses[4 * side + stage], sr, kRoomRate);
+        }
     }
-    uint32_t slots = 1;
-    while (slots <= longest) slots <<= 1;
-    r.room.comb_rows.assign(size_t(slots) * kRoomCombCount, 0.0f);
-    r.room.comb_mask = slots - 1;
-    for (size_t i = 0; i < 8; ++i) r.room.allpasses[i] = make_fixed(scale_length(kRoomAllpasses[i], sr, kRoomRate));
+    r.room.comb_mask = ring_mask(r.room.comb_delay);
+    r.room.allpass_mask = ring_mask(r.room.allpass_delay);
+    r.room.comb_rows.assign(size_t(r.room.comb_mask + 1) * kRoomCombCount, 0.0f);
+    r.room.allpass_rows.assign(size_t(r.room.allpass_mask + 1) * kRoomAllpassCount, 0.0f);
 
     const uint32_t mod_slots = uint32_t(std::ceil(0.00025f * sr));
     r.hall.depth = 0.00025f * sr;
@@ -295,9 +304,9 @@ void set_reverb_predelay(Reverb& r, float seconds) {
 
 void clear_room_reverb(RoomNetwork& room) {
     std::fill(room.comb_rows.begin(), room.comb_rows.end(), 0.0f);
-    room.comb_position = 0;
+    std::fill(room.allpass_rows.begin(), room.allpass_rows.end(), 0.0f);
+    room.position = 0;
     room.comb_state.fill(0.0f);
-    for (FixedLine& ap : room.allpasses) clear_delay_line(ap.line);
 }
 
 void clear_hall_reverb(HallNetwork& hall) {
@@ -356,37 +365,37 @@ void process_plate_tank_half(PlateTankHalf& h, float input, float m, const Plate
 void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) {
     using namespace lanes;
     const float x = 0.5f * (xl + xr);
-    float* const rows = room.comb_rows.data();
-    const uint32_t position = room.comb_position;
+    const uint32_t position = room.position;
+    room.position = position + 1;
+
+    const float* const combs = room.comb_rows.data();
     float read[kRoomCombCount];
     for (size_t i = 0; i < kRoomCombCount; ++i) {
-        read[i] = rows[size_t((position - room.comb_delay[i]) & room.comb_mask) * kRoomCombCount + i];
+        read[i] = combs[size_t((position - room.comb_delay[i]) & room.comb_mask) * kRoomCombCount + i];
     }
-    float* const row = rows + size_t(position) * kRoomCombCount;
+    float* const comb_row = room.comb_rows.data() + size_t(position & room.comb_mask) * kRoomCombCount;
     for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
         const F4 y = load4(read + first);
         const F4 pole = load4(room.comb_pole.data() + first);
         const F4 blend = load4(room.comb_blend.data() + first);
         const F4 state = flush((1.0f - pole) * y + pole * load4(room.comb_state.data() + first));
         store(room.comb_state.data() + first, state);
-        store(row + first, flush(x + load4(room.comb_g.data() + first) * ((1.0f - blend) * state + blend * y)));
+        store(comb_row + first, flush(x + load4(room.comb_g.data() + first) * ((1.0f - blend) * state + blend * y)));
     }
     // Added in comb order, as one comb after the other would.
-    float sum[2] = {0.0f, 0.0f};
-    for (size_t i = 0; i < kRoomCombCount; ++i) sum[i / 8] += read[i];
-    room.comb_position = (position + 1) & room.comb_mask;
-    for (size_t side = 0; side < 2; ++side) {
-        float v = sum[side];
-        for (size_t i = 0; i < 4; ++i) {
-            const FixedAccess a = access_fixed(room.allpasses[side * 4 + i]);
-            const float b = a.value;
-            *a.slot = flush(v + 0.5f * b);
-            v = b - v;
-        }
-        sum[side] = v * room.output_gain;
+    float v[2] = {0.0f, 0.0f};
+    for (size_t i = 0; i < kRoomCombCount; ++i) v[i / 8] += read[i];
+
+    float* const allpasses = room.allpass_rows.data();
+    float* const allpass_row = allpasses + size_t(position & room.allpass_mask) * kRoomAllpassCount;
+    for (size_t j = 0; j < kRoomAllpassCount; ++j) {
+        const size_t side = j & 1;
+        const float b = allpasses[size_t((position - room.allpass_delay[j]) & room.allpass_mask) * kRoomAllpassCount + j];
+        allpass_row[j] = flush(v[side] + 0.5f * b);
+        v[side] = b - v[side];
     }
-    ol = sum[0];
-    orr = sum[1];
+    ol = v[0] * room.output_gain;
+    orr = v[1] * room.output_gain;
 }
 
 void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) {
