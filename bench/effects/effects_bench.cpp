@@ -2,7 +2,7 @@
 // tail with and without denormals flushed to zero, at 48 kHz.
 // Counters: "per_frame" (time per stereo frame), "x_realtime" (seconds of audio per second of
 // processing) and "frames" (frames processed in the measured loops; `bench/instructions_per_frame`
-// divides callgrind's count of the measured_* functions by it).
+// divides callgrind's count of the measured_* functions by it); the silent tails add "mode_held".
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -218,6 +218,7 @@ void BM_SilentTail(benchmark::State& state) {
         run_fx_rack(start, l, r, v);
     }
     const size_t frames = size_t(kRate) * 10;
+    bool held = true;
     for (auto _ : state) {
         state.PauseTiming();
         FxChain chain = start;
@@ -225,10 +226,13 @@ void BM_SilentTail(benchmark::State& state) {
         state.ResumeTiming();
         measured_silence(chain, v, frames);
         state.PauseTiming();
-        if (flush && !flush_to_zero_is_on()) state.SkipWithError("flush-to-zero did not hold");
+        held = held && flush_to_zero_is_on() == flush;
         set_flush_to_zero(false);
         state.ResumeTiming();
     }
+    // 1 when the measured loop ran in the floating-point mode asked for (valgrind does not
+    // emulate flush-to-zero, so it reads 0 under callgrind).
+    state.counters["mode_held"] = held ? 1.0 : 0.0;
     const char* names[] = {"whole rack", "reverb", "delay"};
     state.SetLabel(std::string(names[which]) + (flush ? ", denormals flushed" : ", denormals kept"));
     report(state, frames);
