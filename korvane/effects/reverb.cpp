@@ -151,19 +151,17 @@ float run_allpass(FixedLine& ap, float v, float gain) {
     return b - gain * w;
 }
 
-DelayLine* plate_tap_line(PlateNetwork& p, uint8_t index) {
-    PlateTankHalf& half = index < 3 ? p.a : p.b;
-    switch (index % 3) {
-        case 0: return &half.line2.line;
-        case 1: return &half.ap3.line;
-        default: return &half.line4.line;
-    }
+// The lines the taps read, by tap line index: half A's lines 2, 3, 4, then half B's.
+using PlateTapLines = std::array<const DelayLine*, 6>;
+
+PlateTapLines plate_tap_lines(const PlateNetwork& p) {
+    return {&p.a.line2.line, &p.a.ap3.line, &p.a.line4.line, &p.b.line2.line, &p.b.ap3.line, &p.b.line4.line};
 }
 
-float sum_taps(PlateNetwork& p, const PlateTaps& taps) {
+float sum_taps(const PlateTapLines& lines, const PlateTaps& taps) {
     float sum = 0.0f;
     for (const PlateTap& tap : taps) {
-        const DelayLine& line = *plate_tap_line(p, tap.line);
+        const DelayLine& line = *lines[tap.line < 3 ? tap.line : 3 + tap.line % 3];
         sum += tap.weight * delay_line_at(line, std::min(tap.position, delay_line_size(line) - 1));
     }
     return sum;
@@ -435,8 +433,9 @@ void process_plate(PlateNetwork& p, float xl, float xr, float& ol, float& orr) {
     float x = 0.5f * (xl + xr);
     for (size_t i = 0; i < 4; ++i) x = run_allpass(p.input[i], x, kPlateInputGains[i]);
 
-    const float left = sum_taps(p, p.left);
-    const float right = sum_taps(p, p.right);
+    const PlateTapLines lines = plate_tap_lines(p);
+    const float left = sum_taps(lines, p.left);
+    const float right = sum_taps(lines, p.right);
 
     rotate(p.x, p.y, p.rot_cos, p.rot_sin, p.renorm);
     const float ma = p.x * p.depth;
