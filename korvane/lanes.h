@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
+
 #define KORVANE_LANE_INLINE [[gnu::always_inline]] inline
 
 namespace korvane::lanes {
@@ -185,6 +189,40 @@ KORVANE_LANE_INLINE float sum(F v) {
     const float a = (v[0] + v[4]) + (v[2] + v[6]);
     const float b = (v[1] + v[5]) + (v[3] + v[7]);
     return a + b;
+}
+
+// Four lanes: one SSE register, so that code built for the baseline keeps comparisons and
+// selects in vector instructions (GCC splits the eight-lane comparisons into scalar ones there).
+inline constexpr int kWidth4 = 4;
+
+using F4 = float __attribute__((vector_size(16)));
+using I4 = int32_t __attribute__((vector_size(16)));
+
+KORVANE_LANE_INLINE F4 splat4(float x) { return F4{} + x; }
+
+KORVANE_LANE_INLINE F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+KORVANE_LANE_INLINE void store(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+
+KORVANE_LANE_INLINE F4 select(I4 mask, F4 a, F4 b) { return mask ? a : b; }
+KORVANE_LANE_INLINE F4 max(F4 x, F4 bound) { return x > bound ? x : bound; }
+KORVANE_LANE_INLINE F4 min(F4 x, F4 bound) { return x < bound ? x : bound; }
+KORVANE_LANE_INLINE F4 abs(F4 x) { return (F4)((I4)x & 0x7FFFFFFF); }
+KORVANE_LANE_INLINE I4 to_int(F4 x) { return __builtin_convertvector(x, I4); }  // truncates
+KORVANE_LANE_INLINE F4 to_float(I4 x) { return __builtin_convertvector(x, F4); }
+
+// The correctly rounded square root of each lane, as std::sqrt gives it.
+KORVANE_LANE_INLINE F4 sqrt(F4 x) {
+#ifdef __SSE__
+    return (F4)_mm_sqrt_ps((__m128)x);
+#else
+    for (int k = 0; k < kWidth4; ++k) x[k] = __builtin_sqrtf(x[k]);
+    return x;
+#endif
 }
 
 }  // namespace korvane::lanes

@@ -2,7 +2,7 @@
 // tail with and without denormals flushed to zero, at 48 kHz.
 // Counters: "per_frame" (time per stereo frame), "x_realtime" (seconds of audio per second of
 // processing) and "frames" (frames processed in the measured loops; `bench/instructions_per_frame`
-// divides callgrind's count of the measured_* functions by it).
+// divides callgrind's count of the measured_* functions by it); the silent tails add "mode_held".
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -181,6 +181,23 @@ void set_flush_to_zero(bool on) {
 #endif
 }
 
+bool flush_to_zero_is_on() {
+#if defined(__SSE__) || defined(__x86_64__)
+    return (_mm_getcsr() & 0x8040) == 0x8040;
+#else
+    return true;
+#endif
+}
+
+[[gnu::noinline]] void measured_silence(FxChain& chain, const FxFrameValues& v, size_t frames) {
+    for (size_t i = 0; i < frames; ++i) {
+        float l = 0.0f, r = 0.0f;
+        run_fx_rack(chain, l, r, v);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+}
+
 // Ten seconds of silence after a burst of noise: the tails decay through the denormal range.
 // Argument 0: the whole rack, 1: the reverb (Room, small), 2: the delay; second argument: flush.
 void BM_SilentTail(benchmark::State& state) {
@@ -201,20 +218,21 @@ void BM_SilentTail(benchmark::State& state) {
         run_fx_rack(start, l, r, v);
     }
     const size_t frames = size_t(kRate) * 10;
+    bool held = true;
     for (auto _ : state) {
         state.PauseTiming();
         FxChain chain = start;
         set_flush_to_zero(flush);
         state.ResumeTiming();
-        for (size_t i = 0; i < frames; ++i) {
-            float l = 0.0f, r = 0.0f;
-            run_fx_rack(chain, l, r, v);
-            benchmark::DoNotOptimize(l);
-        }
+        measured_silence(chain, v, frames);
         state.PauseTiming();
+        held = held && flush_to_zero_is_on() == flush;
         set_flush_to_zero(false);
         state.ResumeTiming();
     }
+    // 1 when the measured loop ran in the floating-point mode asked for (valgrind does not
+    // emulate flush-to-zero, so it reads 0 under callgrind).
+    state.counters["mode_held"] = held ? 1.0 : 0.0;
     const char* names[] = {"whole rack", "reverb", "delay"};
     state.SetLabel(std::string(names[which]) + (flush ? ", denormals flushed" : ", denormals kept"));
     report(state, frames);

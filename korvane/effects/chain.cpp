@@ -127,6 +127,17 @@ void run_fx_rack(FxChain& chain, float& left, float& right, const FxFrameValues&
     float r = right;
     for (const FxKind kind : order) {
         const size_t k = size_t(kind);
+        // The common case first: running, switched on, faded in and fully fed.
+        if (chain.active[k] && chain.enabled[k] && chain.fade[k] == 1.0f && chain.input_ramp[k] >= 1.0f &&
+            gates[k] > 0.0f) {
+            chain.needs_fade_in[k] = false;
+            float in_l = l;
+            float in_r = r;
+            process_fx_slot(chain, kind, in_l, in_r, values);
+            l += in_l - l;
+            r += in_r - r;
+            continue;
+        }
         if (gates[k] <= 0.0f) {
             chain.active[k] = false;
             chain.fade[k] = 0.0f;

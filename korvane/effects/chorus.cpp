@@ -132,14 +132,20 @@ void read_chorus_voices(const DelayLine& line_l, const DelayLine& line_r, uint8_
         right = read_delay_line(line_r, v * ctx.depth + ctx.base_delay + ctx.drift_r);
         return;
     }
+    // Even voices read the left line, odd ones the right; the four reads run side by side (the
+    // lanes of missing voices read the shortest delay and are not used).
     const uint32_t n = std::min<uint32_t>(count, 4);
+    const DelayLine* const lines[4] = {&line_l, &line_r, &line_l, &line_r};
+    lanes::F4 delays = lanes::splat4(1.0f);
     for (uint32_t i = 0; i < n; ++i) {
         const float v = mod_shape(ctx.phase + float(i) * ctx.phase_step, ctx.shape_mix);
         const bool even = (i & 1u) == 0;
-        const float tap = read_delay_line(even ? line_l : line_r,
-                                          v * ctx.depth + ctx.base_delay + (even ? ctx.drift_l : ctx.drift_r));
-        left += pan[i].left * tap;
-        right += pan[i].right * tap;
+        delays[i] = v * ctx.depth + ctx.base_delay + (even ? ctx.drift_l : ctx.drift_r);
+    }
+    const lanes::F4 taps = read_delay_lines(lines, delays);
+    for (uint32_t i = 0; i < n; ++i) {
+        left += pan[i].left * taps[i];
+        right += pan[i].right * taps[i];
     }
 }
 

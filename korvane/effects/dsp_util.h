@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "korvane/lanes.h"
+
 namespace korvane::effects {
 
 inline constexpr float kPi = std::numbers::pi_v<float>;
@@ -15,6 +17,13 @@ inline constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 inline float flush(float x) {
     const float a = std::fabs(x);
     return (a >= std::numeric_limits<float>::min() && a <= std::numeric_limits<float>::max()) ? x : 0.0f;
+}
+
+// flush() lane by lane.
+KORVANE_LANE_INLINE lanes::F4 flush(lanes::F4 x) {
+    const lanes::F4 a = lanes::abs(x);
+    const lanes::I4 normal = (a >= std::numeric_limits<float>::min()) & (a <= std::numeric_limits<float>::max());
+    return (lanes::F4)(normal & (lanes::I4)x);
 }
 
 // tanh to within a few float ulps at a fraction of the library call's cost: the odd series near 0,

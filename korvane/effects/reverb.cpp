@@ -5,6 +5,7 @@
 #include <complex>
 
 #include "korvane/effects/dsp_util.h"
+#include "korvane/lanes.h"
 
 namespace korvane::effects {
 namespace {
@@ -57,6 +58,15 @@ bool is_prime(uint32_t n) {
 uint32_t next_prime(uint32_t n) {
     while (!is_prime(n)) ++n;
     return n;
+}
+
+// The mask of the shortest power-of-two ring that holds every one of the delays.
+template <size_t N>
+uint32_t ring_mask(const std::array<uint32_t, N>& delays) {
+    const uint32_t longest = *std::max_element(delays.begin(), delays.end());
+    uint32_t slots = 1;
+    while (slots <= longest) slots <<= 1;
+    return slots - 1;
 }
 
 FixedLine make_fixed(uint32_t delay) { return {make_delay_line(delay + 4), delay}; }
@@ -141,19 +151,17 @@ float run_allpass(FixedLine& ap, float v, float gain) {
     return b - gain * w;
 }
 
-DelayLine* plate_tap_line(PlateNetwork& p, uint8_t index) {
-    PlateTankHalf& half = index < 3 ? p.a : p.b;
-    switch (index % 3) {
-        case 0: return &half.line2.line;
-        case 1: return &half.ap3.line;
-        default: return &half.line4.line;
-    }
+// The lines the taps read, by tap line index: half A's lines 2, 3, 4, then half B's.
+using PlateTapLines = std::array<const DelayLine*, 6>;
+
+PlateTapLines plate_tap_lines(const PlateNetwork& p) {
+    return {&p.a.line2.line, &p.a.ap3.line, &p.a.line4.line, &p.b.line2.line, &p.b.ap3.line, &p.b.line4.line};
 }
 
-float sum_taps(PlateNetwork& p, const PlateTaps& taps) {
+float sum_taps(const PlateTapLines& lines, const PlateTaps& taps) {
     float sum = 0.0f;
     for (const PlateTap& tap : taps) {
-        const DelayLine& line = *plate_tap_line(p, tap.line);
+        const DelayLine& line = *lines[tap.line < 3 ? tap.line : 3 + tap.line % 3];
         sum += tap.weight * delay_line_at(line, std::min(tap.position, delay_line_size(line) - 1));
     }
     return sum;
@@ -188,8 +196,16 @@ PlateTankHalf build_plate_tank_half(const std::array<uint32_t, 4>& lengths, floa
 Reverb create_reverb(float sr) {
     Reverb r;
     r.sample_rate = sr;
-    for (size_t i = 0; i < 16; ++i) r.room.combs[i].fixed = make_fixed(scale_length(kRoomCombs[i], sr, kRoomRate));
-    for (size_t i = 0; i < 8; ++i) r.room.allpasses[i] = make_fixed(scale_length(kRoomAllpasses[i], sr, kRoomRate));
+    for (size_t i = 0; i < kRoomCombCount; ++i) r.room.comb_delay[i] = scale_length(kRoomCombs[i], sr, kRoomRate);
+    for (size_t stage = 0; stage < 4; ++stage) {
+        for (size_t side = 0; side < 2; ++side) {
+            r.room.allpass_delay[2 * stage + side] = scale_length(kRoomAllpasses[4 * side + stage], sr, kRoomRate);
+        }
+    }
+    r.room.comb_mask = ring_mask(r.room.comb_delay);
+    r.room.allpass_mask = ring_mask(r.room.allpass_delay);
+    r.room.comb_rows.assign(size_t(r.room.comb_mask + 1) * kRoomCombCount, 0.0f);
+    r.room.allpass_rows.assign(size_t(r.room.allpass_mask + 1) * kRoomAllpassCount, 0.0f);
 
     const uint32_t mod_slots = uint32_t(std::ceil(0.00025f * sr));
     r.hall.depth = 0.00025f * sr;
@@ -235,15 +251,15 @@ void update_reverb(Reverb& r, ReverbType type) {
     switch (type) {
         case ReverbType::Room: {
             FeedbackMeans m;
-            for (size_t i = 0; i < 16; ++i) {
-                RoomComb& c = r.room.combs[i];
-                c.g = std::pow(10.0f, -3.0f * float(c.fixed.delay) / (t * sr));
-                c.blend = std::pow(c.g, 4.0f);
-                c.pole = pole;
+            RoomNetwork& room = r.room;
+            for (size_t i = 0; i < kRoomCombCount; ++i) {
+                room.comb_g[i] = std::pow(10.0f, -3.0f * float(room.comb_delay[i]) / (t * sr));
+                room.comb_blend[i] = std::pow(room.comb_g[i], 4.0f);
+                room.comb_pole[i] = pole;
                 if (i < 8) {
-                    m.g += c.g / 8.0f;
-                    m.blend += c.blend / 8.0f;
-                    m.pole += c.pole / 8.0f;
+                    m.g += room.comb_g[i] / 8.0f;
+                    m.blend += room.comb_blend[i] / 8.0f;
+                    m.pole += room.comb_pole[i] / 8.0f;
                 }
             }
             const float mean = mean_loop_term(m, sr, [](float x) { return 1.0f / (1.0f - x); });
@@ -285,11 +301,10 @@ void set_reverb_predelay(Reverb& r, float seconds) {
 }
 
 void clear_room_reverb(RoomNetwork& room) {
-    for (RoomComb& c : room.combs) {
-        clear_delay_line(c.fixed.line);
-        c.state = 0.0f;
-    }
-    for (FixedLine& ap : room.allpasses) clear_delay_line(ap.line);
+    std::fill(room.comb_rows.begin(), room.comb_rows.end(), 0.0f);
+    std::fill(room.allpass_rows.begin(), room.allpass_rows.end(), 0.0f);
+    room.position = 0;
+    room.comb_state.fill(0.0f);
 }
 
 void clear_hall_reverb(HallNetwork& hall) {
@@ -346,32 +361,39 @@ void process_plate_tank_half(PlateTankHalf& h, float input, float m, const Plate
 }
 
 void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) {
+    using namespace lanes;
     const float x = 0.5f * (xl + xr);
-    float sum[2] = {0.0f, 0.0f};
-    for (size_t side = 0; side < 2; ++side) {
-        float side_sum = 0.0f;
-        for (size_t i = 8 * side; i < 8 * side + 8; ++i) {
-            RoomComb& c = room.combs[i];
-            const FixedAccess a = access_fixed(c.fixed);
-            const float y = a.value;
-            c.state = flush((1.0f - c.pole) * y + c.pole * c.state);
-            *a.slot = flush(x + c.g * ((1.0f - c.blend) * c.state + c.blend * y));
-            side_sum += y;
-        }
-        sum[side] = side_sum;
+    const uint32_t position = room.position;
+    room.position = position + 1;
+
+    const float* const combs = room.comb_rows.data();
+    float read[kRoomCombCount];
+    for (size_t i = 0; i < kRoomCombCount; ++i) {
+        read[i] = combs[size_t((position - room.comb_delay[i]) & room.comb_mask) * kRoomCombCount + i];
     }
-    for (size_t side = 0; side < 2; ++side) {
-        float v = sum[side];
-        for (size_t i = 0; i < 4; ++i) {
-            const FixedAccess a = access_fixed(room.allpasses[side * 4 + i]);
-            const float b = a.value;
-            *a.slot = flush(v + 0.5f * b);
-            v = b - v;
-        }
-        sum[side] = v * room.output_gain;
+    float* const comb_row = room.comb_rows.data() + size_t(position & room.comb_mask) * kRoomCombCount;
+    for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
+        const F4 y = load4(read + first);
+        const F4 pole = load4(room.comb_pole.data() + first);
+        const F4 blend = load4(room.comb_blend.data() + first);
+        const F4 state = flush((1.0f - pole) * y + pole * load4(room.comb_state.data() + first));
+        store(room.comb_state.data() + first, state);
+        store(comb_row + first, flush(x + load4(room.comb_g.data() + first) * ((1.0f - blend) * state + blend * y)));
     }
-    ol = sum[0];
-    orr = sum[1];
+    // Added in comb order, as one comb after the other would.
+    float v[2] = {0.0f, 0.0f};
+    for (size_t i = 0; i < kRoomCombCount; ++i) v[i / 8] += read[i];
+
+    float* const allpasses = room.allpass_rows.data();
+    float* const allpass_row = allpasses + size_t(position & room.allpass_mask) * kRoomAllpassCount;
+    for (size_t j = 0; j < kRoomAllpassCount; ++j) {
+        const size_t side = j & 1;
+        const float b = allpasses[size_t((position - room.allpass_delay[j]) & room.allpass_mask) * kRoomAllpassCount + j];
+        allpass_row[j] = flush(v[side] + 0.5f * b);
+        v[side] = b - v[side];
+    }
+    ol = v[0] * room.output_gain;
+    orr = v[1] * room.output_gain;
 }
 
 void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) {
@@ -380,11 +402,22 @@ void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) 
     for (size_t i = 0; i < 4; ++i) dl = run_allpass(hall.input[i], dl, 0.6f);
     for (size_t i = 4; i < 8; ++i) dr = run_allpass(hall.input[i], dr, 0.6f);
 
+    float reads[8];
+    for (size_t first = 0; first < 8; first += lanes::kWidth4) {
+        const DelayLine* lines[4];
+        lanes::F4 delays;
+        for (size_t k = 0; k < 4; ++k) {
+            HallLine& line = hall.lines[first + k];
+            rotate(line.x, line.y, line.rot_cos, line.rot_sin, line.renorm);
+            lines[k] = &line.line;
+            delays[k] = float(line.base) + hall.depth * line.x - 1.0f;
+        }
+        lanes::store(reads + first, read_delay_lines(lines, delays));
+    }
     std::array<float, 8> t;
     for (size_t k = 0; k < 8; ++k) {
         HallLine& line = hall.lines[k];
-        rotate(line.x, line.y, line.rot_cos, line.rot_sin, line.renorm);
-        const float r = read_delay_line(line.line, float(line.base) + hall.depth * line.x - 1.0f);
+        const float r = reads[k];
         line.state = flush((1.0f - line.pole) * r + line.pole * line.state);
         t[k] = ((1.0f - line.blend) * line.state + line.blend * r) * line.g;
     }
@@ -400,8 +433,9 @@ void process_plate(PlateNetwork& p, float xl, float xr, float& ol, float& orr) {
     float x = 0.5f * (xl + xr);
     for (size_t i = 0; i < 4; ++i) x = run_allpass(p.input[i], x, kPlateInputGains[i]);
 
-    const float left = sum_taps(p, p.left);
-    const float right = sum_taps(p, p.right);
+    const PlateTapLines lines = plate_tap_lines(p);
+    const float left = sum_taps(lines, p.left);
+    const float right = sum_taps(lines, p.right);
 
     rotate(p.x, p.y, p.rot_cos, p.rot_sin, p.renorm);
     const float ma = p.x * p.depth;

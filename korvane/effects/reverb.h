@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "korvane/effects/delay_line.h"
 #include "korvane/params/fx_types.h"
@@ -23,15 +25,21 @@ struct FixedLine {
     uint32_t delay = 2;
 };
 
-struct RoomComb {
-    FixedLine fixed;
-    float state = 0.0f;
-    float g = 0.0f, blend = 0.0f, pole = 0.0f;
-};
+inline constexpr size_t kRoomCombCount = 16;     // 8 for the left output, then 8 for the right
+inline constexpr size_t kRoomAllpassCount = 8;  // 4 stages of a left and a right allpass
 
 struct RoomNetwork {
-    std::array<RoomComb, 16> combs;         // 8 for the left output, then 8 for the right
-    std::array<FixedLine, 8> allpasses;     // 4 left, then 4 right, in processing order
+    // The combs run side by side in vector lanes. Their lines share one ring of a power-of-two
+    // length: slot s of comb i is comb_rows[kRoomCombCount * s + i], so a frame writes one row. The
+    // allpasses share a second ring the same way (lane 2 * stage + side). Both rings are indexed by
+    // one running position, masked to each ring's length.
+    std::vector<float> comb_rows, allpass_rows;
+    uint32_t comb_mask = 0, allpass_mask = 0;  // slots - 1
+    uint32_t position = 0;                     // this frame's slot, before masking
+    std::array<uint32_t, kRoomCombCount> comb_delay{};
+    std::array<float, kRoomCombCount> comb_state{};
+    std::array<float, kRoomCombCount> comb_g{}, comb_blend{}, comb_pole{};
+    std::array<uint32_t, kRoomAllpassCount> allpass_delay{};
     float output_gain = 0.0f;
 };
 

@@ -7,6 +7,7 @@
 
 #include "korvane/effects/dsp_util.h"
 #include "korvane/effects/eq.h"
+#include "korvane/lanes.h"
 
 namespace korvane::effects {
 namespace {
@@ -44,7 +45,15 @@ inline float read_linear(const DelayLine& line, float age) {
 }
 
 // Tiny values become 0; so do NaN and infinities, which would otherwise stay in the state.
-float kill_tiny(float x) { return std::fabs(x) < kTiny || !std::isfinite(x) ? 0.0f : x; }
+lanes::F4 kill_tiny(lanes::F4 x) {
+    const lanes::F4 a = lanes::abs(x);
+    return (lanes::F4)(((a >= kTiny) & (a <= std::numeric_limits<float>::max())) & (lanes::I4)x);
+}
+
+// std::clamp lane by lane: NaN stays NaN.
+lanes::F4 clamp_like_std(lanes::F4 x, float lo, float hi) {
+    return lanes::select(x < lo, lanes::splat4(lo), lanes::select(hi < x, lanes::splat4(hi), x));
+}
 
 }  // namespace
 
@@ -127,40 +136,49 @@ void process_rotary_channel(const RotorContext& rotor, float sample_rate,
     const float image_x = kWallImage - rx;
     const float last_age = float(delay_line_size(*rotor.line) - 1);
 
-    // The paths in the order of `paths` (left direct, left reflection, right direct, right
-    // reflection), worked stage by stage so that their dependency chains overlap.
+    // The four paths side by side in vector lanes, in the order of `paths`: left direct, left
+    // reflection, right direct, right reflection. Without a reflection only lanes 0 and 2 run.
+    using namespace lanes;
     const bool reflect = rotor.reflection > 0.0f;
-    const size_t step = reflect ? 1 : 2;
-    float dist[4] = {};
-    float inv[4] = {};
-    float cosine[4] = {};
-    for (size_t p = 0; p < 4; p += step) {
-        const MicPoint& mic = mics[p / 2];
-        const float dx = mic.x - ((p & 1) == 0 ? rx : image_x);
-        const float dy = mic.y - ry;
-        dist[p] = std::max(std::sqrt(dx * dx + dy * dy), 0.001f);
-        inv[p] = 1.0f / dist[p];
-        // The image faces the other way along x.
-        const float c = (p & 1) == 0 ? ct * dx + st * dy : st * dy - ct * dx;
-        cosine[p] = std::clamp(c * inv[p], -1.0f, 1.0f);
-    }
+    const I4 running = reflect ? I4{-1, -1, -1, -1} : I4{-1, 0, -1, 0};
+    const F4 dx = F4{mics[0].x, mics[0].x, mics[1].x, mics[1].x} - F4{rx, image_x, rx, image_x};
+    const F4 dy = F4{mics[0].y, mics[0].y, mics[1].y, mics[1].y} - ry;
+    const F4 root = sqrt(dx * dx + dy * dy);
+    const F4 dist = select(root < 0.001f, splat4(0.001f), root);
+    const F4 inv = 1.0f / dist;
+    // The image faces the other way along x.
+    const F4 facing = select(I4{0, -1, 0, -1}, st * dy - ct * dx, ct * dx + st * dy);
+    const F4 cosine = clamp_like_std(facing * inv, -1.0f, 1.0f);
+
+    const F4 delay = k * dist;
     float sample[4] = {};
-    for (size_t p = 0; p < 4; p += step) {
-        const float delay = k * dist[p];
-        sample[p] = rotor.fractional ? read_delay_line(*rotor.line, delay)
-                                     : read_linear(*rotor.line, std::clamp(delay, 0.0f, last_age));
+    if (rotor.fractional && reflect) {
+        const DelayLine* const lines[4] = {rotor.line, rotor.line, rotor.line, rotor.line};
+        store(sample, read_delay_lines(lines, delay));
+    } else {
+        for (size_t p = 0; p < 4; p += reflect ? 1 : 2) {
+            sample[p] = rotor.fractional ? read_delay_line(*rotor.line, delay[p])
+                                         : read_linear(*rotor.line, std::clamp(delay[p], 0.0f, last_age));
+        }
     }
-    float heard[4] = {};
-    for (size_t p = 0; p < 4; p += step) {
-        const float t = std::clamp((1.0f - cosine[p]) / 2.0f, 0.0f, 1.0f);
-        const float u = 64.0f * t;
-        const size_t i = std::min<size_t>(size_t(u), 63);
-        const float f = u - float(i);
-        const float level = level_table[i] + (level_table[i + 1] - level_table[i]) * f;
-        const float tone = tone_table[i] + (tone_table[i + 1] - tone_table[i]) * f;
-        paths[p] = kill_tiny(paths[p] + tone * (sample[p] - paths[p]));
-        heard[p] = mic_distance * inv[p] * paths[p] * level;
+
+    const F4 u = 64.0f * clamp_like_std((1.0f - cosine) / 2.0f, 0.0f, 1.0f);
+    const I4 index = to_int(u);
+    const I4 i = index < 63 ? index : I4{} + 63;
+    const F4 f = u - to_float(i);
+    F4 level_low, level_high, tone_low, tone_high;
+    for (int p = 0; p < 4; ++p) {
+        level_low[p] = level_table[size_t(i[p])];
+        level_high[p] = level_table[size_t(i[p]) + 1];
+        tone_low[p] = tone_table[size_t(i[p])];
+        tone_high[p] = tone_table[size_t(i[p]) + 1];
     }
+    const F4 level = level_low + (level_high - level_low) * f;
+    const F4 tone = tone_low + (tone_high - tone_low) * f;
+    const F4 before = load4(paths.data());
+    const F4 after = kill_tiny(before + tone * (load4(sample) - before));
+    store(paths.data(), select(running, after, before));
+    const F4 heard = mic_distance * inv * after * level;
     left = 0.0f + heard[0];
     right = 0.0f + heard[2];
     if (reflect) {

@@ -333,7 +333,7 @@ TEST(FxChain, InjectedNaNInRecursiveStatesIsResetInsteadOfSpreading) {
     push_delay_line(chain.flanger.line_r, nan);
     chain.delay.hc_l = nan;
     push_delay_line(chain.delay.line_r, nan);
-    chain.reverb.room.combs[0].state = nan;
+    chain.reverb.room.comb_state[0] = nan;
     chain.eq.bands[2].right.s2 = std::numeric_limits<double>::quiet_NaN();
     chain.rotary.split_a.ic2 = nan;
     int bad = 0;

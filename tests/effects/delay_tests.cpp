@@ -39,6 +39,29 @@ TEST(DelayLine, FractionalReadInterpolatesACubicExactly) {
     EXPECT_EQ(read_delay_line(line, 1.0f), delay_line_at(line, 1));
 }
 
+// The four-lane read gives each lane what a read of its own line gives: reads across the ring's
+// wrap, clamped and NaN delays, and two lines of different lengths in alternate lanes.
+TEST(DelayLine, FourReadsSideBySideMatchSingleReads) {
+    DelayLine a = make_delay_line(64);
+    DelayLine b = make_delay_line(37);
+    for (int i = 0; i < 150; ++i) {
+        push_delay_line(a, std::sin(0.3f * float(i)));
+        push_delay_line(b, std::cos(0.17f * float(i)) + 0.01f * float(i));
+    }
+    const DelayLine* const lines[4] = {&a, &b, &a, &b};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const korvane::lanes::F4 cases[] = {
+        {1.0f, 1.0f, 1.5f, 2.25f},  {60.9f, 33.9f, 10.75f, 20.5f}, {0.0f, -4.0f, 100.0f, 1e9f},
+        {nan, 3.5f, 2.0f, nan},     {48.3f, 36.0f, 3.01f, 34.99f},
+    };
+    for (const korvane::lanes::F4& delays : cases) {
+        const korvane::lanes::F4 read = read_delay_lines(lines, delays);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(read[k], read_delay_line(*lines[k], delays[k])) << "lane " << k << " at " << delays[k];
+        }
+    }
+}
+
 TEST(Delay, LoopFiltersStartOpen) {
     const DelayEffect d = create_delay(48000.0f, 2.5f);
     EXPECT_EQ(d.hc_coef, 1.0f);

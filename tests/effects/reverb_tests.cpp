@@ -28,6 +28,18 @@ Stereo impulse_response(Reverb& r, size_t frames, const ReverbFrame& f, float in
     return out;
 }
 
+// The Room's combs share one ring and one write position; each must still read its own length
+// back at every rate.
+TEST(Reverb, RoomFirstArrivalsScaleWithTheRate) {
+    for (const float rate : {22050.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        Reverb r = create_reverb(rate);
+        const auto out = impulse_response(r, size_t(rate / 10.0f), frame(ReverbType::Room));
+        const auto scaled = [rate](double length) { return size_t(std::lround(length * rate / 44100.0)); };
+        EXPECT_EQ(fx_test::first_above(out.left, 1e-9f), scaled(1116)) << rate;
+        EXPECT_EQ(fx_test::first_above(out.right, 1e-9f), scaled(1139)) << rate;
+    }
+}
+
 TEST(Reverb, DecayTimesFollowTheirLaws) {
     EXPECT_NEAR(reverb_decay_time(ReverbType::Room, 0.0f), 0.605f, 0.002f);
     EXPECT_NEAR(reverb_decay_time(ReverbType::Room, 1.0f), 10.7f, 0.05f);
@@ -133,7 +145,7 @@ TEST(Reverb, InjectedNaNStatesAreFlushedOutOfTheNetworks) {
         impulse_response(r, 2000, frame(type));
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    r.room.combs[3].state = nan;
+    r.room.comb_state[3] = nan;
     r.hall.lines[5].state = nan;
     r.plate.a.damp = nan;
     for (ReverbType type : {ReverbType::Room, ReverbType::Hall, ReverbType::Plate}) {
@@ -183,10 +195,9 @@ TEST(Reverb, ResetClearsEveryLine) {
     }
     reset_reverb(r);
     EXPECT_TRUE(r.first_run);
-    for (const RoomComb& c : r.room.combs) {
-        EXPECT_EQ(c.state, 0.0f);
-        for (float v : c.fixed.line.buffer) ASSERT_EQ(v, 0.0f);
-    }
+    for (float v : r.room.comb_state) EXPECT_EQ(v, 0.0f);
+    for (float v : r.room.comb_rows) ASSERT_EQ(v, 0.0f);
+    for (float v : r.room.allpass_rows) ASSERT_EQ(v, 0.0f);
     for (const HallLine& line : r.hall.lines) {
         for (float v : line.line.buffer) ASSERT_EQ(v, 0.0f);
     }
