@@ -31,6 +31,9 @@ using U = uint32_t __attribute__((vector_size(32)));
 using D = double __attribute__((vector_size(64)));
 using U64 = uint64_t __attribute__((vector_size(64)));
 using I64 = int64_t __attribute__((vector_size(64)));  // masks of the double and 64-bit lanes
+// Four lanes: see below.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = int32_t __attribute__((vector_size(16)));
 
 KORVANE_LANE_INLINE F splat(float x) { return F{} + x; }
 KORVANE_LANE_INLINE I splat_i(int32_t x) { return I{} + x; }
@@ -49,8 +52,6 @@ KORVANE_LANE_INLINE void store(float* p, F v) { std::memcpy(p, &v, sizeof v); }
 // compared as a four-lane vector instead.
 namespace detail {
 
-using F4 = float __attribute__((vector_size(16)));
-using I4 = int32_t __attribute__((vector_size(16)));
 using D2 = double __attribute__((vector_size(16)));
 using U2 = uint64_t __attribute__((vector_size(16)));
 using M2 = int64_t __attribute__((vector_size(16)));
@@ -172,7 +173,7 @@ KORVANE_LANE_INLINE uint32_t sign_bits(I mask) {
 #if defined(__AVX__)
     return uint32_t(__builtin_ia32_movmskps256((F)mask));
 #else
-    detail::F4 half[2];
+    F4 half[2];
     std::memcpy(half, &mask, sizeof mask);
     return uint32_t(__builtin_ia32_movmskps(half[0])) | uint32_t(__builtin_ia32_movmskps(half[1])) << 4;
 #endif
@@ -191,12 +192,9 @@ KORVANE_LANE_INLINE float sum(F v) {
     return a + b;
 }
 
-// Four lanes: one SSE register, so that code built for the baseline keeps comparisons and
-// selects in vector instructions (GCC splits the eight-lane comparisons into scalar ones there).
+// Four lanes (F4, I4): one SSE register, so that code built for the baseline keeps comparisons
+// and selects in vector instructions.
 inline constexpr int kWidth4 = 4;
-
-using F4 = float __attribute__((vector_size(16)));
-using I4 = int32_t __attribute__((vector_size(16)));
 
 KORVANE_LANE_INLINE F4 splat4(float x) { return F4{} + x; }
 
