@@ -65,13 +65,30 @@ void run(benchmark::State& state, Engine& e) {
     state.counters["frames"] = frames;
 }
 
-// 1, 4 and 8 held voices: the cost should grow in proportion.
+// 1, 4 and 8 held voices with the kernel this processor runs best, then each kernel with 8 voices.
+// Kernel 0: SSE2 lanes, 1: AVX2 + FMA lanes, 2: the best this processor runs.
+constexpr int kBestKernel = 2;
+
 void BM_DefaultSound(benchmark::State& state) {
     Engine e;
+    const auto kernel = vorlix::LaneKernel(state.range(1));
+    if (state.range(1) != kBestKernel) {
+        if (!vorlix::lane_kernel_available(kernel)) {
+            state.SkipWithError("this processor does not run the kernel");
+            return;
+        }
+        e.plugin->render_voices = vorlix::voice_lane_renderer(kernel);
+    }
     hold_notes(e, int(state.range(0)));
     run(state, e);
 }
-BENCHMARK(BM_DefaultSound)->ArgName("voices")->Arg(1)->Arg(4)->Arg(8);
+BENCHMARK(BM_DefaultSound)
+    ->ArgNames({"voices", "kernel"})
+    ->Args({1, kBestKernel})
+    ->Args({4, kBestKernel})
+    ->Args({8, kBestKernel})
+    ->Args({8, int(vorlix::LaneKernel::Baseline)})
+    ->Args({8, int(vorlix::LaneKernel::Avx2)});
 
 // One voice through the whole effects rack: all eight effects on at mix 0.5 (the difference to
 // BM_DefaultSound/voices:1 is what the rack costs inside the plug-in).

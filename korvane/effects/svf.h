@@ -94,8 +94,14 @@ inline void set_svf_damping(Svf& svf, float k) {
     svf.a3 = svf.g * svf.a2;
 }
 
+// The tangent a design uses for its prewarp; the voices pass the engine's own, so that a voice
+// computes the same coefficients alone as beside the others.
+using SvfTangent = float (*)(float);
+inline float svf_tangent(float x) { return std::tan(x); }
+
 // Sets g, k and the step gains for a cutoff, resonance and rate; only what changed is recomputed.
-inline void design_svf(Svf& svf, float cutoff_hz, float resonance, float sample_rate) {
+inline void design_svf(Svf& svf, float cutoff_hz, float resonance, float sample_rate,
+                       SvfTangent tangent = svf_tangent) {
     const float rate = std::max(sample_rate, 1.0f);
     const float fc = clamp_svf_cutoff(cutoff_hz, rate);
     const float r = clamp_svf_resonance(resonance);
@@ -103,7 +109,7 @@ inline void design_svf(Svf& svf, float cutoff_hz, float resonance, float sample_
     if (!(fc == svf.cached_cutoff) || !(rate == svf.cached_rate)) {
         svf.cached_cutoff = fc;
         svf.cached_rate = rate;
-        svf.g = design_svf_g(fc, rate);
+        svf.g = tangent(std::numbers::pi_v<float> * fc / rate);
     } else if (r == svf.cached_resonance) {
         return;
     }
@@ -156,10 +162,10 @@ inline float process_svf(Svf& svf, float x, float cutoff_hz, float resonance, fl
 // are designed once, in the left channel, and the right one steps with them. The right channel's
 // own cache is left as it was; it still matches the coefficients it holds.
 inline void process_svf_stereo(Svf& left_state, Svf& right_state, float& left, float& right, float cutoff_hz,
-                               float resonance, float sample_rate) {
+                               float resonance, float sample_rate, SvfTangent tangent = svf_tangent) {
     clear_svf_if_not_finite(left_state);
     clear_svf_if_not_finite(right_state);
-    design_svf(left_state, cutoff_hz, resonance, sample_rate);
+    design_svf(left_state, cutoff_hz, resonance, sample_rate, tangent);
     left = svf_mode_output(step_svf(left_state, left_state, left), left_state.mode);
     right = svf_mode_output(step_svf(right_state, left_state, right), right_state.mode);
 }

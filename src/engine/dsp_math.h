@@ -3,10 +3,20 @@
 #include <cmath>
 #include <numbers>
 
+#include "korvane/lane_math.h"
+
 namespace vorlix {
 
 inline constexpr float kPi = std::numbers::pi_v<float>;
 inline constexpr float kSqrt2 = std::numbers::sqrt2_v<float>;
+
+// The engine's sine, cosine, tangent and exponentials for one value: the lane functions, so that a
+// voice computes the same numbers on its own (the reference path, the displays) as in its lane.
+inline float sine(float x) { return korvane::lanes::sin(korvane::lanes::splat(x))[0]; }
+inline float cosine(float x) { return korvane::lanes::cos(korvane::lanes::splat(x))[0]; }
+inline float tangent(float x) { return korvane::lanes::tan(korvane::lanes::splat(x))[0]; }
+inline float exponential(float x) { return korvane::lanes::exp(korvane::lanes::splat(x))[0]; }
+inline float power_of_two(float x) { return korvane::lanes::exp2(korvane::lanes::splat(x))[0]; }
 
 // Clamp (for lo < hi) that reads NaN as the lower bound, so that a bad value can never leave its
 // range. Written as max then min, which compiles to two branch-free instructions.
@@ -23,7 +33,7 @@ struct CachedPow2 {
     float operator()(float x) {
         if (x != exponent) {
             exponent = x;
-            value = x == 0.0f ? 1.0f : std::exp2(x);
+            value = x == 0.0f ? 1.0f : power_of_two(x);
         }
         return value;
     }
@@ -33,7 +43,7 @@ struct CachedPow2 {
 inline float raised_cosine_step(float x) {
     if (x <= 0.0f) return 0.0f;
     if (x >= 1.0f) return 1.0f;
-    return 0.5f - 0.5f * std::cos(kPi * x);
+    return 0.5f - 0.5f * cosine(kPi * x);
 }
 
 }  // namespace vorlix

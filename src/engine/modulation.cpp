@@ -43,7 +43,7 @@ float lfo2_offset(uint64_t stamp) { return unit24(stamp * 0xC2B2AE3D27D4EB4Full)
 float lfo_shape_value(LfoShape shape, float x, float held) {
     switch (shape) {
         case LfoShape::Sine:
-            return std::sin(2.0f * kPi * x);
+            return sine(2.0f * kPi * x);
         case LfoShape::Triangle:
             return x < 0.5f ? 4.0f * x - 1.0f : 3.0f - 4.0f * x;
         case LfoShape::Saw:
@@ -86,6 +86,7 @@ ModRoutePlan plan_mod_routes(const ModSlots& slots) {
     uint32_t moving_destinations = 0;  // bit d: a moving route to destination d came before
     for (int i = 0; i < plan.voice_count; ++i) {
         const ModRoutePlan::Route& r = plan.routes[size_t(i)];
+        plan.voice_destinations |= 1u << r.destination;
         const bool via_moves = r.via != korvane::params::kNoVia && moves_within_note(r.via);
         const bool moves = moves_within_note(r.source) || via_moves;
         if (moves || ((moving_destinations >> r.destination) & 1u) != 0) {

@@ -76,17 +76,17 @@ inline float evaluate_pulsaret(const PulsaretShape& shape, float phase, float fo
     const float theta = kTwoPi * cycles * phase;
     switch (shape.wave) {
         case params::Wave::Sine:
-            v = std::sin(theta);
+            v = sine(theta);
             break;
         case params::Wave::Multi:
             // The fundamental's fade is inside its own term, so the shared level does not apply.
-            v = 0.625f * (level * std::sin(theta) + 0.5f * fade.second * std::sin(2.0f * theta) +
-                          0.33333334f * fade.third * std::sin(3.0f * theta));
+            v = 0.625f * (level * sine(theta) + 0.5f * fade.second * sine(2.0f * theta) +
+                          0.33333334f * fade.third * sine(3.0f * theta));
             level = 1.0f;
             break;
         case params::Wave::Pulse: {
             const float x = kTwoPi * cycles * (phase - 0.5f);
-            v = std::fabs(x) < 0.0001f ? 1.0f : std::sin(x) / x;
+            v = std::fabs(x) < 0.0001f ? 1.0f : sine(x) / x;
             break;
         }
         case params::Wave::Noise: {
@@ -115,11 +115,11 @@ inline float evaluate_pulsaret(const PulsaretShape& shape, float phase, float fo
         case params::Window::Gauss: {
             // Offset and scale put the ends at 0 and the centre at 1.
             const float d = (o - 0.5f) / 0.17f;
-            win = (std::exp(-0.5f * d * d) - 0.01323012f) / 0.98676986f;
+            win = (exponential(-0.5f * d * d) - 0.01323012f) / 0.98676986f;
             break;
         }
         case params::Window::Expodec:
-            win = (std::exp(-5.0f * o) - 0.006737947f) / 0.99326205f *
+            win = (exponential(-5.0f * o) - 0.006737947f) / 0.99326205f *
                   raised_cosine_step(phase / edge_width(formant_hz));
             break;
         case params::Window::Tri:
