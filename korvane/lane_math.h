@@ -65,14 +65,9 @@ inline constexpr float kPow2R6 = 0x1.41fbbcp-13f;
 KORVANE_LANE_INLINE F bit_cast_f(I bits) { return (F)bits; }
 KORVANE_LANE_INLINE I bit_cast_i(F x) { return (I)x; }
 
-// The helpers below build their masks from integer arithmetic on the bit patterns: GCC 12 splits
-// eight-lane float comparisons into single lanes when it targets SSE only, integer and bitwise
-// operations into two halves.
-
-// `mask ? a : b` lane by lane, with a mask lane all ones or zero, as bitwise operations.
-KORVANE_LANE_INLINE F select_bits(I mask, F a, F b) {
-    return bit_cast_f((bit_cast_i(a) & mask) | (bit_cast_i(b) & ~mask));
-}
+// The helpers below build their masks from integer arithmetic on the bit patterns, which every
+// target does on whole vectors (three instructions, against a float comparison in two halves
+// without AVX).
 
 // All ones where |x| > limit (limit >= 0), counting NaN above +inf: with limit = +inf, the NaN lanes.
 KORVANE_LANE_INLINE I abs_greater(F x, float limit) {
@@ -114,7 +109,7 @@ KORVANE_LANE_INLINE void sincos(F x, F& s, F& c) {
     const F r4_steps = r3_steps - k * kPiOver2Part4;
     const F lost4 = (r3_steps - r4_steps) - k * kPiOver2Part4;
     F r = r4_steps - (k * kPiOver2Part5 - (lost3 + lost4));
-    r = select_bits(abs_greater(x, kMaxReducible), x - x, r);  // x - x: 0, or NaN for ±inf and NaN
+    r = select(abs_greater(x, kMaxReducible), x - x, r);  // x - x: 0, or NaN for ±inf and NaN
 
     const F r2 = r * r;
     F sin_r = r + r * r2 * (kSinR3 + r2 * (kSinR5 + r2 * kSinR7));
@@ -128,8 +123,8 @@ KORVANE_LANE_INLINE void sincos(F x, F& s, F& c) {
     // quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
     const I quadrant = bit_cast_i(t);
     const I odd = (quadrant << 31) >> 31;
-    s = bit_cast_f(bit_cast_i(select_bits(odd, cos_r, sin_r)) ^ ((quadrant & 2) << 30));
-    c = bit_cast_f(bit_cast_i(select_bits(odd, sin_r, cos_r)) ^ (((quadrant + 1) & 2) << 30));
+    s = bit_cast_f(bit_cast_i(select(odd, cos_r, sin_r)) ^ ((quadrant & 2) << 30));
+    c = bit_cast_f(bit_cast_i(select(odd, sin_r, cos_r)) ^ (((quadrant + 1) & 2) << 30));
 }
 
 KORVANE_LANE_INLINE F sin(F x) {
