@@ -65,13 +65,14 @@ void run(benchmark::State& state, Engine& e) {
     state.counters["frames"] = frames;
 }
 
-// 1, 4 and 8 held voices: the cost should grow in proportion.
+// 1, 4 and 8 held voices: the cost should grow in proportion; none shows what a frame costs
+// besides the voices.
 void BM_DefaultSound(benchmark::State& state) {
     Engine e;
     hold_notes(e, int(state.range(0)));
     run(state, e);
 }
-BENCHMARK(BM_DefaultSound)->ArgName("voices")->Arg(1)->Arg(4)->Arg(8);
+BENCHMARK(BM_DefaultSound)->ArgName("voices")->Arg(0)->Arg(1)->Arg(4)->Arg(8);
 
 // One voice through the whole effects rack: all eight effects on at mix 0.5 (the difference to
 // BM_DefaultSound/voices:1 is what the rack costs inside the plug-in).

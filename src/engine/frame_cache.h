@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "dsp_math.h"
+#include "korvane/effects/chain.h"
 #include "modulation.h"
 #include "voice.h"
 
@@ -25,6 +26,11 @@ struct LfoRateCache {
 };
 
 struct FrameCache {
+    // Every smoother of the main set came to rest in the block's latest parameter read: until the
+    // block ends, reading the parameters again would give the same values. Cleared at each block's start.
+    bool steady = false;
+    float gain = 1.0f;  // the smoothed output gain of the latest parameter read
+
     CachedPow2 octave;       // 2^(Key Octave)
     CachedPow2 detune_up;    // 2^(Detune·10/1200)
     CachedPow2 detune_down;  // 2^(-Detune·10/1200)
@@ -45,6 +51,9 @@ struct FrameCache {
     std::array<uint32_t, 17> settings_bits{};
 
     std::array<LfoRateCache, 2> lfo_rates;
+
+    // The effect values moved by the slots that route to effects, when any do.
+    korvane::effects::FxFrameValues modulated_fx{};
 };
 
 }  // namespace vorlix
