@@ -4,6 +4,7 @@
 // measured_* functions by it).
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <vector>
 
 #include "src/engine/instrument_plugin.h"
@@ -58,8 +59,12 @@ void hold_notes(Engine& e, int count) {
     benchmark::DoNotOptimize(e.left.data());
 }
 
-void run(benchmark::State& state, Engine& e) {
-    for (auto _ : state) measured_block(e);
+// `before_block` runs before each measured block, as a host's automation would between blocks.
+void run(benchmark::State& state, Engine& e, const std::function<void()>& before_block = {}) {
+    for (auto _ : state) {
+        if (before_block) before_block();
+        measured_block(e);
+    }
     const double frames = double(state.iterations()) * kBlock;
     state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
     state.counters["frames"] = frames;
@@ -91,6 +96,16 @@ void BM_DefaultSoundOneVoiceAllEffects(benchmark::State& state) {
     run(state, e);
 }
 BENCHMARK(BM_DefaultSoundOneVoiceAllEffects);
+
+// One voice while the host moves the filter cutoff every block, so that its smoother never rests.
+void BM_DefaultSoundOneVoiceCutoffAutomated(benchmark::State& state) {
+    Engine e;
+    hold_notes(e, 1);
+    plug::FloatParam& cutoff = e.plugin->params_->f_cut;
+    bool up = false;
+    run(state, e, [&] { cutoff.set_normalized((up = !up) ? 0.6f : 0.5f); });
+}
+BENCHMARK(BM_DefaultSoundOneVoiceCutoffAutomated);
 
 void BM_EightVoicesThreeFormantsRandomMaskingAllSlots(benchmark::State& state) {
     using korvane::params::ModDest;

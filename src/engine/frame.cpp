@@ -164,55 +164,85 @@ void update_settings_generation(FrameCache& cache) {
     f.settings_generation = cache.settings_generation;
 }
 
-// Every smoothed parameter of the main set steps once; choices and switches are read plain. The
-// frame values are written in place into the plug-in's frame cache, and what the voices derive
-// from them is brought up to date. True when the slots' routes were planned again.
-bool read_parameter_frame(InstrumentPlugin& plugin, const BlockContext& context, SmoothedReads& read) {
+// One group's values into the frame: its smoothers step once, its choices and switches are read
+// plain. True when the slots' routes were planned again.
+bool read_group(ParamGroup group, InstrumentPlugin& plugin, const BlockContext& context, SmoothedReads& read) {
     params::InstrumentParams& p = *plugin.params_;
     const float sr = plugin.sample_rate;
     FrameCache& cache = plugin.frame_cache;
     VoiceFrame& f = cache.voice_frame;
-    f.sample_rate = sr;
+    switch (group) {
+        case ParamGroup::Slots: return read_smoothed_slots(p, cache, read);
+        case ParamGroup::Lfos:
+            f.lfos[0] = lfo_frame(p.lfo1, context.tempo, sr, cache.lfo_rates[0], read);
+            f.lfos[1] = lfo_frame(p.lfo2, context.tempo, sr, cache.lfo_rates[1], read);
+            break;
+        case ParamGroup::Train: {
+            const int wave = p.wave.index();
+            const int window = p.window.index();
+            f.wave = wave >= 0 && wave < 4 ? params::Wave(wave) : params::Wave::Sine;
+            f.window = window >= 0 && window < 4 ? params::Window(window) : params::Window::Rect;
+            f.cycles = read(p.cycles);
+            f.skew = read(p.skew);
+            f.jitter = read(p.jitter);
+            f.spread = read(p.p_spread);
+            const int fund = p.fund.index();
+            f.fund = fund == 1 ? params::FundMode::Free : fund == 2 ? params::FundMode::Sync : params::FundMode::Key;
+            f.free_rate = read(p.rate);
+            f.sync_rate = params::division_rate_hz(context.tempo, p.sync_div.index());
+            f.octave_factor = cache.octave(float(p.key_oct.value()));
+            f.glide = read(p.glide);
+            f.drift = read(p.drift);
+            f.mask_mode = p.mask.index() == 1 ? params::MaskMode::Random : params::MaskMode::Burst;
+            f.burst_pattern = uint16_t(p.mask_pat.value() & 0xFFFF);
+            f.mask_prob = read(p.mask_prob);
+            // Detune 1 spreads the trains by 20 cents.
+            const float detune_cents = read(p.detune) * 10.0f;
+            f.detune_up = cache.detune_up(detune_cents / 1200.0f);
+            f.detune_down = cache.detune_down(-detune_cents / 1200.0f);
+            break;
+        }
+        case ParamGroup::Formants:
+            f.formants[0] = formant_frame(p.f1_on, p.f1_freq, p.f1_lvl, p.f1_pan, read);
+            f.formants[1] = formant_frame(p.f2_on, p.f2_freq, p.f2_lvl, p.f2_pan, read);
+            f.formants[2] = formant_frame(p.f3_on, p.f3_freq, p.f3_lvl, p.f3_pan, read);
+            break;
+        case ParamGroup::Filter:
+            f.filter_mode = korvane::filter_mode_from_index(unsigned(p.f_mode.index()));
+            f.cutoff = read(p.f_cut);
+            f.resonance = read(p.f_res);
+            f.key_track = read(p.f_kt);
+            break;
+        case ParamGroup::Envelopes:
+            f.env1 = korvane::params::next_envelope_values(p.env1, read);
+            f.env2 = korvane::params::next_envelope_values(p.env2, read);
+            break;
+        case ParamGroup::Levels:
+            read(*p.vel.sens);  // read plain at note start; its smoother still keeps time
+            cache.gain = read(p.gain);
+            break;
+    }
+    return false;
+}
 
-    const bool replanned = read_smoothed_slots(p, cache, read);
-    f.lfos[0] = lfo_frame(p.lfo1, context.tempo, sr, cache.lfo_rates[0], read);
-    f.lfos[1] = lfo_frame(p.lfo2, context.tempo, sr, cache.lfo_rates[1], read);
-
-    const int wave = p.wave.index();
-    const int window = p.window.index();
-    f.wave = wave >= 0 && wave < 4 ? params::Wave(wave) : params::Wave::Sine;
-    f.window = window >= 0 && window < 4 ? params::Window(window) : params::Window::Rect;
-    f.cycles = read(p.cycles);
-    f.skew = read(p.skew);
-    f.jitter = read(p.jitter);
-    f.spread = read(p.p_spread);
-    const int fund = p.fund.index();
-    f.fund = fund == 1 ? params::FundMode::Free : fund == 2 ? params::FundMode::Sync : params::FundMode::Key;
-    f.free_rate = read(p.rate);
-    f.sync_rate = params::division_rate_hz(context.tempo, p.sync_div.index());
-    f.octave_factor = cache.octave(float(p.key_oct.value()));
-    f.glide = read(p.glide);
-    f.drift = read(p.drift);
-    f.formants[0] = formant_frame(p.f1_on, p.f1_freq, p.f1_lvl, p.f1_pan, read);
-    f.formants[1] = formant_frame(p.f2_on, p.f2_freq, p.f2_lvl, p.f2_pan, read);
-    f.formants[2] = formant_frame(p.f3_on, p.f3_freq, p.f3_lvl, p.f3_pan, read);
-    f.mask_mode = p.mask.index() == 1 ? params::MaskMode::Random : params::MaskMode::Burst;
-    f.burst_pattern = uint16_t(p.mask_pat.value() & 0xFFFF);
-    f.mask_prob = read(p.mask_prob);
-    f.filter_mode = korvane::filter_mode_from_index(unsigned(p.f_mode.index()));
-    f.cutoff = read(p.f_cut);
-    f.resonance = read(p.f_res);
-    f.key_track = read(p.f_kt);
-    f.env1 = korvane::params::next_envelope_values(p.env1, read);
-    f.env2 = korvane::params::next_envelope_values(p.env2, read);
-    read(*p.vel.sens);  // read plain at note start; its smoother still keeps time
-    // Detune 1 spreads the trains by 20 cents.
-    const float detune_cents = read(p.detune) * 10.0f;
-    f.detune_up = cache.detune_up(detune_cents / 1200.0f);
-    f.detune_down = cache.detune_down(-detune_cents / 1200.0f);
+// The groups not known to rest are read again, and what the voices derive from the values is
+// brought up to date. True when the slots' routes were planned again.
+bool read_parameter_frame(InstrumentPlugin& plugin, const BlockContext& context) {
+    FrameCache& cache = plugin.frame_cache;
+    cache.voice_frame.sample_rate = plugin.sample_rate;
+    bool replanned = false;
+    bool steady = true;
+    for (size_t g = 0; g < kParamGroupCount; ++g) {
+        if (!cache.group_at_rest[g]) {
+            SmoothedReads read;
+            replanned = read_group(ParamGroup(g), plugin, context, read) || replanned;
+            cache.group_at_rest[g] = read.all_at_rest();
+        }
+        steady = steady && cache.group_at_rest[g];
+    }
     update_settings_generation(cache);
-    update_voice_frame_steps(cache.voice_steps, f);
-    cache.gain = read(p.gain);
+    update_voice_frame_steps(cache.voice_steps, cache.voice_frame);
+    cache.steady = steady;
     return replanned;
 }
 
@@ -229,17 +259,12 @@ void read_shared_sources(InstrumentPlugin& plugin, bool replanned) {
 }
 
 // The frame's voice values. Parameter values change only between blocks (the adapters cut blocks
-// at parameter events), so once every smoother has come to rest within a block the values read
-// from the parameters stay as they are until the block ends: the block runs steady, and only the
-// shared sources are read again.
+// at parameter events), so a group whose smoothers have all come to rest within a block keeps its
+// values until the block ends. Once every group rests the block runs steady: only the shared
+// sources are read again.
 const VoiceFrame& read_voice_frame(InstrumentPlugin& plugin, const BlockContext& context) {
     FrameCache& cache = plugin.frame_cache;
-    bool replanned = false;
-    if (!cache.steady) {
-        SmoothedReads read;
-        replanned = read_parameter_frame(plugin, context, read);
-        cache.steady = read.all_at_rest();
-    }
+    const bool replanned = !cache.steady && read_parameter_frame(plugin, context);
     read_shared_sources(plugin, replanned);
     return cache.voice_frame;
 }

@@ -100,8 +100,7 @@ void reinitialise_voices(InstrumentPlugin& plugin) {
 
 BlockContext prepare_block(InstrumentPlugin& plugin, float tempo) {
     BlockContext context;
-    // Parameters may have changed since the last block: its first frame reads them all again.
-    plugin.frame_cache.steady = false;
+    plugin.frame_cache.read_every_group_again();
     korvane::effects::sync_fx_chain(plugin.params_->fx, plugin.fx_chain);
     context.fx_latency = korvane::effects::get_fx_latency(plugin.fx_chain);
 

@@ -61,7 +61,7 @@ TEST(RandomisedScenarios, RenderTheSameInWholeBlocksAsReadingEveryParameterEvery
         if (frame_by_frame) {
             d.piece = 1;
             d.before_piece = [](vorlix::InstrumentPlugin& plugin) {
-                plugin.frame_cache.steady = false;
+                plugin.frame_cache.read_every_group_again();
                 plugin.fx_chain.find_resting_values = true;
             };
         }
