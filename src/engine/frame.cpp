@@ -288,7 +288,7 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
     const VoiceFrame& frame = read_voice_frame(plugin, context);
     FrameCache& cache = plugin.frame_cache;
 
-    // 2. The effect values of this frame: every effect smoother steps once, tempo syncs applied.
+    // 2. The effect values of this frame, tempo syncs applied; effects at rest keep theirs.
     const korvane::effects::FxFrameValues& fx_values =
         korvane::effects::next_fx_frame_values(p.fx, plugin.fx_chain, context.tempo);
 
@@ -311,6 +311,7 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
     left = block_dc(left * kVoiceMixScale, plugin.dc_state[0], plugin.dc_state[1], plugin.dc_pole);
     right = block_dc(right * kVoiceMixScale, plugin.dc_state[2], plugin.dc_state[3], plugin.dc_pole);
 
+    // With every effect off and silent the rack would pass the frame as it is.
     if (!korvane::effects::fx_rack_idle(plugin.fx_chain)) {
         // 7. Effect modulation by the newest voice, or by the block's sources when no voice published.
         const korvane::effects::FxFrameValues* rack_values = &fx_values;
