@@ -26,6 +26,7 @@ using I = int32_t __attribute__((vector_size(32)));  // masks and signed integer
 using U = uint32_t __attribute__((vector_size(32)));
 using D = double __attribute__((vector_size(64)));
 using U64 = uint64_t __attribute__((vector_size(64)));
+using I64 = int64_t __attribute__((vector_size(64)));  // masks of the double and 64-bit lanes
 
 KORVANE_LANE_INLINE F splat(float x) { return F{} + x; }
 KORVANE_LANE_INLINE I splat_i(int32_t x) { return I{} + x; }
@@ -39,14 +40,115 @@ KORVANE_LANE_INLINE F load(const float* p) {
 
 KORVANE_LANE_INLINE void store(float* p, F v) { std::memcpy(p, &v, sizeof v); }
 
+// Comparisons give masks: a lane is all ones where it holds, zero elsewhere (NaN compares false,
+// -0 equals +0). Without AVX, GCC would compare eight lanes one at a time; there each half is
+// compared as a four-lane vector instead.
+namespace detail {
+
+using F4 = float __attribute__((vector_size(16)));
+using I4 = int32_t __attribute__((vector_size(16)));
+using D2 = double __attribute__((vector_size(16)));
+using U2 = uint64_t __attribute__((vector_size(16)));
+using M2 = int64_t __attribute__((vector_size(16)));
+
+// Compares `a` and `b` with `Op` in pieces of `Piece`, joining the results into `Mask`.
+template <class Op, class Piece, class Mask, class V>
+KORVANE_LANE_INLINE Mask compare_in_pieces(V a, V b) {
+    constexpr int kPieces = sizeof(V) / sizeof(Piece);
+    Piece x[kPieces], y[kPieces];
+    std::memcpy(x, &a, sizeof a);
+    std::memcpy(y, &b, sizeof b);
+    decltype(Op::apply(x[0], y[0])) r[kPieces];
+    for (int n = 0; n < kPieces; ++n) r[n] = Op::apply(x[n], y[n]);
+    Mask m;
+    std::memcpy(&m, r, sizeof m);
+    return m;
+}
+
+struct Less {
+    template <class V>
+    KORVANE_LANE_INLINE static auto apply(V a, V b) { return a < b; }
+};
+struct LessEqual {
+    template <class V>
+    KORVANE_LANE_INLINE static auto apply(V a, V b) { return a <= b; }
+};
+struct Equal {
+    template <class V>
+    KORVANE_LANE_INLINE static auto apply(V a, V b) { return a == b; }
+};
+
+template <class Op>
+KORVANE_LANE_INLINE I compare(F a, F b) {
+#if defined(__AVX__)
+    return Op::apply(a, b);
+#else
+    return compare_in_pieces<Op, F4, I>(a, b);
+#endif
+}
+
+template <class Op>
+KORVANE_LANE_INLINE I compare(I a, I b) {
+#if defined(__AVX2__)
+    return Op::apply(a, b);
+#else
+    return compare_in_pieces<Op, I4, I>(a, b);
+#endif
+}
+
+// The 64-bit masks of eight double or 64-bit lanes, narrowed to 32-bit lane masks.
+template <class Mask64>
+KORVANE_LANE_INLINE I narrow(Mask64 m) {
+    return __builtin_convertvector(m, I);
+}
+
+}  // namespace detail
+
+KORVANE_LANE_INLINE I lt(F a, F b) { return detail::compare<detail::Less>(a, b); }
+KORVANE_LANE_INLINE I le(F a, F b) { return detail::compare<detail::LessEqual>(a, b); }
+KORVANE_LANE_INLINE I gt(F a, F b) { return detail::compare<detail::Less>(b, a); }
+KORVANE_LANE_INLINE I ge(F a, F b) { return detail::compare<detail::LessEqual>(b, a); }
+KORVANE_LANE_INLINE I eq(F a, F b) { return detail::compare<detail::Equal>(a, b); }
+KORVANE_LANE_INLINE I lt(F a, float b) { return lt(a, splat(b)); }
+KORVANE_LANE_INLINE I le(F a, float b) { return le(a, splat(b)); }
+KORVANE_LANE_INLINE I gt(F a, float b) { return gt(a, splat(b)); }
+KORVANE_LANE_INLINE I ge(F a, float b) { return ge(a, splat(b)); }
+KORVANE_LANE_INLINE I eq(F a, float b) { return eq(a, splat(b)); }
+KORVANE_LANE_INLINE I eq(I a, I b) { return detail::compare<detail::Equal>(a, b); }
+KORVANE_LANE_INLINE I eq(I a, int32_t b) { return eq(a, splat_i(b)); }
+
+// x >= bound in every double lane.
+KORVANE_LANE_INLINE I ge(D x, double bound) {
+#if defined(__AVX__)
+    return detail::narrow(x >= bound);
+#else
+    return detail::narrow(detail::compare_in_pieces<detail::LessEqual, detail::D2, I64>(splat_d(bound), x));
+#endif
+}
+
+// a < b in every unsigned 64-bit lane.
+KORVANE_LANE_INLINE I lt(U64 a, U64 b) {
+#if defined(__AVX2__)
+    return detail::narrow(a < b);
+#else
+    return detail::narrow(detail::compare_in_pieces<detail::Less, detail::U2, I64>(a, b));
+#endif
+}
+
 // `mask ? a : b` lane by lane; a mask lane is all ones (true) or zero.
-KORVANE_LANE_INLINE F select(I mask, F a, F b) { return mask ? a : b; }
-KORVANE_LANE_INLINE I select(I mask, I a, I b) { return mask ? a : b; }
+KORVANE_LANE_INLINE I select(I mask, I a, I b) { return (a & mask) | (b & ~mask); }
+KORVANE_LANE_INLINE F select(I mask, F a, F b) {
+#if defined(__AVX__)
+    return mask ? a : b;
+#else
+    return (F)select(mask, (I)a, (I)b);
+#endif
+}
 
 // Minimum and maximum that return the second operand when the first is not a number, so that
 // max(x, lo) then min(.., hi) reads NaN as lo, as the scalar clamps do.
-KORVANE_LANE_INLINE F max(F x, F bound) { return x > bound ? x : bound; }
-KORVANE_LANE_INLINE F min(F x, F bound) { return x < bound ? x : bound; }
+KORVANE_LANE_INLINE F max(F x, F bound) { return select(gt(x, bound), x, bound); }
+KORVANE_LANE_INLINE F min(F x, F bound) { return select(lt(x, bound), x, bound); }
 KORVANE_LANE_INLINE F clamp_finite(F x, float lo, float hi) { return min(max(x, splat(lo)), splat(hi)); }
 
 KORVANE_LANE_INLINE F abs(F x) { return (F)((I)x & 0x7FFFFFFF); }
@@ -58,7 +160,7 @@ KORVANE_LANE_INLINE F to_float(U x) { return __builtin_convertvector(x, F); }
 // The largest integer not above x, for |x| < 2^31.
 KORVANE_LANE_INLINE F floor(F x) {
     const F t = to_float(to_int(x));
-    return t > x ? t - 1.0f : t;
+    return select(gt(t, x), t - 1.0f, t);
 }
 
 KORVANE_LANE_INLINE bool any(I mask) {
@@ -75,9 +177,11 @@ KORVANE_LANE_INLINE bool all(I mask) {
 
 // Bit k set: lane k's mask is true.
 KORVANE_LANE_INLINE uint32_t bits(I mask) {
-    uint32_t b = 0;
-    for (int k = 0; k < kWidth; ++k) b |= uint32_t(mask[k] != 0) << k;
-    return b;
+    U b = (U)mask & U{1, 2, 4, 8, 16, 32, 64, 128};
+    b |= __builtin_shufflevector(b, b, 4, 5, 6, 7, 0, 1, 2, 3);
+    b |= __builtin_shufflevector(b, b, 2, 3, 0, 1, 6, 7, 4, 5);
+    b |= __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+    return b[0];
 }
 
 // The lanes added in a fixed order: ((0+4) + (2+6)) + ((1+5) + (3+7)).

@@ -70,14 +70,33 @@ void run(benchmark::State& state, Engine& e, const std::function<void()>& before
     state.counters["frames"] = frames;
 }
 
-// 1, 4 and 8 held voices: the cost should grow in proportion; none shows what a frame costs
-// besides the voices.
+// None, 1, 4 and 8 held voices with the kernel this processor runs best, then each kernel with 8 voices;
+// none shows what a frame costs besides the voices. Kernel 0: SSE2 lanes, 1: AVX2 + FMA lanes, 2:
+// the lanes with the maths library's functions, 3: the best this processor runs.
+constexpr int kBestKernel = 3;
+
 void BM_DefaultSound(benchmark::State& state) {
     Engine e;
+    const auto kernel = vorlix::LaneKernel(state.range(1));
+    if (state.range(1) != kBestKernel) {
+        if (!vorlix::lane_kernel_available(kernel)) {
+            state.SkipWithError("this processor does not run the kernel");
+            return;
+        }
+        e.plugin->render_voices = vorlix::voice_lane_renderer(kernel);
+    }
     hold_notes(e, int(state.range(0)));
     run(state, e);
 }
-BENCHMARK(BM_DefaultSound)->ArgName("voices")->Arg(0)->Arg(1)->Arg(4)->Arg(8);
+BENCHMARK(BM_DefaultSound)
+    ->ArgNames({"voices", "kernel"})
+    ->Args({0, kBestKernel})
+    ->Args({1, kBestKernel})
+    ->Args({4, kBestKernel})
+    ->Args({8, kBestKernel})
+    ->Args({8, int(vorlix::LaneKernel::Baseline)})
+    ->Args({8, int(vorlix::LaneKernel::Avx2)})
+    ->Args({8, int(vorlix::LaneKernel::Reference)});
 
 // One voice through the whole effects rack: all eight effects on at mix 0.5 (the difference to
 // BM_DefaultSound/voices:1 is what the rack costs inside the plug-in).

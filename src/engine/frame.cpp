@@ -297,15 +297,17 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
 
     // 4. The voices.
     VoicePublish publish{context.has_newest != 0, context.newest_stamp, &context.sources, &context.mod_sums};
-    const VoiceFrameSteps& steps = cache.voice_steps;
-    float left = 0.0f;
-    float right = 0.0f;
-    for (VoiceState& voice : plugin.voice_states) {
-        if (!voice.active) continue;
-        const StereoSample s = render_voice(voice, frame, steps, publish);
-        left += s.left;
-        right += s.right;
+    // The effect modulation reads the newest voice's values every frame; otherwise they wait for
+    // the block's end.
+    publish.every_frame = cache.fx_routed;
+    if (publish.every_frame) {
+        flush_voice_publish(plugin.voice_lanes, publish);
+        publish.published = false;  // only this frame's values count as this frame's
     }
+    const VoiceFrameSteps& steps = cache.voice_steps;
+    const LaneOutput voices = plugin.render_voices(plugin.voice_lanes, plugin.voice_states, frame, steps, publish);
+    float left = korvane::lanes::sum(voices.left);
+    float right = korvane::lanes::sum(voices.right);
 
     // 5. and 6. Fixed mix scaling and the DC blocker.
     left = block_dc(left * kVoiceMixScale, plugin.dc_state[0], plugin.dc_state[1], plugin.dc_pole);

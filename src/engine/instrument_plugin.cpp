@@ -158,17 +158,26 @@ plug::ProcessStatus process_block(InstrumentPlugin& plugin, const plug::AudioOut
 
     if (context.latency().exchange(block.fx_latency) != block.fx_latency) context.request_latency_announcement();
 
+    load_voice_lanes(plugin.voice_lanes, plugin.voice_states);
     for (uint32_t i = 0; i < output.frames; ++i) {
-        // Events due at this sample, late ones included, in queue order.
+        // Events due at this sample, late ones included, in queue order; they act on the voices'
+        // own states.
+        bool stored = false;
         while (const plug::NoteEvent* event = events.peek()) {
             if (event->timing > i) break;
+            if (!stored) store_voice_lanes(plugin.voice_lanes, plugin.voice_states);
+            stored = true;
             apply_note_event(plugin, *event);
             events.pop();
         }
+        if (stored) load_voice_lanes(plugin.voice_lanes, plugin.voice_states);
         const StereoSample frame = render_frame(plugin, block);
         if (output.channels >= 1) output.data[0][i] = frame.left;
         if (output.channels >= 2) output.data[1][i] = frame.right;
     }
+    store_voice_lanes(plugin.voice_lanes, plugin.voice_states);
+    VoicePublish publish{block.has_newest != 0, block.newest_stamp, &block.sources, &block.mod_sums};
+    flush_voice_publish(plugin.voice_lanes, publish);
 
     plugin.source_levels->store(block.sources);
     plugin.mod_offsets->store(block.mod_sums);

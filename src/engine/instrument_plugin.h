@@ -16,6 +16,7 @@
 #include "note_tracker.h"
 #include "src/params/instrument_params.h"
 #include "voice_allocation.h"
+#include "voice_lanes.h"
 
 namespace plug {
 struct EditorWindowState;
@@ -55,6 +56,9 @@ public:
     bool has_prev_note = false;
     float prev_note_hz = 0.0f;  // glide memory: the most recently started note
     Voices voice_states{};
+    // The voices in lanes while a block plays between note events; voice_states hold them otherwise.
+    VoiceLanes voice_lanes{};
+    VoiceLaneRenderer render_voices = voice_lane_renderer(best_lane_kernel());
     NoteTracker note_tracker = create_note_tracker();
     std::shared_ptr<params::InstrumentParams> params_;
     std::shared_ptr<plug::EditorWindowState> window_state;  // its user scale is the ui_zoom cell

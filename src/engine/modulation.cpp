@@ -86,6 +86,7 @@ ModRoutePlan plan_mod_routes(const ModSlots& slots) {
     uint32_t moving_destinations = 0;  // bit d: a moving route to destination d came before
     for (int i = 0; i < plan.voice_count; ++i) {
         const ModRoutePlan::Route& r = plan.routes[size_t(i)];
+        plan.voice_destinations |= 1u << r.destination;
         const bool via_moves = r.via != korvane::params::kNoVia && moves_within_note(r.via);
         const bool moves = moves_within_note(r.source) || via_moves;
         if (moves || ((moving_destinations >> r.destination) & 1u) != 0) {

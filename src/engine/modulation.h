@@ -84,6 +84,7 @@ struct ModRoutePlan {
     std::array<Route, korvane::params::kModSlotCount> routes{};
     int count = 0;
     int voice_count = 0;  // the first routes, those to destinations below the effect destinations
+    uint32_t voice_destinations = 0;  // bit d: a route to the voice's destination d
     // The voice's routes split in two, each list in route order. Held: source and via stay put
     // through a note (not an envelope or LFO), and no moving route to the same destination comes
     // before it, so their sum can be kept while the note and the controllers hold. Moving: the rest.

@@ -55,37 +55,9 @@ void start_parked(VoiceState& voice) {
 }
 
 float pitch_chain(VoiceState& voice, const VoiceFrame& frame, const VoiceFrameSteps& steps, const VoiceSums& sums) {
-    const float sr = frame.sample_rate;
     const float base = voice_base_hz(voice, frame);
-    float freq;
-    if (!std::isfinite(base)) {
-        freq = voice.base_hz;  // keep the previous frequency; the glide state stays
-    } else {
-        if (base != voice.glide_target_hz) {
-            voice.glide_target_hz = base;
-            voice.glide_target_log2 = std::log2(std::fmax(double(base), double(kMinPitchHz)));
-        }
-        const float glide = frame.glide;
-        if (!voice.glide_ready) {
-            voice.glide_log2 = voice.glide_target_log2;
-            voice.glide_ready = true;
-            freq = base;
-        } else if (!(glide >= kMinGlideSeconds) || std::fabs(voice.glide_target_log2 - voice.glide_log2) < 0.000001) {
-            voice.glide_log2 = voice.glide_target_log2;
-            freq = base;
-        } else {
-            // An exponential approach in log frequency: equal intervals take equal times.
-            const float t = std::fmin(glide, kMaxGlideSeconds);
-            if (t != voice.glide_time || sr != voice.glide_rate) {
-                voice.glide_time = t;
-                voice.glide_rate = sr;
-                voice.glide_coef = 1.0 - std::exp(-1.0 / (double(t) * double(sr)));
-            }
-            voice.glide_log2 += voice.glide_coef * (voice.glide_target_log2 - voice.glide_log2);
-            freq = std::exp2(float(voice.glide_log2));
-        }
-        voice.base_hz = freq;
-    }
+    // Not a number or infinite: keep the previous frequency; the glide state stays.
+    float freq = std::isfinite(base) ? glide_pitch(voice, base, frame.glide, frame.sample_rate) : voice.base_hz;
 
     if (frame.drift > 0.0f) {
         voice.drift_phase += steps.drift_step;
@@ -156,8 +128,36 @@ float cutoff_key_term(VoiceCache& cache, float key_track, uint8_t note) {
     return cache.cutoff_key_term;
 }
 
-// The newest voice's sources and all its sums, for the editor and the effect modulation. The
-// effect destinations are summed here only; their routes come after the voice's own in the plan.
+}  // namespace
+
+float glide_pitch(VoiceState& voice, float base, float glide, float sample_rate) {
+    if (base != voice.glide_target_hz) {
+        voice.glide_target_hz = base;
+        voice.glide_target_log2 = std::log2(std::fmax(double(base), double(kMinPitchHz)));
+    }
+    float freq;
+    if (!voice.glide_ready) {
+        voice.glide_log2 = voice.glide_target_log2;
+        voice.glide_ready = true;
+        freq = base;
+    } else if (!(glide >= kMinGlideSeconds) || std::fabs(voice.glide_target_log2 - voice.glide_log2) < 0.000001) {
+        voice.glide_log2 = voice.glide_target_log2;
+        freq = base;
+    } else {
+        // An exponential approach in log frequency: equal intervals take equal times.
+        const float t = std::fmin(glide, kMaxGlideSeconds);
+        if (t != voice.glide_time || sample_rate != voice.glide_rate) {
+            voice.glide_time = t;
+            voice.glide_rate = sample_rate;
+            voice.glide_coef = 1.0 - std::exp(-1.0 / (double(t) * double(sample_rate)));
+        }
+        voice.glide_log2 += voice.glide_coef * (voice.glide_target_log2 - voice.glide_log2);
+        freq = std::exp2(float(voice.glide_log2));
+    }
+    voice.base_hz = freq;
+    return freq;
+}
+
 void publish_voice(VoicePublish& publish, const ModRoutePlan& plan, const ModSources& sources,
                    const VoiceSums& sums) {
     if (publish.sources) *publish.sources = sources;
@@ -170,8 +170,6 @@ void publish_voice(VoicePublish& publish, const ModRoutePlan& plan, const ModSou
     }
     publish.published = true;
 }
-
-}  // namespace
 
 VoiceState idle_voice() { return VoiceState{}; }
 

@@ -190,6 +190,9 @@ struct VoicePublish {
     ModSources* sources = nullptr;
     ModSums* sums = nullptr;
     bool published = false;  // set when the newest voice wrote in this frame
+    // False when nobody reads the values before the block ends: the lanes may then keep the newest
+    // voice's values and hand them over once (flush_voice_publish).
+    bool every_frame = true;
 };
 
 struct StereoSample {
@@ -207,6 +210,13 @@ void start_voice(VoiceState& voice, const NoteStart& start);
 // is brought up to date with `frame` by update_voice_frame_steps.
 StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, const VoiceFrameSteps& steps,
                           VoicePublish& publish);
+
+// The glide of the pitch chain from a finite base: the base after glide, kept as the voice's base_hz.
+float glide_pitch(VoiceState& voice, float base, float glide_seconds, float sample_rate);
+
+// Hands the newest voice's sources and all its sums (the effect destinations' too) to `publish`.
+void publish_voice(VoicePublish& publish, const ModRoutePlan& plan, const ModSources& sources,
+                   const VoiceSums& sums);
 
 // The pitch chain's base: the frequency of the train before glide, drift and modulation.
 float voice_base_hz(const VoiceState& voice, const VoiceFrame& frame);

@@ -69,8 +69,8 @@ TEST(RandomisedScenarios, RenderTheSameInWholeBlocksAsReadingEveryParameterEvery
     };
     const auto plain = [](auto&& call) { call(); };
     for (int n = 0; n < kScenarios; ++n) {
-        const scenarios::Rendering whole = scenarios::render_scenario(n, plain, delivery(n, false));
-        const scenarios::Rendering framewise = scenarios::render_scenario(n, plain, delivery(n, true));
+        const scenarios::Rendering whole = scenarios::render_scenario(n, plain, nullptr, delivery(n, false));
+        const scenarios::Rendering framewise = scenarios::render_scenario(n, plain, nullptr, delivery(n, true));
         ASSERT_EQ(whole.left.size(), framewise.left.size());
         size_t first_difference = whole.left.size();
         for (size_t i = 0; i < whole.left.size() && first_difference == whole.left.size(); ++i) {

@@ -102,11 +102,13 @@ struct Delivery {
 // Scenario `n`: about a quarter of a second in blocks of varying size, with parameter changes
 // between blocks. Every block's process call is made as `around(call)`.
 template <class Around>
-Rendering render_scenario(int n, Around around, const Delivery& delivery = {}) {
+Rendering render_scenario(int n, Around around, vorlix::VoiceLaneRenderer voices = nullptr,
+                          const Delivery& delivery = {}) {
     Random rng{0x9E3779B97F4A7C15ull * uint64_t(n + 1)};
     Rendering out;
     out.sample_rate = kRates[n % 3];
     std::unique_ptr<vorlix::InstrumentPlugin> plugin = vorlix::create_plugin();
+    if (voices) plugin->render_voices = voices;
     plug::BufferConfig config;
     config.sample_rate = out.sample_rate;
     for (const auto& e : plugin->param_map()) e.param->set_sample_rate(out.sample_rate);
@@ -168,8 +170,8 @@ Rendering render_scenario(int n, Around around, const Delivery& delivery = {}) {
     return out;
 }
 
-inline Rendering render_scenario(int n) {
-    return render_scenario(n, [](auto&& call) { call(); });
+inline Rendering render_scenario(int n, vorlix::VoiceLaneRenderer voices = nullptr) {
+    return render_scenario(n, [](auto&& call) { call(); }, voices);
 }
 
 }  // namespace scenarios

@@ -1,0 +1,18 @@
+// The voices' lanes for every x86-64 processor (SSE2), and the reference lanes with the maths
+// library's functions.
+#define VORLIX_LANES_ISA lanes_baseline
+#include "voice_lanes_kernel.h"
+
+namespace vorlix::lanes_baseline {
+
+LaneOutput render_poly(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, const VoiceFrameSteps& steps,
+                       VoicePublish& publish) {
+    return render<PolyMaths>(lanes, voices, frame, steps, publish);
+}
+
+LaneOutput render_reference(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame,
+                            const VoiceFrameSteps& steps, VoicePublish& publish) {
+    return render<LibmMaths>(lanes, voices, frame, steps, publish);
+}
+
+}  // namespace vorlix::lanes_baseline

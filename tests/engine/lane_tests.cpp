@@ -1,0 +1,60 @@
+// The voices in lanes against the voices one by one: the randomised scenarios rendered through the
+// plug-in with each path. With the maths library's functions the lanes must give the very same
+// samples; with the polynomial functions (every kernel this processor runs) they must stay within
+// -110 dBFS of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine_test_util.h"
+#include "scenarios.h"
+
+namespace {
+
+using vorlix::LaneKernel;
+
+constexpr int kScenarios = 60;  // twenty per sample rate
+
+// The largest difference between two renderings, in dBFS (-inf when they are equal).
+double worst_difference_db(const scenarios::Rendering& a, const scenarios::Rendering& b) {
+    float worst = 0.0f;
+    for (size_t i = 0; i < a.left.size(); ++i) {
+        worst = std::max({worst, std::fabs(a.left[i] - b.left[i]), std::fabs(a.right[i] - b.right[i])});
+    }
+    return 20.0 * std::log10(double(worst));
+}
+
+TEST(VoiceLanes, WithTheMathsLibraryMatchTheVoicesOneByOneExactly) {
+    const auto reference = vorlix::voice_lane_renderer(LaneKernel::Reference);
+    for (int n = 0; n < kScenarios; ++n) {
+        const scenarios::Rendering one_by_one = scenarios::render_scenario(n, vorlix::render_voices_one_by_one);
+        const scenarios::Rendering lanes = scenarios::render_scenario(n, reference);
+        ASSERT_EQ(one_by_one.left.size(), lanes.left.size());
+        EXPECT_TRUE(one_by_one.left == lanes.left && one_by_one.right == lanes.right)
+            << "scenario " << n << ": worst difference " << worst_difference_db(one_by_one, lanes) << " dBFS";
+    }
+}
+
+TEST(VoiceLanes, EveryKernelStaysWithin110DecibelsOfTheVoicesOneByOne) {
+    const std::pair<LaneKernel, const char*> kernels[] = {{LaneKernel::Baseline, "baseline"},
+                                                          {LaneKernel::Avx2, "AVX2"}};
+    for (const auto& [kernel, name] : kernels) {
+        if (!vorlix::lane_kernel_available(kernel)) {
+            std::printf("the %s kernel does not run on this processor\n", name);
+            continue;
+        }
+        double worst = -1000.0;
+        for (int n = 0; n < kScenarios; ++n) {
+            const scenarios::Rendering one_by_one = scenarios::render_scenario(n, vorlix::render_voices_one_by_one);
+            const scenarios::Rendering lanes = scenarios::render_scenario(n, vorlix::voice_lane_renderer(kernel));
+            const double db = worst_difference_db(one_by_one, lanes);
+            EXPECT_LE(db, -110.0) << name << " kernel, scenario " << n;
+            worst = std::max(worst, db);
+        }
+        std::printf("%s kernel: worst difference %.1f dBFS\n", name, worst);
+    }
+}
+
+}  // namespace
