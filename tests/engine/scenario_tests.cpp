@@ -68,7 +68,9 @@ TEST(RandomisedScenarios, RenderTheSameInWholeBlocksAsReadingEveryParameterEvery
         return d;
     };
     const auto plain = [](auto&& call) { call(); };
-    for (int n = 0; n < kScenarios; ++n) {
+    // Every other scenario: each sample rate four times. Rendering one frame per block is slow
+    // under the sanitizers.
+    for (int n = 0; n < kScenarios; n += 2) {
         const scenarios::Rendering whole = scenarios::render_scenario(n, plain, nullptr, delivery(n, false));
         const scenarios::Rendering framewise = scenarios::render_scenario(n, plain, nullptr, delivery(n, true));
         ASSERT_EQ(whole.left.size(), framewise.left.size());
