@@ -4,6 +4,7 @@
 // measured_* functions by it).
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <vector>
 
 #include "src/engine/instrument_plugin.h"
@@ -58,15 +59,20 @@ void hold_notes(Engine& e, int count) {
     benchmark::DoNotOptimize(e.left.data());
 }
 
-void run(benchmark::State& state, Engine& e) {
-    for (auto _ : state) measured_block(e);
+// `before_block` runs before each measured block, as a host's automation would between blocks.
+void run(benchmark::State& state, Engine& e, const std::function<void()>& before_block = {}) {
+    for (auto _ : state) {
+        if (before_block) before_block();
+        measured_block(e);
+    }
     const double frames = double(state.iterations()) * kBlock;
     state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
     state.counters["frames"] = frames;
 }
 
-// 1, 4 and 8 held voices with the kernel this processor runs best, then each kernel with 8 voices.
-// Kernel 0: SSE2 lanes, 1: AVX2 + FMA lanes, 2: the best this processor runs.
+// None, 1, 4 and 8 held voices with the kernel this processor runs best, then each kernel with 8
+// voices; none shows what a frame costs besides the voices. Kernel 0: SSE2 lanes, 1: AVX2 + FMA
+// lanes, 2: the best this processor runs.
 constexpr int kBestKernel = 2;
 
 void BM_DefaultSound(benchmark::State& state) {
@@ -84,6 +90,7 @@ void BM_DefaultSound(benchmark::State& state) {
 }
 BENCHMARK(BM_DefaultSound)
     ->ArgNames({"voices", "kernel"})
+    ->Args({0, kBestKernel})
     ->Args({1, kBestKernel})
     ->Args({4, kBestKernel})
     ->Args({8, kBestKernel})
@@ -107,6 +114,16 @@ void BM_DefaultSoundOneVoiceAllEffects(benchmark::State& state) {
     run(state, e);
 }
 BENCHMARK(BM_DefaultSoundOneVoiceAllEffects);
+
+// One voice while the host moves the filter cutoff every block, so that its smoother never rests.
+void BM_DefaultSoundOneVoiceCutoffAutomated(benchmark::State& state) {
+    Engine e;
+    hold_notes(e, 1);
+    plug::FloatParam& cutoff = e.plugin->params_->f_cut;
+    bool up = false;
+    run(state, e, [&] { cutoff.set_normalized((up = !up) ? 0.6f : 0.5f); });
+}
+BENCHMARK(BM_DefaultSoundOneVoiceCutoffAutomated);
 
 void BM_EightVoicesThreeFormantsRandomMaskingAllSlots(benchmark::State& state) {
     using korvane::params::ModDest;

@@ -127,6 +127,9 @@ public:
     }
     // Audio thread: the last smoothed value without stepping.
     float smoothed_current() const { return smoother_.current(); }
+    // Audio thread: the last step left no ramp under way, so while the value stays the same every
+    // further step returns the same value (a snap included: it lands where the smoother is).
+    bool smoothing_at_rest() const { return smoother_.at_rest(); }
 
     int step_count() const override { return 0; }
     float normalized_value() const override { return range_.normalize(plain_value()); }

@@ -53,6 +53,8 @@ public:
     }
 
     float current() const { return current_; }
+    // No ramp under way: while the target stays the same, `next` keeps returning `current`.
+    bool at_rest() const { return steps_left_ == 0; }
 
 private:
     void retarget(float target) {

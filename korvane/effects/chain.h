@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -55,12 +56,14 @@ struct FxChain {
     std::array<float, kFxCount> fade{};           // dry 0 .. effect 1
     std::array<float, kFxCount> input_ramp{};     // 0 .. 1 after a (re)start
     float sample_rate = 44100.0f;
-    // The gathering's values of the effects whose smoothers were at rest in the block's first
-    // frame (frame_values.h): as read, and with the tempo syncs of `resting_tempo` applied.
+    // The gathering's values (frame_values.h): `frame_values` is the latest frame's, with the tempo
+    // syncs of `resting_tempo` applied; `resting_values` those of the block's first frame as read.
+    // An effect whose smoothers were at rest then keeps its fields for the rest of the block.
     bool find_resting_values = true;  // set by sync_fx_chain
     std::array<bool, kFxCount> at_rest{};
+    bool all_at_rest = false;
     FxFrameValues resting_values{};
-    FxFrameValues resting_frame{};
+    FxFrameValues frame_values{};
     float resting_tempo = 0.0f;
 };
 
@@ -92,5 +95,12 @@ void process_fx_slot(FxChain& chain, FxKind kind, float& left, float& right, con
 
 // One stereo frame through the eight slots.
 void run_fx_rack(FxChain& chain, float& left, float& right, const FxFrameValues& values);
+
+// Every effect switched off and none still fading out: the rack would leave a frame as it is.
+inline bool fx_rack_idle(const FxChain& chain) {
+    // The eight flags of each array read as one word.
+    static_assert(sizeof(chain.enabled) == sizeof(uint64_t) && sizeof(chain.active) == sizeof(uint64_t));
+    return (std::bit_cast<uint64_t>(chain.enabled) | std::bit_cast<uint64_t>(chain.active)) == 0;
+}
 
 }  // namespace korvane::effects

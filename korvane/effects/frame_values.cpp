@@ -122,34 +122,36 @@ FxFrameValues next_fx_frame_values(params::fx::FxParams& fx, float tempo_bpm) {
     return v;
 }
 
-FxFrameValues next_fx_frame_values(params::fx::FxParams& fx, FxChain& chain, float tempo_bpm) {
+const FxFrameValues& next_fx_frame_values(params::fx::FxParams& fx, FxChain& chain, float tempo_bpm) {
+    FxFrameValues& v = chain.frame_values;
     if (chain.find_resting_values) {
-        // The block's first frame steps every smoother. One that lands on its parameter's value
-        // (a NaN never does) stays there while the value holds, so stepping it again changes nothing.
+        // The block's first frame steps every smoother. One left with no ramp under way stays
+        // where it is while the value holds, so stepping it again changes nothing.
         chain.find_resting_values = false;
-        FxFrameValues v{};
+        chain.all_at_rest = true;
         for (const FxKind kind : kGatherOrder) {
             bool rest = true;
             read_fx_group(fx, kind, v, [&rest](plug::FloatParam& p) {
                 const float current = p.smoothed_next();
-                rest = rest && current == p.value();
+                rest = rest && p.smoothing_at_rest();
                 return current;
             });
             chain.at_rest[size_t(kind)] = rest;
+            chain.all_at_rest = chain.all_at_rest && rest;
         }
         chain.resting_values = v;
         apply_tempo_syncs(fx, v, tempo_bpm, [](FxKind) { return true; });
-        chain.resting_frame = v;
         chain.resting_tempo = tempo_bpm;
         return v;
     }
     const auto at_rest = [&chain](FxKind kind) { return chain.at_rest[size_t(kind)]; };
     if (!(tempo_bpm == chain.resting_tempo)) {
-        chain.resting_frame = chain.resting_values;
-        apply_tempo_syncs(fx, chain.resting_frame, tempo_bpm, at_rest);
+        v = chain.resting_values;
+        apply_tempo_syncs(fx, v, tempo_bpm, at_rest);
         chain.resting_tempo = tempo_bpm;
     }
-    FxFrameValues v = chain.resting_frame;
+    if (chain.all_at_rest) return v;
+    // The moving effects' fields are all written again; the resting ones keep theirs.
     for (const FxKind kind : kGatherOrder) {
         if (!at_rest(kind)) read_fx_group(fx, kind, v, step_smoother);
     }

@@ -14,11 +14,12 @@ namespace korvane::effects {
 // their tempo-synced values while a sync is on.
 FxFrameValues next_fx_frame_values(params::fx::FxParams& fx, float tempo_bpm);
 
-// The same values for the frames of a block that sync_fx_chain started. The block's first frame
-// steps every smoother; an effect whose smoothers all landed on their parameters' values keeps
-// the values of that frame for the rest of the block (stepping a smoother at rest changes nothing,
-// and parameter changes arrive between blocks), so later frames step only the moving ones.
-FxFrameValues next_fx_frame_values(params::fx::FxParams& fx, FxChain& chain, float tempo_bpm);
+// The same values for the frames of a block that sync_fx_chain started, kept in the chain. The
+// block's first frame steps every smoother; an effect whose smoothers all came to rest keeps the
+// values of that frame for the rest of the block (stepping a smoother at rest changes nothing,
+// and parameter changes arrive between blocks), so later frames step only the moving ones, and
+// none at all while every effect rests.
+const FxFrameValues& next_fx_frame_values(params::fx::FxParams& fx, FxChain& chain, float tempo_bpm);
 
 // Moves each value whose destination has a non-zero summed offset; `dest_sums[d]` is the sum for
 // effect destination d (modulation destination 16 + d). Shorter spans cover fewer destinations.

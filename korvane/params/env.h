@@ -41,13 +41,15 @@ struct EnvelopeValues {
     float release;
 };
 
-// Audio thread: one smoothing step of each of the four parameters, and their current values.
-inline EnvelopeValues next_envelope_values(EnvParams& env) {
+// Audio thread: one smoothing step of each of the four parameters, and their current values;
+// `step` steps one parameter's smoother and returns its value.
+template <class Step>
+EnvelopeValues next_envelope_values(EnvParams& env, Step&& step) {
     EnvelopeValues v;
-    v.attack = env.atk->smoothed_next();
-    v.decay = env.dec->smoothed_next();
-    v.sustain = env.sus->smoothed_next();
-    v.release = env.rel->smoothed_next();
+    v.attack = step(*env.atk);
+    v.decay = step(*env.dec);
+    v.sustain = step(*env.sus);
+    v.release = step(*env.rel);
     return v;
 }
 

@@ -20,19 +20,33 @@ constexpr float kVoiceMixScale = 0.35355338f;  // 2^-1.5
 constexpr float kOutputScale = 1.798f;
 constexpr float kOutputLimit = 4.0f;
 
+// Steps smoothers one at a time and notes whether every one of them came to rest.
+class SmoothedReads {
+public:
+    float operator()(plug::FloatParam& param) {
+        const float value = param.smoothed_next();
+        all_at_rest_ = all_at_rest_ && param.smoothing_at_rest();
+        return value;
+    }
+    bool all_at_rest() const { return all_at_rest_; }
+
+private:
+    bool all_at_rest_ = true;
+};
+
 FormantFrame formant_frame(plug::BoolParam& on, plug::FloatParam& freq, plug::FloatParam& level,
-                           plug::FloatParam& pan) {
+                           plug::FloatParam& pan, SmoothedReads& read) {
     FormantFrame f;
     f.on = on.value();
-    f.freq = freq.smoothed_next();
-    f.level = level.smoothed_next();
-    f.pan = pan.smoothed_next();
+    f.freq = read(freq);
+    f.level = read(level);
+    f.pan = read(pan);
     return f;
 }
 
-LfoFrame lfo_frame(LfoParams& lfo, float tempo, float sample_rate, LfoRateCache& cache) {
+LfoFrame lfo_frame(LfoParams& lfo, float tempo, float sample_rate, LfoRateCache& cache, SmoothedReads& read) {
     LfoFrame f;
-    float rate = lfo.rate->smoothed_next();
+    float rate = read(*lfo.rate);
     if (lfo.sync_enabled) {
         const int sync = lfo.sync->index();
         const uint32_t tempo_key = std::bit_cast<uint32_t>(tempo);
@@ -85,12 +99,12 @@ uint64_t slot_key(const korvane::params::ModSlotValues& v) {
 
 // The slot read-out with the amounts smoothed to this sample; the routes are planned again only
 // when it differs from the previous frame's. True when they were.
-bool read_smoothed_slots(params::InstrumentParams& p, FrameCache& cache) {
+bool read_smoothed_slots(params::InstrumentParams& p, FrameCache& cache, SmoothedReads& read_amount) {
     ModSlots read;
     bool same = cache.slots_planned;
     for (size_t n = 0; n < read.size(); ++n) {
         const korvane::params::ModSlotParams& slot = p.mod.slots[n];
-        read[n] = korvane::params::mod_slot_values(slot.src->index(), slot.dst->index(), slot.amt->smoothed_next(),
+        read[n] = korvane::params::mod_slot_values(slot.src->index(), slot.dst->index(), read_amount(*slot.amt),
                                                    slot.via->index(), slot.flip->value(), slot.byp->value());
         const uint64_t key = slot_key(read[n]);
         same = same && key == cache.slot_keys[n];
@@ -150,65 +164,109 @@ void update_settings_generation(FrameCache& cache) {
     f.settings_generation = cache.settings_generation;
 }
 
-// Every smoothed parameter of the main set steps once; choices and switches are read plain. The
-// frame values are written in place into the plug-in's frame cache.
-const VoiceFrame& read_voice_frame(InstrumentPlugin& plugin, const BlockContext& context) {
+// One group's values into the frame: its smoothers step once, its choices and switches are read
+// plain. True when the slots' routes were planned again.
+bool read_group(ParamGroup group, InstrumentPlugin& plugin, const BlockContext& context, SmoothedReads& read) {
     params::InstrumentParams& p = *plugin.params_;
     const float sr = plugin.sample_rate;
     FrameCache& cache = plugin.frame_cache;
     VoiceFrame& f = cache.voice_frame;
-    f.sample_rate = sr;
+    switch (group) {
+        case ParamGroup::Slots: return read_smoothed_slots(p, cache, read);
+        case ParamGroup::Lfos:
+            f.lfos[0] = lfo_frame(p.lfo1, context.tempo, sr, cache.lfo_rates[0], read);
+            f.lfos[1] = lfo_frame(p.lfo2, context.tempo, sr, cache.lfo_rates[1], read);
+            break;
+        case ParamGroup::Train: {
+            const int wave = p.wave.index();
+            const int window = p.window.index();
+            f.wave = wave >= 0 && wave < 4 ? params::Wave(wave) : params::Wave::Sine;
+            f.window = window >= 0 && window < 4 ? params::Window(window) : params::Window::Rect;
+            f.cycles = read(p.cycles);
+            f.skew = read(p.skew);
+            f.jitter = read(p.jitter);
+            f.spread = read(p.p_spread);
+            const int fund = p.fund.index();
+            f.fund = fund == 1 ? params::FundMode::Free : fund == 2 ? params::FundMode::Sync : params::FundMode::Key;
+            f.free_rate = read(p.rate);
+            f.sync_rate = params::division_rate_hz(context.tempo, p.sync_div.index());
+            f.octave_factor = cache.octave(float(p.key_oct.value()));
+            f.glide = read(p.glide);
+            f.drift = read(p.drift);
+            f.mask_mode = p.mask.index() == 1 ? params::MaskMode::Random : params::MaskMode::Burst;
+            f.burst_pattern = uint16_t(p.mask_pat.value() & 0xFFFF);
+            f.mask_prob = read(p.mask_prob);
+            // Detune 1 spreads the trains by 20 cents.
+            const float detune_cents = read(p.detune) * 10.0f;
+            f.detune_up = cache.detune_up(detune_cents / 1200.0f);
+            f.detune_down = cache.detune_down(-detune_cents / 1200.0f);
+            break;
+        }
+        case ParamGroup::Formants:
+            f.formants[0] = formant_frame(p.f1_on, p.f1_freq, p.f1_lvl, p.f1_pan, read);
+            f.formants[1] = formant_frame(p.f2_on, p.f2_freq, p.f2_lvl, p.f2_pan, read);
+            f.formants[2] = formant_frame(p.f3_on, p.f3_freq, p.f3_lvl, p.f3_pan, read);
+            break;
+        case ParamGroup::Filter:
+            f.filter_mode = korvane::filter_mode_from_index(unsigned(p.f_mode.index()));
+            f.cutoff = read(p.f_cut);
+            f.resonance = read(p.f_res);
+            f.key_track = read(p.f_kt);
+            break;
+        case ParamGroup::Envelopes:
+            f.env1 = korvane::params::next_envelope_values(p.env1, read);
+            f.env2 = korvane::params::next_envelope_values(p.env2, read);
+            break;
+        case ParamGroup::Levels:
+            read(*p.vel.sens);  // read plain at note start; its smoother still keeps time
+            cache.gain = read(p.gain);
+            break;
+    }
+    return false;
+}
 
-    const bool replanned = read_smoothed_slots(p, cache);
-    f.lfos[0] = lfo_frame(p.lfo1, context.tempo, sr, cache.lfo_rates[0]);
-    f.lfos[1] = lfo_frame(p.lfo2, context.tempo, sr, cache.lfo_rates[1]);
+// The groups not known to rest are read again, and what the voices derive from the values is
+// brought up to date. True when the slots' routes were planned again.
+bool read_parameter_frame(InstrumentPlugin& plugin, const BlockContext& context) {
+    FrameCache& cache = plugin.frame_cache;
+    cache.voice_frame.sample_rate = plugin.sample_rate;
+    bool replanned = false;
+    bool steady = true;
+    for (size_t g = 0; g < kParamGroupCount; ++g) {
+        if (!cache.group_at_rest[g]) {
+            SmoothedReads read;
+            replanned = read_group(ParamGroup(g), plugin, context, read) || replanned;
+            cache.group_at_rest[g] = read.all_at_rest();
+        }
+        steady = steady && cache.group_at_rest[g];
+    }
+    update_settings_generation(cache);
+    update_voice_frame_steps(cache.voice_steps, cache.voice_frame);
+    cache.steady = steady;
+    return replanned;
+}
 
+// The sources that move every frame whatever the parameters do: the pedals' glides and the
+// controllers, and the bend they give.
+void read_shared_sources(InstrumentPlugin& plugin, bool replanned) {
+    FrameCache& cache = plugin.frame_cache;
+    VoiceFrame& f = cache.voice_frame;
     plugin.pedal_value = smooth_pedal(plugin.pedal_value, plugin.note_tracker.pedal_down, plugin.pedal_coef);
     plugin.latch_value = smooth_pedal(plugin.latch_value, plugin.note_tracker.pedal_latch, plugin.pedal_coef);
-    const NoteTracker& t = plugin.note_tracker;
-    f.shared_sources[size_t(ModSource::ModWheel)] = t.mod_wheel;
-    f.shared_sources[size_t(ModSource::PitchBend)] = t.pitch_bend;
-    f.shared_sources[size_t(ModSource::Aftertouch)] = t.aftertouch;
-    f.shared_sources[size_t(ModSource::Breath)] = t.breath;
-    f.shared_sources[size_t(ModSource::Pedal)] = plugin.pedal_value;
-    f.shared_sources[size_t(ModSource::PedalLatch)] = plugin.latch_value;
+    write_shared_sources(plugin, f.shared_sources);
     update_held_generation(cache, replanned);
-    f.bend_ratio = cache.bend(float(p.bend.value()) * t.pitch_bend / 12.0f);
+    f.bend_ratio = cache.bend(float(plugin.params_->bend.value()) * plugin.note_tracker.pitch_bend / 12.0f);
+}
 
-    const int wave = p.wave.index();
-    const int window = p.window.index();
-    f.wave = wave >= 0 && wave < 4 ? params::Wave(wave) : params::Wave::Sine;
-    f.window = window >= 0 && window < 4 ? params::Window(window) : params::Window::Rect;
-    f.cycles = p.cycles.smoothed_next();
-    f.skew = p.skew.smoothed_next();
-    f.jitter = p.jitter.smoothed_next();
-    f.spread = p.p_spread.smoothed_next();
-    const int fund = p.fund.index();
-    f.fund = fund == 1 ? params::FundMode::Free : fund == 2 ? params::FundMode::Sync : params::FundMode::Key;
-    f.free_rate = p.rate.smoothed_next();
-    f.sync_rate = params::division_rate_hz(context.tempo, p.sync_div.index());
-    f.octave_factor = cache.octave(float(p.key_oct.value()));
-    f.glide = p.glide.smoothed_next();
-    f.drift = p.drift.smoothed_next();
-    f.formants[0] = formant_frame(p.f1_on, p.f1_freq, p.f1_lvl, p.f1_pan);
-    f.formants[1] = formant_frame(p.f2_on, p.f2_freq, p.f2_lvl, p.f2_pan);
-    f.formants[2] = formant_frame(p.f3_on, p.f3_freq, p.f3_lvl, p.f3_pan);
-    f.mask_mode = p.mask.index() == 1 ? params::MaskMode::Random : params::MaskMode::Burst;
-    f.burst_pattern = uint16_t(p.mask_pat.value() & 0xFFFF);
-    f.mask_prob = p.mask_prob.smoothed_next();
-    f.filter_mode = korvane::filter_mode_from_index(unsigned(p.f_mode.index()));
-    f.cutoff = p.f_cut.smoothed_next();
-    f.resonance = p.f_res.smoothed_next();
-    f.key_track = p.f_kt.smoothed_next();
-    f.env1 = korvane::params::next_envelope_values(p.env1);
-    f.env2 = korvane::params::next_envelope_values(p.env2);
-    p.vel.sens->smoothed_next();  // read plain at note start; its smoother still keeps time
-    // Detune 1 spreads the trains by 20 cents.
-    const float detune_cents = p.detune.smoothed_next() * 10.0f;
-    f.detune_up = cache.detune_up(detune_cents / 1200.0f);
-    f.detune_down = cache.detune_down(-detune_cents / 1200.0f);
-    update_settings_generation(cache);
-    return f;
+// The frame's voice values. Parameter values change only between blocks (the adapters cut blocks
+// at parameter events), so a group whose smoothers have all come to rest within a block keeps its
+// values until the block ends. Once every group rests the block runs steady: only the shared
+// sources are read again.
+const VoiceFrame& read_voice_frame(InstrumentPlugin& plugin, const BlockContext& context) {
+    FrameCache& cache = plugin.frame_cache;
+    const bool replanned = !cache.steady && read_parameter_frame(plugin, context);
+    read_shared_sources(plugin, replanned);
+    return cache.voice_frame;
 }
 
 // y = x - x_prev + pole * y_prev: a first-order high-pass at 15 Hz.
@@ -230,8 +288,8 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
     const VoiceFrame& frame = read_voice_frame(plugin, context);
     FrameCache& cache = plugin.frame_cache;
 
-    // 2. The effect values of this frame: every effect smoother steps once, tempo syncs applied.
-    korvane::effects::FxFrameValues fx_values =
+    // 2. The effect values of this frame, tempo syncs applied; effects at rest keep theirs.
+    const korvane::effects::FxFrameValues& fx_values =
         korvane::effects::next_fx_frame_values(p.fx, plugin.fx_chain, context.tempo);
 
     // 3. Whether any slot moves an effect parameter.
@@ -246,7 +304,6 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
         flush_voice_publish(plugin.voice_lanes, publish);
         publish.published = false;  // only this frame's values count as this frame's
     }
-    update_voice_frame_steps(cache.voice_steps, frame);
     const VoiceFrameSteps& steps = cache.voice_steps;
     const LaneOutput voices = plugin.render_voices(plugin.voice_lanes, plugin.voice_states, frame, steps, publish);
     float left = korvane::lanes::sum(voices.left);
@@ -256,20 +313,27 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
     left = block_dc(left * kVoiceMixScale, plugin.dc_state[0], plugin.dc_state[1], plugin.dc_pole);
     right = block_dc(right * kVoiceMixScale, plugin.dc_state[2], plugin.dc_state[3], plugin.dc_pole);
 
-    // 7. Effect modulation by the newest voice, or by the block's sources when no voice published.
-    if (fx_routed) {
-        const ModSums fx_sums = publish.published ? context.mod_sums : sum_mod_routes(frame.routes, context.sources);
-        const std::span<const float> fx_dest_sums(fx_sums.data() + korvane::params::kFirstFxDest,
-                                                  korvane::params::fx::kFxDestCount);
-        korvane::effects::apply_fx_modulation(p.fx, fx_values, fx_dest_sums);
-    }
+    // With every effect off and silent the rack would pass the frame as it is.
+    if (!korvane::effects::fx_rack_idle(plugin.fx_chain)) {
+        // 7. Effect modulation by the newest voice, or by the block's sources when no voice published.
+        const korvane::effects::FxFrameValues* rack_values = &fx_values;
+        if (fx_routed) {
+            const ModSums fx_sums =
+                publish.published ? context.mod_sums : sum_mod_routes(frame.routes, context.sources);
+            const std::span<const float> fx_dest_sums(fx_sums.data() + korvane::params::kFirstFxDest,
+                                                      korvane::params::fx::kFxDestCount);
+            cache.modulated_fx = fx_values;
+            korvane::effects::apply_fx_modulation(p.fx, cache.modulated_fx, fx_dest_sums);
+            rack_values = &cache.modulated_fx;
+        }
 
-    // 8. The effects rack.
-    korvane::effects::run_fx_rack(plugin.fx_chain, left, right, fx_values);
+        // 8. The effects rack.
+        korvane::effects::run_fx_rack(plugin.fx_chain, left, right, *rack_values);
+    }
 
     // 9. and 10. Expression and output gain.
     plugin.expression_gain += (plugin.note_tracker.expression - plugin.expression_gain) * context.smooth_5ms;
-    const float g = p.gain.smoothed_next() * kOutputScale * plugin.expression_gain;
+    const float g = cache.gain * kOutputScale * plugin.expression_gain;
     left *= g;
     right *= g;
 

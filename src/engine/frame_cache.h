@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "dsp_math.h"
+#include "korvane/effects/chain.h"
 #include "modulation.h"
 #include "voice.h"
 
@@ -24,7 +25,23 @@ struct LfoRateCache {
     uint64_t increment = 0;
 };
 
+// The main set's parameters in the groups that the frame reads together.
+enum class ParamGroup : uint8_t { Slots, Lfos, Train, Formants, Filter, Envelopes, Levels };
+inline constexpr size_t kParamGroupCount = 7;
+
 struct FrameCache {
+    // A group whose smoothers all came to rest in the block's latest read of it would read the
+    // same values again until the block ends; the block is steady while every group rests.
+    std::array<bool, kParamGroupCount> group_at_rest{};
+    bool steady = false;
+    // At a block's start: parameters may have changed since the last block, so every group is read.
+    void read_every_group_again() {
+        group_at_rest.fill(false);
+        steady = false;
+    }
+
+    float gain = 1.0f;  // the smoothed output gain of the latest read
+
     CachedPow2 octave;       // 2^(Key Octave)
     CachedPow2 detune_up;    // 2^(Detune·10/1200)
     CachedPow2 detune_down;  // 2^(-Detune·10/1200)
@@ -45,6 +62,9 @@ struct FrameCache {
     std::array<uint32_t, 17> settings_bits{};
 
     std::array<LfoRateCache, 2> lfo_rates;
+
+    // The effect values moved by the slots that route to effects, when any do.
+    korvane::effects::FxFrameValues modulated_fx{};
 };
 
 }  // namespace vorlix

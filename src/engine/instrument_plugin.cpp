@@ -100,6 +100,7 @@ void reinitialise_voices(InstrumentPlugin& plugin) {
 
 BlockContext prepare_block(InstrumentPlugin& plugin, float tempo) {
     BlockContext context;
+    plugin.frame_cache.read_every_group_again();
     korvane::effects::sync_fx_chain(plugin.params_->fx, plugin.fx_chain);
     context.fx_latency = korvane::effects::get_fx_latency(plugin.fx_chain);
 
@@ -119,14 +120,7 @@ BlockContext prepare_block(InstrumentPlugin& plugin, float tempo) {
     context.newest_stamp = newest >= 0 ? plugin.voice_states[size_t(newest)].stamp : 0;
     context.tempo = tempo;
     context.smooth_5ms = 1.0f - std::exp(-1.0f / (0.005f * plugin.sample_rate));
-    using korvane::params::ModSource;
-    const NoteTracker& t = plugin.note_tracker;
-    context.sources[size_t(ModSource::ModWheel)] = t.mod_wheel;
-    context.sources[size_t(ModSource::PitchBend)] = t.pitch_bend;
-    context.sources[size_t(ModSource::Aftertouch)] = t.aftertouch;
-    context.sources[size_t(ModSource::Breath)] = t.breath;
-    context.sources[size_t(ModSource::Pedal)] = plugin.pedal_value;
-    context.sources[size_t(ModSource::PedalLatch)] = plugin.latch_value;
+    write_shared_sources(plugin, context.sources);
     return context;
 }
 

@@ -90,6 +90,17 @@ plug::ProcessStatus process_block(InstrumentPlugin& plugin, const plug::AudioOut
                                   const plug::Transport& transport, plug::EventQueue& events,
                                   plug::ProcessContext& context);
 BlockContext prepare_block(InstrumentPlugin& plugin, float tempo);
+// The sources every voice shares (controllers, bend, pedals) into `sources`; the others stay.
+inline void write_shared_sources(const InstrumentPlugin& plugin, ModSources& sources) {
+    using korvane::params::ModSource;
+    const NoteTracker& t = plugin.note_tracker;
+    sources[size_t(ModSource::ModWheel)] = t.mod_wheel;
+    sources[size_t(ModSource::PitchBend)] = t.pitch_bend;
+    sources[size_t(ModSource::Aftertouch)] = t.aftertouch;
+    sources[size_t(ModSource::Breath)] = t.breath;
+    sources[size_t(ModSource::Pedal)] = plugin.pedal_value;
+    sources[size_t(ModSource::PedalLatch)] = plugin.latch_value;
+}
 void publish_train_display(InstrumentPlugin& plugin, float tempo);
 
 // One stereo output frame: voices, mix, DC blocker, effects, output stage and scope feed.

@@ -309,4 +309,96 @@ TEST_F(VorlixModule, DistortionLatencyIsReportedAndAnnouncedThroughARestart) {
     EXPECT_EQ(instance().latency(), 31u);
 }
 
+// Within a block the plug-in reads a parameter again only where the block is cut at one of its
+// events or while its smoother ramps. Automation, host modulation, controllers, a state load
+// (which snaps every smoother) and a tempo change must sound the same in long blocks as in blocks
+// of one frame, where every frame reads every parameter afresh.
+TEST_F(VorlixModule, AutomationSoundsTheSameInLongBlocksAsOneFrameAtATime) {
+    struct Cue {
+        enum Kind { NoteOn, Midi, Value, Mod } kind;
+        uint32_t at;
+        const char* param = "";  // Value, Mod: the parameter's id
+        double value = 0.0;      // NoteOn: the key; Midi: status << 16 | data1 << 8 | data2
+    };
+    const std::vector<Cue> cues = {
+        {Cue::NoteOn, 0, "", 57},
+        {Cue::Value, 0, "fx_chorus_mix", 0.7},
+        {Cue::Value, 300, "cycles", 0.8},
+        {Cue::Mod, 700, "f_cut", 0.3},
+        {Cue::Midi, 1100, "", 0xB0 << 16 | 64 << 8 | 127},  // sustain pedal down
+        {Cue::Midi, 1100, "", 0xE0 << 16 | 0 << 8 | 100},    // pitch bend up
+        {Cue::Value, 1500, "f_mode", 2},                     // a choice: no smoothing
+        {Cue::Value, 1900, "fx_chorus_on", 1},
+        {Cue::Value, 2300, "detune", 0.9},
+        {Cue::Value, 2301, "detune", 0.1},
+        {Cue::Value, 2500, "fund", 2},                       // the tempo-synced rate
+        {Cue::Mod, 2700, "f_cut", 0.0},
+        {Cue::NoteOn, 3100, "", 64},
+        {Cue::Value, 3100, "gain", 0.3},
+        {Cue::Midi, 3500, "", 0xB0 << 16 | 64 << 8 | 0},
+        {Cue::Value, 3900, "fx_chorus_mix", 0.0},
+    };
+    constexpr uint32_t kFrames = 6144;
+    constexpr uint32_t kStateLoadAt = 4096;
+    const auto render = [&](Instance& target, uint32_t block, const std::string& state) {
+        std::vector<float> out(2 * kFrames);  // left, then right
+        for (uint32_t done = 0; done < kFrames; done += block) {
+            if (done == kStateLoadAt) {
+                EXPECT_TRUE(target.load_state(state));
+            }
+            EventList events;
+            for (const Cue& cue : cues) {
+                if (cue.at < done || cue.at >= done + block) continue;
+                const uint32_t at = cue.at - done;
+                const uint32_t bytes = uint32_t(cue.value);
+                switch (cue.kind) {
+                    case Cue::NoteOn: events.note_on(at, int16_t(cue.value), 0.9); break;
+                    case Cue::Midi: events.midi(at, uint8_t(bytes >> 16), uint8_t(bytes >> 8), uint8_t(bytes)); break;
+                    case Cue::Value: events.param_value(at, hash_param_id(cue.param), cue.value); break;
+                    case Cue::Mod: events.param_mod(at, hash_param_id(cue.param), cue.value); break;
+                }
+            }
+            clap_event_transport_t transport{};
+            transport.header.size = sizeof(transport);
+            transport.header.type = CLAP_EVENT_TRANSPORT;
+            transport.flags = CLAP_TRANSPORT_HAS_TEMPO;
+            transport.tempo = done < 2048 ? 120.0 : 97.0;
+            float* channels[2] = {out.data() + done, out.data() + kFrames + done};
+            EXPECT_EQ(target.process(channels, block, &events, &transport), CLAP_PROCESS_CONTINUE);
+        }
+        return out;
+    };
+
+    for (const Cue& cue : cues) {
+        if (cue.kind == Cue::Value || cue.kind == Cue::Mod) {
+            ASSERT_TRUE(instance().param_value(hash_param_id(cue.param))) << cue.param;
+        }
+    }
+    // The state loaded part way: other sounds for the filter and the oscillator.
+    auto other = Instance::create(*module_);
+    ASSERT_TRUE(other);
+    EventList changes;
+    changes.param_value(0, hash_param_id("f_cut"), 0.2);
+    changes.param_value(0, hash_param_id("skew"), 0.8);
+    (*other)->flush_params(changes);
+    const std::string state = *(*other)->save_state();
+
+    auto framewise = Instance::create(*module_);
+    ASSERT_TRUE(framewise);
+    for (Instance* target : {&instance(), framewise->get()}) {
+        ASSERT_TRUE(target->activate(48000.0, 1, 2048));
+        ASSERT_TRUE(target->start_processing());
+    }
+    const std::vector<float> long_blocks = render(instance(), 2048, state);
+    const std::vector<float> one_frame = render(**framewise, 1, state);
+    float peak = 0.0f;
+    for (float s : long_blocks) peak = std::max(peak, std::abs(s));
+    EXPECT_GT(peak, 1e-3f);
+    size_t first_difference = long_blocks.size();
+    for (size_t i = 0; i < long_blocks.size() && first_difference == long_blocks.size(); ++i) {
+        if (long_blocks[i] != one_frame[i]) first_difference = i;
+    }
+    EXPECT_EQ(first_difference, long_blocks.size()) << "the renders part here (left, then right)";
+}
+
 }  // namespace

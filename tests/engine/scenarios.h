@@ -4,6 +4,7 @@
 // rates. A scenario is fixed by its number, so two builds or two render paths can be compared.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,10 +88,22 @@ inline plug::NoteEvent random_event(Random& rng, uint32_t at) {
     }
 }
 
+// How a scenario's blocks reach the plug-in.
+struct Delivery {
+    // Each block is processed in pieces of at most this many frames, its events in the piece they
+    // fall in; 0 processes each block whole.
+    uint32_t piece = 0;
+    // Called right before each block is processed, after the scenario's own parameter changes.
+    std::function<void(vorlix::InstrumentPlugin&)> before_block;
+    // Called right before each piece is processed.
+    std::function<void(vorlix::InstrumentPlugin&)> before_piece;
+};
+
 // Scenario `n`: about a quarter of a second in blocks of varying size, with parameter changes
 // between blocks. Every block's process call is made as `around(call)`.
 template <class Around>
-Rendering render_scenario(int n, Around around, vorlix::VoiceLaneRenderer voices = nullptr) {
+Rendering render_scenario(int n, Around around, vorlix::VoiceLaneRenderer voices = nullptr,
+                          const Delivery& delivery = {}) {
     Random rng{0x9E3779B97F4A7C15ull * uint64_t(n + 1)};
     Rendering out;
     out.sample_rate = kRates[n % 3];
@@ -131,10 +144,25 @@ Rendering render_scenario(int n, Around around, vorlix::VoiceLaneRenderer voices
             events.push_back(random_event(rng, at));
         }
         if (n > 0 && rng.chance(0.2f)) randomise_params(*plugin, rng, 0.03f);
-        float* channels[2] = {left.data(), right.data()};
-        plug::EventQueue queue(events);
+        if (delivery.before_block) delivery.before_block(*plugin);
         const plug::Transport transport{true, 90.0 + 60.0 * rng.unit()};
-        around([&] { plugin->process({frames, 2, channels}, transport, queue, context); });
+        // The block's pieces with their events, made before the processing that `around` wraps.
+        const uint32_t piece = delivery.piece > 0 ? delivery.piece : frames;
+        std::vector<std::vector<plug::NoteEvent>> piece_events((frames + piece - 1) / piece);
+        for (plug::NoteEvent event : events) {
+            const uint32_t k = event.timing / piece;
+            event.timing -= k * piece;
+            piece_events[k].push_back(event);
+        }
+        around([&] {
+            for (size_t k = 0; k < piece_events.size(); ++k) {
+                const uint32_t start = uint32_t(k) * piece;
+                float* channels[2] = {left.data() + start, right.data() + start};
+                plug::EventQueue queue(piece_events[k]);
+                if (delivery.before_piece) delivery.before_piece(*plugin);
+                plugin->process({std::min(piece, frames - start), 2, channels}, transport, queue, context);
+            }
+        });
         out.left.insert(out.left.end(), left.begin(), left.begin() + frames);
         out.right.insert(out.right.end(), right.begin(), right.begin() + frames);
         done += frames;
