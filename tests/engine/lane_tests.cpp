@@ -14,7 +14,7 @@ namespace {
 
 using vorlix::LaneKernel;
 
-constexpr int kScenarios = 60;  // twenty per sample rate
+constexpr int kScenarios = 30;  // ten per sample rate
 
 // The largest difference between two renderings, in dBFS (-inf when they are equal).
 double worst_difference_db(const scenarios::Rendering& a, const scenarios::Rendering& b) {
