@@ -19,7 +19,6 @@ using korvane::params::ModSource;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kFadeSeconds = 0.003f;  // steal and choke fades
 constexpr float kDriftPointsPerSecond = 0.6f;
-constexpr float kDriftCents = 50.0f;
 constexpr float kMaxGlideSeconds = 600.0f;
 constexpr float kMinPitchHz = 0.000001f;
 constexpr float kMinGlideSeconds = 0.000001f;

@@ -16,6 +16,9 @@
 
 namespace vorlix {
 
+// The drift's reach either side of the pitch at Drift 1.
+inline constexpr float kDriftCents = 50.0f;
+
 // What starts a voice.
 struct NoteStart {
     bool glide = false;

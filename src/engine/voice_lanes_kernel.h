@@ -36,21 +36,12 @@ struct PolyMaths {
 
 namespace {
 
-constexpr float kPiF = 3.14159265358979323846f;
-constexpr float kTwoPiF = 2.0f * kPiF;
-constexpr float kSqrt2F = 1.41421356237309504880f;
+constexpr float kTwoPi = pulsaret_detail::kTwoPi;
 constexpr float kMaxFloat = 3.40282347e+38f;
-constexpr float kDriftCentsF = 50.0f;
-constexpr float kMinRateF = 0.001f;
-constexpr float kNegligibleStep = 5.9604645e-8f;  // the envelope's decay floor, 2^-24
+constexpr float kMinRate = train_detail::kMinRate;
+constexpr float kNegligibleStep = korvane::params::env_detail::kNegligibleStep;
 
 KORVANE_LANE_INLINE I finite(F x) { return le(abs(x), kMaxFloat); }
-
-KORVANE_LANE_INLINE I lane_bit(int k) {
-    I m{};
-    m[k] = -1;
-    return m;
-}
 
 // 2^x, exactly 1 where x is 0.
 template <class M>
@@ -60,7 +51,7 @@ KORVANE_LANE_INLINE F pow2_unless_zero(F x) {
 
 template <class M>
 KORVANE_LANE_INLINE F raised_cosine_step(F x) {
-    const F c = 0.5f - 0.5f * M::cos(kPiF * x);
+    const F c = 0.5f - 0.5f * M::cos(kPi * x);
     return select(le(x, 0.0f), F{}, select(ge(x, 1.0f), splat(1.0f), c));
 }
 
@@ -98,7 +89,7 @@ template <class M>
 KORVANE_LANE_INLINE F lfo_shape(korvane::params::LfoShape shape, F x, F held) {
     using korvane::params::LfoShape;
     switch (shape) {
-        case LfoShape::Sine: return M::sin(kTwoPiF * x);
+        case LfoShape::Sine: return M::sin(kTwoPi * x);
         case LfoShape::Triangle: return select(lt(x, 0.5f), 4.0f * x - 1.0f, 3.0f - 4.0f * x);
         case LfoShape::Saw: return 2.0f * x - 1.0f;
         case LfoShape::ReverseSaw: return 1.0f - 2.0f * x;
@@ -181,7 +172,7 @@ KORVANE_LANE_INLINE F pulsaret(params::Wave wave, params::Window window, F phase
     on &= gt(level, 0.0f);
 
     F v;
-    const F theta = kTwoPiF * cycles * phase;
+    const F theta = kTwoPi * cycles * phase;
     switch (wave) {
         case params::Wave::Sine:
         default:
@@ -197,7 +188,7 @@ KORVANE_LANE_INLINE F pulsaret(params::Wave wave, params::Window window, F phase
             break;
         }
         case params::Wave::Pulse: {
-            const F x = kTwoPiF * cycles * (phase - 0.5f);
+            const F x = kTwoPi * cycles * (phase - 0.5f);
             v = select(lt(abs(x), 0.0001f), splat(1.0f), M::sin(x) / x);
             break;
         }
@@ -261,7 +252,7 @@ KORVANE_LANE_INLINE void filter(FilterLanes& f, korvane::FilterMode mode, F& lef
     const I new_k = new_g | ~eq(r, f.resonance);
     if (any(new_k)) {
         if (any(new_g)) {
-            f.g = select(new_g, M::tan(kPiF * fc / rate), f.g);
+            f.g = select(new_g, M::tan(kPi * fc / rate), f.g);
             f.cutoff = select(new_g, fc, f.cutoff);
             f.rate = select(new_g, splat(rate), f.rate);
         }
@@ -438,9 +429,9 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
             lanes.drift_from[k] = lanes.drift_to[k];
             lanes.drift_to[k] = lane_steps::next_drift_target(voices, k);
         }
-        const F shape = 0.5f - 0.5f * M::cos(kPiF * lanes.drift_phase);
+        const F shape = 0.5f - 0.5f * M::cos(kPi * lanes.drift_phase);
         const F cents =
-            (lanes.drift_from + (lanes.drift_to - lanes.drift_from) * shape) * frame.drift * kDriftCentsF;
+            (lanes.drift_from + (lanes.drift_to - lanes.drift_from) * shape) * frame.drift * kDriftCents;
         freq *= pow2_unless_zero<M>(cents / 1200.0f);
     }
     if (is_routed(ModDest::Pitch)) freq *= pow2_unless_zero<M>(sum_of(ModDest::Pitch));
@@ -476,7 +467,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     const double sr_d = double(sr);
     for (int t = 0; t < 2; ++t) {
         TrainLanes& train = lanes.trains[size_t(t)];
-        const F rate = max(set.rate[size_t(t)], splat(kMinRateF));
+        const F rate = max(set.rate[size_t(t)], splat(kMinRate));
         const F period_rate = rate * train.period_scale;
         const D increment = __builtin_convertvector(period_rate, D) / sr_d;
         train.phase += increment;
@@ -539,11 +530,11 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
         const I moved_l = ~eq(pan_l, lanes.pan_position_l[size_t(k)]);
         const I moved_r = ~eq(pan_r, lanes.pan_position_r[size_t(k)]);
         if (any(moved_l)) {
-            gain_l = select(moved_l, kSqrt2F * M::cos((pan_l + 1.0f) * kPiF / 4.0f), gain_l);
+            gain_l = select(moved_l, kSqrt2 * M::cos((pan_l + 1.0f) * kPi / 4.0f), gain_l);
             lanes.pan_position_l[size_t(k)] = pan_l;
         }
         if (any(moved_r)) {
-            gain_r = select(moved_r, kSqrt2F * M::sin((pan_r + 1.0f) * kPiF / 4.0f), gain_r);
+            gain_r = select(moved_r, kSqrt2 * M::sin((pan_r + 1.0f) * kPi / 4.0f), gain_r);
             lanes.pan_position_r[size_t(k)] = pan_r;
         }
         left += formant_sample(0, k) * f.level * gain_l;
