@@ -112,7 +112,7 @@ EditorElement view_page_and_keyboard(const ShellState& shell, EditorElement head
 
 }  // namespace
 
-HeaderSpec header_spec(const VorlixGui& g) {
+HeaderSpec header_record(const VorlixGui& g) {
     HeaderSpec h;
     h.buttons = {{"Copy", editor::Copy{}}, {"Paste", editor::Paste{}}};
     h.subtitle = "pulsar synthesis";
@@ -138,27 +138,27 @@ ui::Element<ShellMessage> view_ui_scale_picker(float current) {
     return pick;
 }
 
-EditorElement view_header(const ShellState& shell, const HeaderSpec& spec, uint8_t current, bool modified) {
+EditorElement view_header(const ShellState& shell, const HeaderSpec& header, uint8_t current, bool modified) {
     ui::Row<M> title(ui::Axis::Horizontal);
-    title.spacing(ui_px_8()).align_items(ui::Alignment::Center).width(spec.title_width);
-    title.push(ui::text(spec.title).font(ui::Font::geist(ui::Weight::SemiBold)).size(16.0f).color(palette::text));
-    if (spec.subtitle) title.push(ui::text(*spec.subtitle).size(11.0f).color(palette::caption_text));
+    title.spacing(ui_px_8()).align_items(ui::Alignment::Center).width(header.title_width);
+    title.push(ui::text(header.title).font(ui::Font::geist(ui::Weight::SemiBold)).size(16.0f).color(palette::text));
+    if (header.subtitle) title.push(ui::text(*header.subtitle).size(11.0f).color(palette::caption_text));
 
     auto selector = ui::container<M>(ui::Element<PresetBrowserMessage>(view_preset_selector(shell.browser, current, modified))
                                          .map(wrap_browser_message));
-    selector.width(spec.selector_width);
+    selector.width(header.selector_width);
 
     ui::Row<M> buttons(ui::Axis::Horizontal);
     buttons.spacing(ui_px_6());
-    for (const auto& [label, message] : spec.buttons) {
+    for (const auto& [label, message] : header.buttons) {
         auto b = ui::button<M>(EditorElement(ui::text(label).size(11.0f)));
         b.height(32.0f).padding(ui::Padding{8.0f, 10.0f, 8.0f, 10.0f}).style(text_button_style).on_press(message);
         buttons.push(ui::with_id(ui::WidgetId("header-" + label), EditorElement(std::move(b))));
     }
 
-    auto tabs = tab_strip<M>(spec.tab_labels, size_t(std::min<EditorPage>(spec.selected_tab, 2)),
+    auto tabs = tab_strip<M>(header.tab_labels, size_t(std::min<EditorPage>(header.selected_tab, 2)),
                              [](size_t i) { return wrap_page_select(EditorPage(i)); });
-    tabs.width(spec.tabs_width);
+    tabs.width(header.tabs_width);
 
     ui::Row<M> row(ui::Axis::Horizontal);
     row.spacing(ui_px_12())
@@ -170,9 +170,9 @@ EditorElement view_header(const ShellState& shell, const HeaderSpec& spec, uint8
     row.push(std::move(buttons));
     row.push(ui::horizontal_space());
     row.push(std::move(tabs));
-    if (spec.scope_source) {
+    if (header.scope_source) {
         ScopeView scope;
-        scope.scope = spec.scope_source;
+        scope.scope = header.scope_source;
         scope.colour = palette::accent;
         row.push(display<M>(std::move(scope)));
     }
@@ -184,7 +184,7 @@ EditorElement view_header(const ShellState& shell, const HeaderSpec& spec, uint8
 EditorElement view_root(const VorlixGui& g) {
     const uint8_t current = current_factory_id(*g.params);
     EditorElement page = view_page(g);
-    EditorElement header = view_header(g.shell, header_spec(g), current, g.modified);
+    EditorElement header = view_header(g.shell, header_record(g), current, g.modified);
     std::optional<EditorElement> strip;
     if (g.page != kMainPage) strip.emplace(train_strip(g));
     EditorElement body =

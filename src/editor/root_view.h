@@ -35,8 +35,8 @@ struct HeaderSpec {
 EditorElement view_editor(const VorlixGui& state, ui::Size window);
 EditorElement view_scaled(const VorlixGui& state, float width, float height);
 EditorElement view_root(const VorlixGui& state);
-HeaderSpec header_spec(const VorlixGui& state);
-EditorElement view_header(const ShellState& shell, const HeaderSpec& spec, uint8_t current, bool modified);
+HeaderSpec header_record(const VorlixGui& state);
+EditorElement view_header(const ShellState& shell, const HeaderSpec& header, uint8_t current, bool modified);
 ui::Element<ShellMessage> view_ui_scale_picker(float current_scale);
 
 }  // namespace vorlix
