@@ -223,4 +223,11 @@ KORVANE_LANE_INLINE F4 sqrt(F4 x) {
 #endif
 }
 
+// Two double lanes (D2, with masks M2): one SSE2 register, for a stereo pair in double precision.
+// Comparisons and ?: on them compile to single instructions on every x86-64 target.
+using D2 = double __attribute__((vector_size(16)));
+using M2 = int64_t __attribute__((vector_size(16)));
+
+KORVANE_LANE_INLINE D2 abs(D2 x) { return (D2)((M2)x & INT64_MAX); }
+
 }  // namespace korvane::lanes

@@ -51,6 +51,7 @@ void reset_effect(FxChain& chain, FxKind kind) {
 void reset_fx_chain(FxChain& chain) {
     for (size_t k = 0; k < kFxCount; ++k) reset_effect(chain, FxKind(k));
     chain.active.fill(false);
+    chain.steady.fill(false);
     chain.fade.fill(0.0f);
     chain.input_ramp.fill(0.0f);
 }
@@ -58,6 +59,7 @@ void reset_fx_chain(FxChain& chain) {
 void set_fx_enables_and_order(FxChain& chain, const std::array<bool, kFxCount>& enabled, const FxOrder& order) {
     for (size_t k = 0; k < kFxCount; ++k) {
         chain.needs_fade_in[k] = enabled[k] && (chain.needs_fade_in[k] || !chain.enabled[k]);
+        chain.steady[k] = chain.steady[k] && enabled[k];
     }
     chain.enabled = enabled;
     chain.order = order;
@@ -100,7 +102,11 @@ void sync_fx_chain(const params::fx::FxParams& fx, FxChain& chain) {
     }
 }
 
-void process_fx_slot(FxChain& chain, FxKind kind, float& left, float& right, const FxFrameValues& v) {
+namespace {
+
+// process_fx_slot, inlined into the rack.
+[[gnu::always_inline]] inline void run_slot(FxChain& chain, FxKind kind, float& left, float& right,
+                                            const FxFrameValues& v) {
     switch (kind) {
         case FxKind::Distortion:
             process_distortion(chain.distortion[0], chain.distortion[1], left, right, v.dist, chain.sample_rate);
@@ -117,9 +123,14 @@ void process_fx_slot(FxChain& chain, FxKind kind, float& left, float& right, con
     }
 }
 
+}  // namespace
+
+void process_fx_slot(FxChain& chain, FxKind kind, float& left, float& right, const FxFrameValues& v) {
+    run_slot(chain, kind, left, right, v);
+}
+
 void run_fx_rack(FxChain& chain, float& left, float& right, const FxFrameValues& values) {
     const FxOrder order = chain.order;
-    const float step = 1.0f / (0.01f * chain.sample_rate);
     // The gate mixes by kind; the Distortion has none.
     const std::array<float, kFxCount> gates = {values.filter.mix, 1.0f,           values.chorus.mix, values.flanger.mix,
                                                values.delay.mix,  values.reverb.mix, values.eq.mix,     values.rotary.mix};
@@ -127,19 +138,18 @@ void run_fx_rack(FxChain& chain, float& left, float& right, const FxFrameValues&
     float r = right;
     for (const FxKind kind : order) {
         const size_t k = size_t(kind);
-        // The common case first: running, switched on, faded in and fully fed.
-        if (chain.active[k] && chain.enabled[k] && chain.fade[k] == 1.0f && chain.input_ramp[k] >= 1.0f &&
-            gates[k] > 0.0f) {
-            chain.needs_fade_in[k] = false;
+        // The common case first. A steady effect has no fade-in pending.
+        if (chain.steady[k] && gates[k] > 0.0f) {
             float in_l = l;
             float in_r = r;
-            process_fx_slot(chain, kind, in_l, in_r, values);
+            run_slot(chain, kind, in_l, in_r, values);
             l += in_l - l;
             r += in_r - r;
             continue;
         }
         if (gates[k] <= 0.0f) {
             chain.active[k] = false;
+            chain.steady[k] = false;
             chain.fade[k] = 0.0f;
             continue;
         }
@@ -153,10 +163,12 @@ void run_fx_rack(FxChain& chain, float& left, float& right, const FxFrameValues&
         chain.needs_fade_in[k] = false;
 
         // A fade at its target stays there.
+        const float step = 1.0f / (0.01f * chain.sample_rate);
         const float target = chain.enabled[k] ? 1.0f : 0.0f;
         if (chain.fade[k] != target) chain.fade[k] = ramp_towards(chain.fade[k], target, step);
         if (chain.fade[k] == 0.0f) {
             chain.active[k] = false;
+            chain.steady[k] = false;
             continue;
         }
 
@@ -171,12 +183,13 @@ void run_fx_rack(FxChain& chain, float& left, float& right, const FxFrameValues&
             in_r *= chain.input_ramp[k];
             chain.input_ramp[k] = ramp_towards(chain.input_ramp[k], 1.0f, step);
         }
-        process_fx_slot(chain, kind, in_l, in_r, values);
+        run_slot(chain, kind, in_l, in_r, values);
         in_l += bypass * l;
         in_r += bypass * r;
         const float fade = chain.fade[k];
         l += fade * (in_l - l);
         r += fade * (in_r - r);
+        chain.steady[k] = chain.enabled[k] && fade == 1.0f && chain.input_ramp[k] >= 1.0f;
     }
     left = l;
     right = r;

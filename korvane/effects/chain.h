@@ -55,6 +55,8 @@ struct FxChain {
     std::array<bool, kFxCount> needs_fade_in{};   // switched on, not yet started by the rack
     std::array<float, kFxCount> fade{};           // dry 0 .. effect 1
     std::array<float, kFxCount> input_ramp{};     // 0 .. 1 after a (re)start
+    // Running, switched on, faded in and fully fed: while its mix gate is open the rack only runs it.
+    std::array<bool, kFxCount> steady{};
     float sample_rate = 44100.0f;
     // The gathering's values (frame_values.h): `frame_values` is the latest frame's, with the tempo
     // syncs of `resting_tempo` applied; `resting_values` those of the block's first frame as read.

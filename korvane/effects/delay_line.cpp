@@ -6,7 +6,9 @@ namespace korvane::effects {
 
 DelayLine make_delay_line(uint32_t length) {
     DelayLine line;
-    line.buffer.assign(std::max<uint32_t>(length, 4), 0.0f);
+    line.size = std::max<uint32_t>(length, 4);
+    line.buffer.assign(kDelayGuard + line.size, 0.0f);
+    line.longest = float(line.size - 3);
     return line;
 }
 

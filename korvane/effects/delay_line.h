@@ -13,9 +13,15 @@
 
 namespace korvane::effects {
 
+// Slot j of the ring is buffer[kDelayGuard + j]; the last kDelayGuard slots are kept a second time
+// in front of the first, so that the four samples of a fractional read always lie side by side.
+inline constexpr uint32_t kDelayGuard = 3;
+
 struct DelayLine {
     std::vector<float> buffer;  // sized once, when the owning effect is built
     uint32_t position = 0;      // where the next write goes
+    uint32_t size = 0;          // slots of the ring
+    float longest = 1.0f;       // the longest fractional read: max(size - 3, 1)
 };
 
 // Main thread (allocates): a zeroed line of `length` slots (at least 4).
@@ -24,42 +30,35 @@ DelayLine make_delay_line(uint32_t length);
 // Zeroes the buffer and sets the write position to 0.
 void clear_delay_line(DelayLine& line);
 
-inline uint32_t delay_line_size(const DelayLine& line) { return uint32_t(line.buffer.size()); }
+inline uint32_t delay_line_size(const DelayLine& line) { return line.size; }
 
 inline void push_delay_line(DelayLine& line, float value) {
-    line.buffer[line.position] = value;
-    ++line.position;
-    if (line.position == line.buffer.size()) line.position = 0;
+    const uint32_t position = line.position;
+    float* const buffer = line.buffer.data();
+    buffer[kDelayGuard + position] = value;
+    if (position + kDelayGuard >= line.size) buffer[position + kDelayGuard - line.size] = value;
+    line.position = position + 1 == line.size ? 0 : position + 1;
 }
 
 // The sample at `age`, which must be below the line's size.
 inline float delay_line_at(const DelayLine& line, uint32_t age) {
-    const uint32_t size = uint32_t(line.buffer.size());
+    const uint32_t size = line.size;
     uint32_t index = line.position + size - 1 - age;
     if (index >= size) index -= size;
-    return line.buffer[index];
+    return line.buffer[kDelayGuard + index];
 }
 
-// The four samples around a fractional read `delay` samples back, clamped to 1..size-3 (a read at
-// 1.0 gives age 1 exactly), and the fraction: ages i - 1 .. i + 2 around the delay.
-struct LagrangeTaps {
-    float s_m1, s_0, s_1, s_2;
-    float f;
-};
+// The delay a fractional read uses: clamped to 1..size-3, NaN read as 1.
+inline float clamp_read_delay(const DelayLine& line, float delay) {
+    return std::isnan(delay) ? 1.0f : std::clamp(delay, 1.0f, line.longest);
+}
 
-inline LagrangeTaps delay_line_taps(const DelayLine& line, float delay) {
-    const uint32_t size = delay_line_size(line);
-    const float top = float(std::max<int64_t>(int64_t(size) - 3, 1));
-    // NaN reads as the shortest delay.
-    const float d = std::isnan(delay) ? 1.0f : std::clamp(delay, 1.0f, top);
-    const uint32_t i = uint32_t(d);
-    // Age i - 1 sits at index position - i; the older three follow at falling indices.
-    const float* buffer = line.buffer.data();
-    uint32_t newest = line.position + size - i;
-    if (newest >= size) newest -= size;
-    if (newest >= 3) return {buffer[newest], buffer[newest - 1], buffer[newest - 2], buffer[newest - 3], d - float(i)};
-    return {buffer[newest], buffer[newest >= 1 ? newest - 1 : newest + size - 1],
-            buffer[newest >= 2 ? newest - 2 : newest + size - 2], buffer[newest + size - 3], d - float(i)};
+// The four samples around a clamped read at whole delay i: ages i + 2, i + 1, i, i - 1, oldest
+// first, side by side from the returned address.
+inline const float* delay_line_window(const DelayLine& line, uint32_t i) {
+    uint32_t newest = line.position + line.size - i;  // ring slot of age i - 1
+    if (newest >= line.size) newest -= line.size;
+    return line.buffer.data() + newest;
 }
 
 // The Lagrange cubic through four samples (at f = -1, 0, 1, 2) in Horner form; T is a float or a
@@ -72,26 +71,35 @@ inline T lagrange_cubic(T s_m1, T s_0, T s_1, T s_2, T f) {
     return ((c3 * f + c2) * f + c1) * f + s_0;
 }
 
-// Fractional read `delay` samples back by four-point Lagrange interpolation (see
-// delay_line_taps). Inline: the modulated effects read several times per frame.
+// Fractional read `delay` samples back by four-point Lagrange interpolation of ages i - 1 .. i + 2
+// around it. Inline: the modulated effects read several times per frame.
 inline float read_delay_line(const DelayLine& line, float delay) {
-    const LagrangeTaps t = delay_line_taps(line, delay);
-    return lagrange_cubic(t.s_m1, t.s_0, t.s_1, t.s_2, t.f);
+    const float d = clamp_read_delay(line, delay);
+    const uint32_t i = uint32_t(d);
+    const float* s = delay_line_window(line, i);
+    return lagrange_cubic(s[3], s[2], s[1], s[0], d - float(i));
 }
 
 // Four reads at once, lane k from lines[k] at delays[k] (a line may appear more than once): the
-// same values as four read_delay_line calls, with the interpolation in vector lanes.
+// same values as four read_delay_line calls, with the clamping and the interpolation in vector lanes.
 inline lanes::F4 read_delay_lines(const DelayLine* const (&lines)[4], lanes::F4 delays) {
-    lanes::F4 s_m1, s_0, s_1, s_2, f;
-    for (int k = 0; k < lanes::kWidth4; ++k) {
-        const LagrangeTaps t = delay_line_taps(*lines[k], delays[k]);
-        s_m1[k] = t.s_m1;
-        s_0[k] = t.s_0;
-        s_1[k] = t.s_1;
-        s_2[k] = t.s_2;
-        f[k] = t.f;
-    }
-    return lagrange_cubic(s_m1, s_0, s_1, s_2, f);
+    using namespace lanes;
+    const F4 longest = {lines[0]->longest, lines[1]->longest, lines[2]->longest, lines[3]->longest};
+    // max() reads NaN as its bound, so NaN reads as 1 as in the single read.
+    const F4 d = min(max(delays, splat4(1.0f)), longest);
+    const I4 whole = to_int(d);
+    F4 window[4];
+    for (int k = 0; k < kWidth4; ++k) window[k] = load4(delay_line_window(*lines[k], uint32_t(whole[k])));
+    // Transposed: lane k of s_j is the sample j places from the oldest of lane k's window.
+    const F4 lo01 = __builtin_shufflevector(window[0], window[1], 0, 4, 1, 5);
+    const F4 lo23 = __builtin_shufflevector(window[2], window[3], 0, 4, 1, 5);
+    const F4 hi01 = __builtin_shufflevector(window[0], window[1], 2, 6, 3, 7);
+    const F4 hi23 = __builtin_shufflevector(window[2], window[3], 2, 6, 3, 7);
+    const F4 s_2 = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+    const F4 s_1 = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+    const F4 s_0 = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+    const F4 s_m1 = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
+    return lagrange_cubic(s_m1, s_0, s_1, s_2, d - to_float(whole));
 }
 
 }  // namespace korvane::effects

@@ -1,9 +1,13 @@
 #include "korvane/effects/eq.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
+#include <limits>
 #include <optional>
+
+#include "korvane/lanes.h"
 
 namespace korvane::effects {
 namespace {
@@ -125,30 +129,37 @@ bool same_design(const EqBand& a, const EqBand& b) {
 }
 
 void set_section(EqSection& s, const BiquadCoeffs& c) {
-    s.b0 = c.b0;
-    s.b1 = c.b1;
-    s.b2 = c.b2;
-    s.a1 = c.a1;
-    s.a2 = c.a2;
+    s.b0 = lanes::D2{} + c.b0;
+    s.b1 = lanes::D2{} + c.b1;
+    s.b2 = lanes::D2{} + c.b2;
+    s.a1 = lanes::D2{} + c.a1;
+    s.a2 = lanes::D2{} + c.a2;
 }
 
-// Transposed direct form II; a non-finite result clears the section and passes the input.
-double run_section(EqSection& s, double x) {
-    const double y = s.b0 * x + s.s1;
-    s.s1 = s.b1 * x - s.a1 * y + s.s2;
-    s.s2 = s.b2 * x - s.a2 * y;
-    if (!std::isfinite(y) || !std::isfinite(s.s1) || !std::isfinite(s.s2)) {
-        s.s1 = s.s2 = 0.0;
-        return x;
-    }
-    if (std::fabs(s.s1) < 1e-30 && std::fabs(s.s2) < 1e-30) s.s1 = s.s2 = 0.0;
+// Transposed direct form II on both channels; a channel whose result is not finite has its
+// states cleared and passes its input.
+lanes::D2 run_section(EqSection& s, lanes::D2 x) {
+    using lanes::D2;
+    using lanes::M2;
+    D2 y = s.b0 * x + s.s1;
+    D2 s1 = s.b1 * x - s.a1 * y + s.s2;
+    D2 s2 = s.b2 * x - s.a2 * y;
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    const M2 finite = (lanes::abs(y) <= kLargest) & (lanes::abs(s1) <= kLargest) & (lanes::abs(s2) <= kLargest);
+    y = finite ? y : x;
+    const M2 keep = finite & ~((lanes::abs(s1) < 1e-30) & (lanes::abs(s2) < 1e-30));
+    s.s1 = keep ? s1 : D2{};
+    s.s2 = keep ? s2 : D2{};
     return y;
 }
 
+// Bit for bit: values that compare equal but differ in their bits (+0 and -0) only replan to the
+// same bands, and NaN, which never compares equal, gives an off band either way.
 bool same_values(const EqValues& a, const EqValues& b) {
-    return a.low_cut == b.low_cut && a.low_freq == b.low_freq && a.low_gain == b.low_gain &&
-           a.mid_freq == b.mid_freq && a.mid_gain == b.mid_gain && a.mid_q == b.mid_q &&
-           a.high_freq == b.high_freq && a.high_gain == b.high_gain && a.high_cut == b.high_cut;
+    static_assert(sizeof(EqValues) == 9 * sizeof(float));
+    using namespace lanes;
+    const I4 head = ((I4)load4(&a.low_cut) == (I4)load4(&b.low_cut)) & ((I4)load4(&a.mid_gain) == (I4)load4(&b.mid_gain));
+    return (head[0] & head[1] & head[2] & head[3]) != 0 && std::bit_cast<uint32_t>(a.high_cut) == std::bit_cast<uint32_t>(b.high_cut);
 }
 
 double input_sample(float x) { return std::isfinite(x) ? std::clamp(double(x), -100.0, 100.0) : 0.0; }
@@ -275,15 +286,13 @@ void process_eq(EqState& eq, float& left, float& right, const EqFrame& frame) {
             b.off = plan[i].kind == kEqBandOff;
             if (!b.off && !same_design(b.band, plan[i])) {
                 const BiquadCoeffs c = design_eq_band(plan[i], eq.sample_rate);
-                set_section(b.left, c);
-                set_section(b.right, c);
+                set_section(b.section, c);
                 b.band = plan[i];
             }
         }
     }
 
-    double l = in_l;
-    double r = in_r;
+    lanes::D2 v = {in_l, in_r};
     for (EqBandState& b : eq.bands) {
         if (b.band.kind == kEqBandOff) continue;
         if (b.off) {
@@ -295,12 +304,11 @@ void process_eq(EqState& eq, float& left, float& right, const EqFrame& frame) {
         } else {
             b.level = std::min(b.level + eq.ramp_step, 1.0);
         }
-        l += b.level * (run_section(b.left, l) - l);
-        r += b.level * (run_section(b.right, r) - r);
+        v += b.level * (run_section(b.section, v) - v);
     }
 
-    left = float(in_l + mix * (l - in_l));
-    right = float(in_r + mix * (r - in_r));
+    left = float(in_l + mix * (v[0] - in_l));
+    right = float(in_r + mix * (v[1] - in_r));
 }
 
 }  // namespace korvane::effects

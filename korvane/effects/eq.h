@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "korvane/lanes.h"
+
 namespace korvane::effects {
 
 enum EqBandKind : uint32_t {
@@ -48,14 +50,16 @@ struct EqValues {
 // The five bands for a set of EQ values; bands with no effect are off.
 std::array<EqBand, 5> plan_eq_bands(const EqValues& values);
 
+// One band's section for both channels side by side: lane 0 left, lane 1 right (every coefficient
+// the same in both lanes).
 struct EqSection {
-    double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double s1 = 0.0, s2 = 0.0;
+    lanes::D2 b0{}, b1{}, b2{}, a1{}, a2{};
+    lanes::D2 s1{}, s2{};
 };
 
 struct EqBandState {
     EqBand band;  // kind off when inactive
-    EqSection left, right;
+    EqSection section;
     double level = 0.0;  // 0..1
     bool off = false;    // fading out
 };

@@ -71,22 +71,8 @@ uint32_t ring_mask(const std::array<uint32_t, N>& delays) {
 
 FixedLine make_fixed(uint32_t delay) { return {make_delay_line(delay + 4), delay}; }
 
-// One sample of a fixed line in one step: the sample written `delay` writes ago (before this
-// sample's write) and the slot this sample's value goes to; the write position moves on at once.
-struct FixedAccess {
-    float value;
-    float* slot;
-};
-
-inline FixedAccess access_fixed(FixedLine& f) {
-    float* buffer = f.line.buffer.data();
-    const uint32_t size = delay_line_size(f.line);
-    const uint32_t position = f.line.position;
-    uint32_t read = position + size - f.delay;
-    if (read >= size) read -= size;
-    f.line.position = position + 1 == size ? 0 : position + 1;
-    return {buffer[read], buffer + position};
-}
+// The sample written `delay` writes ago, read before this sample's write.
+inline float read_fixed(const FixedLine& f) { return delay_line_at(f.line, f.delay - 1); }
 
 void rotate(float& x, float& y, float c, float s, uint32_t& counter) {
     const float nx = x * c + y * s;
@@ -144,10 +130,9 @@ void hadamard8(std::array<float, 8>& v) {
 }
 
 float run_allpass(FixedLine& ap, float v, float gain) {
-    const FixedAccess a = access_fixed(ap);
-    const float b = a.value;
+    const float b = read_fixed(ap);
     const float w = v + gain * b;
-    *a.slot = flush(w);
+    push_delay_line(ap.line, flush(w));
     return b - gain * w;
 }
 
@@ -342,22 +327,19 @@ void process_plate_tank_half(PlateTankHalf& h, float input, float m, const Plate
     push_delay_line(h.ap1, flush(w));
     const float a1 = r1 + 0.7f * w;
 
-    const FixedAccess l2 = access_fixed(h.line2);
-    const float r2 = l2.value;
-    *l2.slot = flush(a1);
+    const float r2 = read_fixed(h.line2);
+    push_delay_line(h.line2.line, flush(a1));
 
     h.damp = flush((1.0f - c.pole) * r2 + c.pole * h.damp);
     const float x3 = ((1.0f - c.blend) * h.damp + c.blend * r2) * c.decay;
 
-    const FixedAccess l3 = access_fixed(h.ap3);
-    const float b3 = l3.value;
+    const float b3 = read_fixed(h.ap3);
     const float w3 = x3 + h.dd2 * b3;
-    *l3.slot = flush(w3);
+    push_delay_line(h.ap3.line, flush(w3));
     const float a3 = b3 - h.dd2 * w3;
 
-    const FixedAccess l4 = access_fixed(h.line4);
-    h.output = l4.value;
-    *l4.slot = flush(a3);
+    h.output = read_fixed(h.line4);
+    push_delay_line(h.line4.line, flush(a3));
 }
 
 void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) {

@@ -24,24 +24,13 @@ uint32_t rotary_line_length(float sample_rate) {
     return n;
 }
 
-// One sample through a band-split section (k = 2); tiny states are cleared one by one.
-inline SvfOutputs run_split(Svf& f, float x, float cutoff, float rate) {
+// One sample through a band-split section (k = 2, designed once); tiny states are cleared one by one.
+inline SvfOutputs run_split(Svf& f, float x) {
     clear_svf_if_not_finite(f);
-    design_svf_fixed(f, cutoff, rate, 2.0f);
     const SvfOutputs out = step_svf(f, f, x);
     if (std::fabs(f.ic1) < kTiny) f.ic1 = 0.0f;
     if (std::fabs(f.ic2) < kTiny) f.ic2 = 0.0f;
     return out;
-}
-
-// Linear read at a fractional age 0..N-1 (age 0 is the newest sample).
-inline float read_linear(const DelayLine& line, float age) {
-    const uint32_t size = delay_line_size(line);
-    const float d = std::clamp(age, 0.0f, float(size - 1));
-    const uint32_t i = uint32_t(d);
-    const float s0 = delay_line_at(line, i);
-    const float s1 = delay_line_at(line, (i + 1) & (size - 1));
-    return s0 + (s1 - s0) * (d - float(i));
 }
 
 // Tiny values become 0; so do NaN and infinities, which would otherwise stay in the state.
@@ -85,12 +74,21 @@ RotaryState create_rotary(float sr) {
     r.drum_line = make_delay_line(length);
     r.bass_line = make_delay_line(length);
     const float tone_rate = std::max(sr, 8000.0f);
+    RotaryTables& t = r.tables;
     for (size_t j = 0; j < kRotaryTableSize; ++j) {
         const float x = float(j) / 64.0f;
-        r.level_table[j] = std::pow(10.0f, -0.4f * x);
+        t.level[j] = std::pow(10.0f, -0.4f * x);
         const float fc = std::min(16000.0f * std::pow(2.0f, -2.4f * x), 0.45f * tone_rate);
-        r.tone_table[j] = 1.0f - std::exp(-kTwoPi * fc / tone_rate);
+        t.tone[j] = 1.0f - std::exp(-kTwoPi * fc / tone_rate);
     }
+    for (size_t j = 0; j + 1 < kRotaryTableSize; ++j) t.segments[j] = {t.level[j], t.level[j + 1], t.tone[j], t.tone[j + 1]};
+    const float rate = std::max(sr, 1.0f);
+    design_svf_fixed(r.split_a, std::min(800.0f, 0.45f * rate), rate, 2.0f);
+    design_svf_fixed(r.split_b, std::min(200.0f, 0.45f * rate), rate, 2.0f);
+    design_svf_fixed(r.split_c, std::min(200.0f, 0.45f * rate), rate, 2.0f);
+    // Resonance 1 - 1/sqrt(2) gives k = sqrt(2): a Butterworth lowpass.
+    r.horn_lowpass.mode = FilterMode::Lowpass;
+    design_svf(r.horn_lowpass, 5500.0f, 1.0f - 1.0f / std::numbers::sqrt2_v<float>, sr);
     r.horn = {0.0, 0.0, rotor_coefficient(1.8, sr), rotor_coefficient(2.4, sr), rotor_coefficient(0.6, sr)};
     r.drum = {0.0, 0.0, rotor_coefficient(7.0, sr), rotor_coefficient(5.5, sr), rotor_coefficient(1.375, sr)};
     r.cached_balance = r.cached_distance = kNaN;
@@ -123,10 +121,34 @@ void advance_rotor(Rotor& rotor, double target, bool brake, float sample_rate) {
     rotor.phase = wrap_turns(rotor.phase);
 }
 
-void process_rotary_channel(const RotorContext& rotor, float sample_rate,
-                            const std::array<float, kRotaryTableSize>& level_table,
-                            const std::array<float, kRotaryTableSize>& tone_table, RotorPaths& paths,
-                            const std::array<MicPoint, 2>& mics, float mic_distance, float& left, float& right) {
+namespace {
+
+// The samples of the four paths: a Lagrange read for the horn, a linear read (of the direct paths
+// only) for the drum.
+lanes::F4 read_paths(const RotorContext& rotor, lanes::F4 delay) {
+    using namespace lanes;
+    const DelayLine& line = *rotor.line;
+    if (rotor.fractional) {
+        const DelayLine* const lines[4] = {&line, &line, &line, &line};
+        return read_delay_lines(lines, delay);
+    }
+    // Ages i and i + 1 (the oldest slot's neighbour is the newest) sit in the middle of the window at i.
+    const F4 age = clamp_like_std(delay, 0.0f, float(delay_line_size(line) - 1));
+    const I4 whole = to_int(age);
+    const F4 fraction = age - to_float(whole);
+    F4 sample{};
+    for (int p = 0; p < kWidth4; p += 2) {
+        const float* window = delay_line_window(line, uint32_t(whole[p]));
+        sample[p] = window[2] + (window[1] - window[2]) * fraction[p];
+    }
+    return sample;
+}
+
+}  // namespace
+
+void process_rotary_channel(const RotorContext& rotor, float sample_rate, const RotaryTables& tables,
+                            RotorPaths& paths, const std::array<MicPoint, 2>& mics, float mic_distance, float& left,
+                            float& right) {
     const float k = float(double(sample_rate) / kSpeedOfSound);
     const float th = float(2.0 * std::numbers::pi * rotor.phase);
     const float ct = std::cos(th);
@@ -134,7 +156,6 @@ void process_rotary_channel(const RotorContext& rotor, float sample_rate,
     const float rx = rotor.radius * ct;
     const float ry = rotor.radius * st;
     const float image_x = kWallImage - rx;
-    const float last_age = float(delay_line_size(*rotor.line) - 1);
 
     // The four paths side by side in vector lanes, in the order of `paths`: left direct, left
     // reflection, right direct, right reflection. Without a reflection only lanes 0 and 2 run.
@@ -149,34 +170,27 @@ void process_rotary_channel(const RotorContext& rotor, float sample_rate,
     // The image faces the other way along x.
     const F4 facing = select(I4{0, -1, 0, -1}, st * dy - ct * dx, ct * dx + st * dy);
     const F4 cosine = clamp_like_std(facing * inv, -1.0f, 1.0f);
-
-    const F4 delay = k * dist;
-    float sample[4] = {};
-    if (rotor.fractional && reflect) {
-        const DelayLine* const lines[4] = {rotor.line, rotor.line, rotor.line, rotor.line};
-        store(sample, read_delay_lines(lines, delay));
-    } else {
-        for (size_t p = 0; p < 4; p += reflect ? 1 : 2) {
-            sample[p] = rotor.fractional ? read_delay_line(*rotor.line, delay[p])
-                                         : read_linear(*rotor.line, std::clamp(delay[p], 0.0f, last_age));
-        }
-    }
+    const F4 sample = read_paths(rotor, k * dist);
 
     const F4 u = 64.0f * clamp_like_std((1.0f - cosine) / 2.0f, 0.0f, 1.0f);
     const I4 index = to_int(u);
     const I4 i = index < 63 ? index : I4{} + 63;
     const F4 f = u - to_float(i);
-    F4 level_low, level_high, tone_low, tone_high;
-    for (int p = 0; p < 4; ++p) {
-        level_low[p] = level_table[size_t(i[p])];
-        level_high[p] = level_table[size_t(i[p]) + 1];
-        tone_low[p] = tone_table[size_t(i[p])];
-        tone_high[p] = tone_table[size_t(i[p]) + 1];
-    }
+    // Each path's segment, transposed into the segment's four values across the paths.
+    F4 segment[4];
+    for (int p = 0; p < kWidth4; ++p) segment[p] = load4(tables.segments[size_t(i[p])].data());
+    const F4 lo01 = __builtin_shufflevector(segment[0], segment[1], 0, 4, 1, 5);
+    const F4 lo23 = __builtin_shufflevector(segment[2], segment[3], 0, 4, 1, 5);
+    const F4 hi01 = __builtin_shufflevector(segment[0], segment[1], 2, 6, 3, 7);
+    const F4 hi23 = __builtin_shufflevector(segment[2], segment[3], 2, 6, 3, 7);
+    const F4 level_low = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+    const F4 level_high = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+    const F4 tone_low = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+    const F4 tone_high = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
     const F4 level = level_low + (level_high - level_low) * f;
     const F4 tone = tone_low + (tone_high - tone_low) * f;
     const F4 before = load4(paths.data());
-    const F4 after = kill_tiny(before + tone * (load4(sample) - before));
+    const F4 after = kill_tiny(before + tone * (sample - before));
     store(paths.data(), select(running, after, before));
     const F4 heard = mic_distance * inv * after * level;
     left = 0.0f + heard[0];
@@ -199,23 +213,20 @@ void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame
     float m = 0.5f * (in_l + in_r);
     if (!std::isfinite(m)) m = 0.0f;
 
-    const float rate = std::max(sr, 1.0f);
-    const SvfOutputs a = run_split(r.split_a, m, std::min(800.0f, 0.45f * rate), rate);
-    const float b_cut = std::min(200.0f, 0.45f * rate);
-    const SvfOutputs b = run_split(r.split_b, a.low, b_cut, rate);
-    const SvfOutputs c = run_split(r.split_c, -a.high, b_cut, rate);
-    float horn = c.low - c.high;  // first-order allpass of -high, aligned with the other bands
+    const SvfOutputs a = run_split(r.split_a, m);
+    const SvfOutputs b = run_split(r.split_b, a.low);
+    const SvfOutputs c = run_split(r.split_c, -a.high);
+    const float horn_band = c.low - c.high;  // first-order allpass of -high, aligned with the other bands
     const float drum = -b.high;
     const float bass = b.low;
 
     if (!std::isfinite(r.pk_s1) || !std::isfinite(r.pk_s2)) r.pk_s1 = r.pk_s2 = 0.0f;
-    const float y = r.pk_b0 * horn + r.pk_s1;
-    r.pk_s1 = r.pk_b1 * horn - r.pk_a1 * y + r.pk_s2;
-    r.pk_s2 = r.pk_b2 * horn - r.pk_a2 * y;
+    const float y = r.pk_b0 * horn_band + r.pk_s1;
+    r.pk_s1 = r.pk_b1 * horn_band - r.pk_a1 * y + r.pk_s2;
+    r.pk_s2 = r.pk_b2 * horn_band - r.pk_a2 * y;
     if (std::fabs(r.pk_s1) < kTiny && std::fabs(r.pk_s2) < kTiny) r.pk_s1 = r.pk_s2 = 0.0f;
-    r.horn_lowpass.mode = FilterMode::Lowpass;
-    // Resonance 1 - 1/sqrt(2) gives k = sqrt(2): a Butterworth lowpass.
-    horn = process_svf(r.horn_lowpass, y, 5500.0f, 1.0f - 1.0f / std::numbers::sqrt2_v<float>, sr);
+    clear_svf_if_not_finite(r.horn_lowpass);
+    const float horn = step_svf(r.horn_lowpass, r.horn_lowpass, y).low;
     if (std::fabs(r.horn_lowpass.ic1) < kTiny && std::fabs(r.horn_lowpass.ic2) < kTiny) reset_svf(r.horn_lowpass);
 
     push_delay_line(r.horn_line, horn);
@@ -230,18 +241,20 @@ void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame
         const float half_angle = spread * kPi / 180.0f / 2.0f;
         r.mic_xy = {d * std::cos(half_angle), d * std::sin(half_angle), d * std::cos(half_angle),
                     -d * std::sin(half_angle)};
+        r.bass_age = std::clamp(float(double(d) * double(sr) / kSpeedOfSound), 0.0f,
+                                float(delay_line_size(r.bass_line) - 1));
     }
     const std::array<MicPoint, 2> mics = {MicPoint{r.mic_xy[0], r.mic_xy[1]}, MicPoint{r.mic_xy[2], r.mic_xy[3]}};
 
     float hl = 0.0f, hr = 0.0f, dl = 0.0f, dr = 0.0f;
-    process_rotary_channel({&r.horn_line, r.horn.phase, r.horn_radius, r.horn_reflection, true}, sr, r.level_table,
-                           r.tone_table, r.horn_paths, mics, d, hl, hr);
-    process_rotary_channel({&r.drum_line, r.drum.phase, r.drum_radius, 0.0f, false}, sr, r.level_table,
-                           r.tone_table, r.drum_paths, mics, d, dl, dr);
+    process_rotary_channel({&r.horn_line, r.horn.phase, r.horn_radius, r.horn_reflection, true}, sr, r.tables,
+                           r.horn_paths, mics, d, hl, hr);
+    process_rotary_channel({&r.drum_line, r.drum.phase, r.drum_radius, 0.0f, false}, sr, r.tables, r.drum_paths,
+                           mics, d, dl, dr);
 
-    const float bass_age = std::clamp(float(double(d) * double(sr) / kSpeedOfSound), 0.0f,
-                                      float(delay_line_size(r.bass_line) - 1));
-    const float bass_out = read_linear(r.bass_line, bass_age);
+    const uint32_t bass_whole = uint32_t(r.bass_age);
+    const float* bass_window = delay_line_window(r.bass_line, bass_whole);
+    const float bass_out = bass_window[2] + (bass_window[1] - bass_window[2]) * (r.bass_age - float(bass_whole));
 
     const float bal = std::isnan(frame.balance) ? 0.0f : std::clamp(frame.balance, -1.0f, 1.0f);
     if (!(bal == r.cached_balance)) {

@@ -28,25 +28,34 @@ struct Rotor {
 // Left direct, left reflection, right direct, right reflection.
 using RotorPaths = std::array<float, 4>;
 
+// Level and brightness by the angle between a rotor's direction and a microphone: entry j is
+// for (1 - cosine) / 2 = j / 64. `segments` holds entries j and j + 1 of both side by side (level
+// j, level j + 1, tone j, tone j + 1), so that a path reads its segment in one load.
+struct RotaryTables {
+    std::array<float, kRotaryTableSize> level{};
+    std::array<float, kRotaryTableSize> tone{};
+    std::array<std::array<float, 4>, kRotaryTableSize - 1> segments{};
+};
+
 struct RotaryState {
     DelayLine horn_line, drum_line, bass_line;  // power-of-two lengths
-    std::array<float, kRotaryTableSize> level_table{};
-    std::array<float, kRotaryTableSize> tone_table{};
+    RotaryTables tables;
     Rotor horn, drum;
     RotorPaths horn_paths{}, drum_paths{};
     float horn_radius = 0.15f;
     float drum_radius = 0.05f;
     float horn_reflection = 0.5f;
-    Svf split_a, split_b, split_c;  // the band split, k = 2
+    Svf split_a, split_b, split_c;  // the band split, k = 2; designed once, in create_rotary
     float pk_b0 = 1.0f, pk_b1 = 0.0f, pk_b2 = 0.0f, pk_a1 = 0.0f, pk_a2 = 0.0f;  // horn peaking section
     float pk_s1 = 0.0f, pk_s2 = 0.0f;
-    Svf horn_lowpass;
+    Svf horn_lowpass;  // designed once, in create_rotary
     // Balance gains and microphone positions, recomputed only when their controls move.
     float cached_balance = 0.0f;  // NaN when none
     float horn_gain = 1.0f, drum_gain = 1.0f;
     float cached_distance = 0.0f;  // NaN when none
     float cached_spread = 0.0f;
     std::array<float, 4> mic_xy{};  // left x, left y, right x, right y
+    float bass_age = 0.0f;          // the bass line's read, by the distance
     float sample_rate = 44100.0f;
 };
 
@@ -87,10 +96,9 @@ void reset_rotary(RotaryState& rotary);
 void advance_rotor(Rotor& rotor, double target, bool brake, float sample_rate);
 
 // One rotor's contribution to both microphones.
-void process_rotary_channel(const RotorContext& rotor, float sample_rate,
-                            const std::array<float, kRotaryTableSize>& level_table,
-                            const std::array<float, kRotaryTableSize>& tone_table, RotorPaths& paths,
-                            const std::array<MicPoint, 2>& mics, float mic_distance, float& left, float& right);
+void process_rotary_channel(const RotorContext& rotor, float sample_rate, const RotaryTables& tables,
+                            RotorPaths& paths, const std::array<MicPoint, 2>& mics, float mic_distance, float& left,
+                            float& right);
 
 // One stereo frame including the wet/dry mix.
 void process_rotary(RotaryState& rotary, float& left, float& right, const RotaryFrame& frame);

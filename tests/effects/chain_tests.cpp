@@ -334,7 +334,7 @@ TEST(FxChain, InjectedNaNInRecursiveStatesIsResetInsteadOfSpreading) {
     chain.delay.hc_l = nan;
     push_delay_line(chain.delay.line_r, nan);
     chain.reverb.room.comb_state[0] = nan;
-    chain.eq.bands[2].right.s2 = std::numeric_limits<double>::quiet_NaN();
+    chain.eq.bands[2].section.s2[1] = std::numeric_limits<double>::quiet_NaN();  // right
     chain.rotary.split_a.ic2 = nan;
     int bad = 0;
     int last_bad = -1;

@@ -31,6 +31,8 @@ TEST(DelayLine, FractionalReadInterpolatesACubicExactly) {
         double age;
     };
     const Case cases[] = {{1.0f, 1.0}, {1.5f, 1.5}, {2.25f, 2.25}, {10.75f, 10.75}, {60.5f, 60.5},
+                          // The four samples straddle the ring's end.
+                          {34.5f, 34.5}, {35.25f, 35.25}, {36.75f, 36.75},
                           // Clamped to 1 .. size - 3.
                           {0.0f, 1.0}, {-4.0f, 1.0}, {100.0f, 61.0}};
     for (const Case& c : cases) {

@@ -185,12 +185,12 @@ TEST(EqEffect, NonFiniteSectionIsClearedAndPassesTheInput) {
     values.mid_gain = 6.0f;
     float l = 0.1f, r = 0.1f;
     for (int i = 0; i < 1000; ++i) process_eq(eq, l, r, eq_frame(values));
-    eq.bands[2].left.s1 = std::numeric_limits<double>::quiet_NaN();
+    eq.bands[2].section.s1[0] = std::numeric_limits<double>::quiet_NaN();  // left
     l = 0.25f;
     r = 0.25f;
     process_eq(eq, l, r, eq_frame(values));
     EXPECT_TRUE(std::isfinite(l));
-    EXPECT_EQ(eq.bands[2].left.s1, 0.0);
+    EXPECT_EQ(eq.bands[2].section.s1[0], 0.0);
     for (int i = 0; i < 100; ++i) {
         l = 0.1f;
         process_eq(eq, l, r, eq_frame(values));

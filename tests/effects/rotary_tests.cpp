@@ -85,7 +85,7 @@ TEST(Rotary, MicrophoneLevelFollowsTheRotorAngleAndDistance) {
         RotorPaths paths{};
         float left = 0.0f, right = 0.0f;
         for (int i = 0; i < 2000; ++i) {
-            process_rotary_channel({&r.horn_line, c.phase, 0.15f, 0.0f, true}, kRate, r.level_table, r.tone_table, paths,
+            process_rotary_channel({&r.horn_line, c.phase, 0.15f, 0.0f, true}, kRate, r.tables, paths,
                                    mics, d, left, right);
         }
         EXPECT_NEAR(left, c.expected, 1e-4f) << c.phase;
