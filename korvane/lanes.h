@@ -213,6 +213,18 @@ KORVANE_LANE_INLINE F4 abs(F4 x) { return (F4)((I4)x & 0x7FFFFFFF); }
 KORVANE_LANE_INLINE I4 to_int(F4 x) { return __builtin_convertvector(x, I4); }  // truncates
 KORVANE_LANE_INLINE F4 to_float(I4 x) { return __builtin_convertvector(x, F4); }
 
+// Rows to columns: afterwards lane k of v[j] holds what lane j of v[k] held.
+KORVANE_LANE_INLINE void transpose(F4 (&v)[4]) {
+    const F4 lo01 = __builtin_shufflevector(v[0], v[1], 0, 4, 1, 5);
+    const F4 lo23 = __builtin_shufflevector(v[2], v[3], 0, 4, 1, 5);
+    const F4 hi01 = __builtin_shufflevector(v[0], v[1], 2, 6, 3, 7);
+    const F4 hi23 = __builtin_shufflevector(v[2], v[3], 2, 6, 3, 7);
+    v[0] = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+    v[2] = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+    v[3] = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
+}
+
 // The correctly rounded square root of each lane, as std::sqrt gives it.
 KORVANE_LANE_INLINE F4 sqrt(F4 x) {
 #ifdef __SSE__

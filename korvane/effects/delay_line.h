@@ -90,16 +90,9 @@ inline lanes::F4 read_delay_lines(const DelayLine* const (&lines)[4], lanes::F4 
     const I4 whole = to_int(d);
     F4 window[4];
     for (int k = 0; k < kWidth4; ++k) window[k] = load4(delay_line_window(*lines[k], uint32_t(whole[k])));
-    // Transposed: lane k of s_j is the sample j places from the oldest of lane k's window.
-    const F4 lo01 = __builtin_shufflevector(window[0], window[1], 0, 4, 1, 5);
-    const F4 lo23 = __builtin_shufflevector(window[2], window[3], 0, 4, 1, 5);
-    const F4 hi01 = __builtin_shufflevector(window[0], window[1], 2, 6, 3, 7);
-    const F4 hi23 = __builtin_shufflevector(window[2], window[3], 2, 6, 3, 7);
-    const F4 s_2 = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
-    const F4 s_1 = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
-    const F4 s_0 = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
-    const F4 s_m1 = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
-    return lagrange_cubic(s_m1, s_0, s_1, s_2, d - to_float(whole));
+    // Lane k of window[j]: the sample j places from the oldest of lane k's four.
+    transpose(window);
+    return lagrange_cubic(window[3], window[2], window[1], window[0], d - to_float(whole));
 }
 
 }  // namespace korvane::effects

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 #include "korvane/effects/dsp_util.h"
 #include "korvane/lanes.h"
@@ -219,9 +220,11 @@ Reverb create_reverb(float sr) {
     r.plate.rot_sin = std::sin(kTwoPi / sr);
     r.plate.depth = 16.0f * sr / kPlateRate;
 
-    const uint32_t predelay_slots = uint32_t(0.25f * sr) + 8;
-    r.predelay_l = make_delay_line(predelay_slots);
-    r.predelay_r = make_delay_line(predelay_slots);
+    r.predelay_slots = uint32_t(0.25f * sr) + 8;
+    uint32_t ring = 1;
+    while (ring < r.predelay_slots) ring <<= 1;
+    r.predelay_mask = ring - 1;
+    r.predelay_ring.assign(2 * size_t(ring), 0.0f);
     r.smooth_coef = 1.0f - std::exp(-1.0f / (0.05f * sr));
     r.fade_step = 1.0f / (0.02f * sr);
     r.tap_fade_step = r.fade_step;
@@ -282,7 +285,7 @@ void update_reverb(Reverb& r, ReverbType type) {
 void set_reverb_predelay(Reverb& r, float seconds) {
     if (!std::isfinite(seconds)) return;
     const uint32_t samples = uint32_t(std::round(std::clamp(seconds, 0.0f, 0.25f) * r.sample_rate));
-    r.predelay = std::min(samples, delay_line_size(r.predelay_l) - 4);
+    r.predelay = std::min(samples, r.predelay_slots - 4);
 }
 
 void clear_room_reverb(RoomNetwork& room) {
@@ -316,8 +319,8 @@ void reset_reverb(Reverb& r) {
     clear_room_reverb(r.room);
     clear_hall_reverb(r.hall);
     clear_plate_reverb(r.plate);
-    clear_delay_line(r.predelay_l);
-    clear_delay_line(r.predelay_r);
+    std::fill(r.predelay_ring.begin(), r.predelay_ring.end(), 0.0f);
+    r.predelay_position = 0;
     r.first_run = true;
 }
 
@@ -342,6 +345,28 @@ void process_plate_tank_half(PlateTankHalf& h, float input, float m, const Plate
     push_delay_line(h.line4.line, flush(a3));
 }
 
+namespace {
+
+// Lane i of a ring of rows, `delays[i]` rows before the row of `position`: the slots to read are
+// worked out four lanes at a time.
+template <size_t N>
+void gather_ring(const float* rows, const std::array<uint32_t, N>& delays, uint32_t position, uint32_t mask,
+                 float (&read)[N]) {
+    using U4 = uint32_t __attribute__((vector_size(16)));
+    static_assert(N % 4 == 0);
+    uint32_t slot[N];
+    for (size_t first = 0; first < N; first += 4) {
+        U4 delay;
+        std::memcpy(&delay, delays.data() + first, sizeof delay);
+        const U4 row = (U4{} + position - delay) & mask;
+        const U4 index = row * uint32_t(N) + (U4{0, 1, 2, 3} + uint32_t(first));
+        std::memcpy(slot + first, &index, sizeof index);
+    }
+    for (size_t i = 0; i < N; ++i) read[i] = rows[slot[i]];
+}
+
+}  // namespace
+
 void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) {
     using namespace lanes;
     const float x = 0.5f * (xl + xr);
@@ -350,9 +375,7 @@ void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) 
 
     const float* const combs = room.comb_rows.data();
     float read[kRoomCombCount];
-    for (size_t i = 0; i < kRoomCombCount; ++i) {
-        read[i] = combs[size_t((position - room.comb_delay[i]) & room.comb_mask) * kRoomCombCount + i];
-    }
+    gather_ring(combs, room.comb_delay, position, room.comb_mask, read);
     float* const comb_row = room.comb_rows.data() + size_t(position & room.comb_mask) * kRoomCombCount;
     for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
         const F4 y = load4(read + first);
@@ -368,14 +391,19 @@ void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) 
 
     float* const allpasses = room.allpass_rows.data();
     float* const allpass_row = allpasses + size_t(position & room.allpass_mask) * kRoomAllpassCount;
-    for (size_t j = 0; j < kRoomAllpassCount; ++j) {
-        const size_t side = j & 1;
-        const float b = allpasses[size_t((position - room.allpass_delay[j]) & room.allpass_mask) * kRoomAllpassCount + j];
-        allpass_row[j] = flush(v[side] + 0.5f * b);
-        v[side] = b - v[side];
+    float allpass_read[kRoomAllpassCount];
+    gather_ring(allpasses, room.allpass_delay, position, room.allpass_mask, allpass_read);
+    // The left and right chains side by side in lanes 0 and 1: each stage's pair is adjacent.
+    F4 chain = {v[0], v[1], 0.0f, 0.0f};
+    for (size_t j = 0; j < kRoomAllpassCount; j += 2) {
+        F4 b{};
+        std::memcpy(&b, allpass_read + j, 2 * sizeof(float));
+        const F4 w = flush(chain + 0.5f * b);
+        std::memcpy(allpass_row + j, &w, 2 * sizeof(float));
+        chain = b - chain;
     }
-    ol = v[0] * room.output_gain;
-    orr = v[1] * room.output_gain;
+    ol = chain[0] * room.output_gain;
+    orr = chain[1] * room.output_gain;
 }
 
 void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) {
@@ -485,24 +513,31 @@ void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& fra
         }
     }
 
-    push_delay_line(r.predelay_l, flush(in_l));
-    push_delay_line(r.predelay_r, flush(in_r));
+    // Both channels side by side in lanes 0 and 1.
+    using lanes::F4;
+    float* const ring = r.predelay_ring.data();
+    const uint32_t newest = r.predelay_position++;
+    const F4 in = flush(F4{in_l, in_r, 0.0f, 0.0f});
+    std::memcpy(ring + 2 * size_t(newest & r.predelay_mask), &in, 2 * sizeof(float));
     if (r.tap_fade >= 1.0f && r.tap_b != r.predelay) {
         r.tap_a = r.tap_b;
         r.tap_b = r.predelay;
         r.tap_fade = 0.0f;
     }
-    const uint32_t last_age = delay_line_size(r.predelay_l) - 1;
-    const uint32_t age_a = std::min(r.tap_a, last_age);
-    const uint32_t age_b = std::min(r.tap_b, last_age);
-    float pre_l = delay_line_at(r.predelay_l, age_b);
-    float pre_r = delay_line_at(r.predelay_r, age_b);
+    const uint32_t last_age = r.predelay_slots - 1;
+    const auto at_age = [&](uint32_t age) {
+        F4 pair{};
+        std::memcpy(&pair, ring + 2 * size_t((newest - std::min(age, last_age)) & r.predelay_mask), 2 * sizeof(float));
+        return pair;
+    };
+    F4 pre = at_age(r.tap_b);
     if (r.tap_fade < 1.0f) {
         r.tap_fade = std::min(r.tap_fade + r.tap_fade_step, 1.0f);
         const float f = r.tap_fade;
-        pre_l = pre_l * f + delay_line_at(r.predelay_l, age_a) * (1.0f - f);
-        pre_r = pre_r * f + delay_line_at(r.predelay_r, age_a) * (1.0f - f);
+        pre = pre * f + at_age(r.tap_a) * (1.0f - f);
     }
+    const float pre_l = pre[0];
+    const float pre_r = pre[1];
 
     float wet_l = 0.0f;
     float wet_r = 0.0f;

@@ -100,7 +100,12 @@ struct Reverb {
     RoomNetwork room;
     HallNetwork hall;
     PlateNetwork plate;
-    DelayLine predelay_l, predelay_r;
+    // The pre-delay lines of both channels in one ring of a power-of-two length: slot s holds the
+    // left and the right sample side by side. It holds `predelay_slots` frames as far as reads go.
+    std::vector<float> predelay_ring;
+    uint32_t predelay_mask = 0;      // slots of the ring - 1
+    uint32_t predelay_position = 0;  // the slot of the next write, before masking
+    uint32_t predelay_slots = 8;
     uint32_t predelay = 0;  // target pre-delay in samples
     uint32_t tap_a = 0, tap_b = 0;
     float tap_fade = 1.0f;

@@ -112,7 +112,9 @@ void reset_rotary(RotaryState& r) {
     r.drum_paths = {};
 }
 
-void advance_rotor(Rotor& rotor, double target, bool brake, float sample_rate) {
+namespace {
+
+[[gnu::always_inline]] inline void step_rotor(Rotor& rotor, double target, bool brake, float sample_rate) {
     double c = rotor.brake;
     if (!brake) c = std::fabs(target) > std::fabs(rotor.speed) ? rotor.spin_up : rotor.slow_down;
     rotor.speed += c * (target - rotor.speed);
@@ -121,27 +123,87 @@ void advance_rotor(Rotor& rotor, double target, bool brake, float sample_rate) {
     rotor.phase = wrap_turns(rotor.phase);
 }
 
+}  // namespace
+
+void advance_rotor(Rotor& rotor, double target, bool brake, float sample_rate) {
+    step_rotor(rotor, target, brake, sample_rate);
+}
+
 namespace {
 
-// The samples of the four paths: a Lagrange read for the horn, a linear read (of the direct paths
-// only) for the drum.
-lanes::F4 read_paths(const RotorContext& rotor, lanes::F4 delay) {
+// The samples of the four paths: a Lagrange read (the horn's) or a linear read of the direct paths
+// only (the drum's).
+template <bool kFractional>
+[[gnu::always_inline]] inline lanes::F4 read_paths(const DelayLine& line, lanes::F4 delay) {
     using namespace lanes;
-    const DelayLine& line = *rotor.line;
-    if (rotor.fractional) {
+    if constexpr (kFractional) {
         const DelayLine* const lines[4] = {&line, &line, &line, &line};
         return read_delay_lines(lines, delay);
+    } else {
+        // Ages i and i + 1 (the oldest slot's neighbour is the newest) sit in the middle of the window at i.
+        const F4 age = clamp_like_std(delay, 0.0f, float(delay_line_size(line) - 1));
+        const I4 whole = to_int(age);
+        const F4 fraction = age - to_float(whole);
+        F4 sample{};
+        for (int p = 0; p < kWidth4; p += 2) {
+            const float* window = delay_line_window(line, uint32_t(whole[p]));
+            sample[p] = window[2] + (window[1] - window[2]) * fraction[p];
+        }
+        return sample;
     }
-    // Ages i and i + 1 (the oldest slot's neighbour is the newest) sit in the middle of the window at i.
-    const F4 age = clamp_like_std(delay, 0.0f, float(delay_line_size(line) - 1));
-    const I4 whole = to_int(age);
-    const F4 fraction = age - to_float(whole);
-    F4 sample{};
-    for (int p = 0; p < kWidth4; p += 2) {
-        const float* window = delay_line_window(line, uint32_t(whole[p]));
-        sample[p] = window[2] + (window[1] - window[2]) * fraction[p];
+}
+
+// The microphones as the four paths see them: left, left, right, right.
+struct MicLanes {
+    lanes::F4 x, y;
+};
+
+MicLanes mic_lanes(const std::array<MicPoint, 2>& mics) {
+    return {lanes::F4{mics[0].x, mics[0].x, mics[1].x, mics[1].x}, lanes::F4{mics[0].y, mics[0].y, mics[1].y, mics[1].y}};
+}
+
+// One rotor facing (ct, st) as the microphones hear it: the four paths side by side in vector
+// lanes, in the order of `paths` (left direct, left reflection, right direct, right reflection).
+// Without a reflection only lanes 0 and 2 run. `rotor.fractional` and whether it has a reflection
+// are given as kFractional and kReflect.
+template <bool kFractional, bool kReflect>
+[[gnu::always_inline]] inline void hear_rotor(const RotorContext& rotor, float ct, float st, float samples_per_metre,
+                                              const RotaryTables& tables, RotorPaths& paths, const MicLanes& mics,
+                                              float mic_distance, float& left, float& right) {
+    using namespace lanes;
+    const float rx = rotor.radius * ct;
+    const float ry = rotor.radius * st;
+    const float image_x = kWallImage - rx;
+    const F4 dx = mics.x - F4{rx, image_x, rx, image_x};
+    const F4 dy = mics.y - ry;
+    // Neither the distance nor the cosine can be NaN here, so plain minimum and maximum clamp them.
+    const F4 dist = max(sqrt(dx * dx + dy * dy), splat4(0.001f));
+    const F4 inv = 1.0f / dist;
+    // The image faces the other way along x.
+    const F4 facing = select(I4{0, -1, 0, -1}, st * dy - ct * dx, ct * dx + st * dy);
+    const F4 cosine = max(min(facing * inv, splat4(1.0f)), splat4(-1.0f));
+    const F4 sample = read_paths<kFractional>(*rotor.line, samples_per_metre * dist);
+
+    const F4 u = 64.0f * max(min((1.0f - cosine) / 2.0f, splat4(1.0f)), F4{});
+    const I4 index = to_int(u);
+    const I4 i = index < 63 ? index : I4{} + 63;
+    const F4 f = u - to_float(i);
+    // Each path's segment, transposed into level j, level j + 1, tone j and tone j + 1 across the paths.
+    F4 segment[4];
+    for (int p = 0; p < kWidth4; ++p) segment[p] = load4(tables.segments[size_t(i[p])].data());
+    transpose(segment);
+    const F4 level = segment[0] + (segment[1] - segment[0]) * f;
+    const F4 tone = segment[2] + (segment[3] - segment[2]) * f;
+    const F4 before = load4(paths.data());
+    const F4 after = kill_tiny(before + tone * (sample - before));
+    store(paths.data(), kReflect ? after : select(I4{-1, 0, -1, 0}, after, before));
+    const F4 heard = mic_distance * inv * after * level;
+    left = 0.0f + heard[0];
+    right = 0.0f + heard[2];
+    if constexpr (kReflect) {
+        left += rotor.reflection * heard[1];
+        right += rotor.reflection * heard[3];
     }
-    return sample;
 }
 
 }  // namespace
@@ -149,56 +211,18 @@ lanes::F4 read_paths(const RotorContext& rotor, lanes::F4 delay) {
 void process_rotary_channel(const RotorContext& rotor, float sample_rate, const RotaryTables& tables,
                             RotorPaths& paths, const std::array<MicPoint, 2>& mics, float mic_distance, float& left,
                             float& right) {
-    const float k = float(double(sample_rate) / kSpeedOfSound);
     const float th = float(2.0 * std::numbers::pi * rotor.phase);
     const float ct = std::cos(th);
     const float st = std::sin(th);
-    const float rx = rotor.radius * ct;
-    const float ry = rotor.radius * st;
-    const float image_x = kWallImage - rx;
-
-    // The four paths side by side in vector lanes, in the order of `paths`: left direct, left
-    // reflection, right direct, right reflection. Without a reflection only lanes 0 and 2 run.
-    using namespace lanes;
+    const float k = float(double(sample_rate) / kSpeedOfSound);
+    const MicLanes lanes = mic_lanes(mics);
     const bool reflect = rotor.reflection > 0.0f;
-    const I4 running = reflect ? I4{-1, -1, -1, -1} : I4{-1, 0, -1, 0};
-    const F4 dx = F4{mics[0].x, mics[0].x, mics[1].x, mics[1].x} - F4{rx, image_x, rx, image_x};
-    const F4 dy = F4{mics[0].y, mics[0].y, mics[1].y, mics[1].y} - ry;
-    const F4 root = sqrt(dx * dx + dy * dy);
-    const F4 dist = select(root < 0.001f, splat4(0.001f), root);
-    const F4 inv = 1.0f / dist;
-    // The image faces the other way along x.
-    const F4 facing = select(I4{0, -1, 0, -1}, st * dy - ct * dx, ct * dx + st * dy);
-    const F4 cosine = clamp_like_std(facing * inv, -1.0f, 1.0f);
-    const F4 sample = read_paths(rotor, k * dist);
-
-    const F4 u = 64.0f * clamp_like_std((1.0f - cosine) / 2.0f, 0.0f, 1.0f);
-    const I4 index = to_int(u);
-    const I4 i = index < 63 ? index : I4{} + 63;
-    const F4 f = u - to_float(i);
-    // Each path's segment, transposed into the segment's four values across the paths.
-    F4 segment[4];
-    for (int p = 0; p < kWidth4; ++p) segment[p] = load4(tables.segments[size_t(i[p])].data());
-    const F4 lo01 = __builtin_shufflevector(segment[0], segment[1], 0, 4, 1, 5);
-    const F4 lo23 = __builtin_shufflevector(segment[2], segment[3], 0, 4, 1, 5);
-    const F4 hi01 = __builtin_shufflevector(segment[0], segment[1], 2, 6, 3, 7);
-    const F4 hi23 = __builtin_shufflevector(segment[2], segment[3], 2, 6, 3, 7);
-    const F4 level_low = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
-    const F4 level_high = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
-    const F4 tone_low = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
-    const F4 tone_high = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
-    const F4 level = level_low + (level_high - level_low) * f;
-    const F4 tone = tone_low + (tone_high - tone_low) * f;
-    const F4 before = load4(paths.data());
-    const F4 after = kill_tiny(before + tone * (sample - before));
-    store(paths.data(), select(running, after, before));
-    const F4 heard = mic_distance * inv * after * level;
-    left = 0.0f + heard[0];
-    right = 0.0f + heard[2];
-    if (reflect) {
-        left += rotor.reflection * heard[1];
-        right += rotor.reflection * heard[3];
+    if (rotor.fractional) {
+        if (reflect) return hear_rotor<true, true>(rotor, ct, st, k, tables, paths, lanes, mic_distance, left, right);
+        return hear_rotor<true, false>(rotor, ct, st, k, tables, paths, lanes, mic_distance, left, right);
     }
+    if (reflect) return hear_rotor<false, true>(rotor, ct, st, k, tables, paths, lanes, mic_distance, left, right);
+    hear_rotor<false, false>(rotor, ct, st, k, tables, paths, lanes, mic_distance, left, right);
 }
 
 void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame& frame) {
@@ -207,8 +231,8 @@ void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame
     const float in_r = right;
 
     const RotarySpeed speed = frame.speed;
-    advance_rotor(r.horn, frame.brake ? 0.0 : rotary_horn_speed(speed), frame.brake, sr);
-    advance_rotor(r.drum, frame.brake ? 0.0 : rotary_drum_speed(speed), frame.brake, sr);
+    step_rotor(r.horn, frame.brake ? 0.0 : rotary_horn_speed(speed), frame.brake, sr);
+    step_rotor(r.drum, frame.brake ? 0.0 : rotary_drum_speed(speed), frame.brake, sr);
 
     float m = 0.5f * (in_l + in_r);
     if (!std::isfinite(m)) m = 0.0f;
@@ -244,13 +268,15 @@ void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame
         r.bass_age = std::clamp(float(double(d) * double(sr) / kSpeedOfSound), 0.0f,
                                 float(delay_line_size(r.bass_line) - 1));
     }
-    const std::array<MicPoint, 2> mics = {MicPoint{r.mic_xy[0], r.mic_xy[1]}, MicPoint{r.mic_xy[2], r.mic_xy[3]}};
-
+    const MicLanes mics = mic_lanes({MicPoint{r.mic_xy[0], r.mic_xy[1]}, MicPoint{r.mic_xy[2], r.mic_xy[3]}});
+    const float samples_per_metre = float(double(sr) / kSpeedOfSound);
+    const float horn_th = float(2.0 * std::numbers::pi * r.horn.phase);
+    const float drum_th = float(2.0 * std::numbers::pi * r.drum.phase);
     float hl = 0.0f, hr = 0.0f, dl = 0.0f, dr = 0.0f;
-    process_rotary_channel({&r.horn_line, r.horn.phase, r.horn_radius, r.horn_reflection, true}, sr, r.tables,
-                           r.horn_paths, mics, d, hl, hr);
-    process_rotary_channel({&r.drum_line, r.drum.phase, r.drum_radius, 0.0f, false}, sr, r.tables, r.drum_paths,
-                           mics, d, dl, dr);
+    hear_rotor<true, true>({&r.horn_line, r.horn.phase, r.horn_radius, r.horn_reflection, true}, std::cos(horn_th),
+               std::sin(horn_th), samples_per_metre, r.tables, r.horn_paths, mics, d, hl, hr);
+    hear_rotor<false, false>({&r.drum_line, r.drum.phase, r.drum_radius, 0.0f, false}, std::cos(drum_th), std::sin(drum_th),
+               samples_per_metre, r.tables, r.drum_paths, mics, d, dl, dr);
 
     const uint32_t bass_whole = uint32_t(r.bass_age);
     const float* bass_window = delay_line_window(r.bass_line, bass_whole);

@@ -203,7 +203,7 @@ TEST(Reverb, ResetClearsEveryLine) {
     }
     for (float v : r.plate.b.line4.line.buffer) ASSERT_EQ(v, 0.0f);
     EXPECT_EQ(r.plate.a.output, 0.0f);
-    for (float v : r.predelay_l.buffer) ASSERT_EQ(v, 0.0f);
+    for (float v : r.predelay_ring) ASSERT_EQ(v, 0.0f);
 }
 
 }  // namespace
