@@ -195,30 +195,34 @@ void process_delay(DelayEffect& delay, float& left, float& right, const DelayFra
             mod_r = depth * (0.0015f * std::sin(kTwoPi * (delay.wow_phase + 0.25f)) +
                              0.00015f * std::sin(kTwoPi * (delay.flutter_phase + 0.25f)));
         }
+        // Both channels side by side: left in lane 0, right in lane 1 (lanes 2 and 3 repeat them).
+        using lanes::F4;
         // Read before this sample's write: (t * sr - 1) is t seconds behind the input.
-        const float rl = read_delay_line(delay.line_l, (delay.current_time + mod_l) * sr - 1.0f);
-        const float rr = read_delay_line(delay.line_r, (delay.current_time + mod_r) * sr - 1.0f);
+        const float read_l = (delay.current_time + mod_l) * sr - 1.0f;
+        const float read_r = (delay.current_time + mod_r) * sr - 1.0f;
+        const DelayLine* const lines[4] = {&delay.line_l, &delay.line_r, &delay.line_l, &delay.line_r};
+        const F4 read = read_delay_lines(lines, F4{read_l, read_r, read_l, read_r});
+        const float rl = read[0];
+        const float rr = read[1];
 
-        const float nl = in_l + fb * rl;
-        const float nr = in_r + fb * rr;
-        const float pl = 0.5f * (in_l + in_r) + fb * rr;
-        const float pr = fb * rl;
-        const float pp = delay.pingpong_share;
-        const float wl = nl + pp * (pl - nl);
-        const float wr = nr + pp * (pr - nr);
+        const F4 normal = F4{in_l, in_r, in_l, in_r} + fb * read;
+        const F4 pingpong = {0.5f * (in_l + in_r) + fb * rr, fb * rl, 0.0f, 0.0f};
+        const F4 w = normal + delay.pingpong_share * (pingpong - normal);
 
-        delay.hc_l = flush(delay.hc_l + delay.hc_coef * (wl - delay.hc_l));
-        delay.lc_l = flush(delay.lc_l + delay.lc_coef * (delay.hc_l - delay.lc_l));
-        delay.hc_r = flush(delay.hc_r + delay.hc_coef * (wr - delay.hc_r));
-        delay.lc_r = flush(delay.lc_r + delay.lc_coef * (delay.hc_r - delay.lc_r));
-        float vl = delay.hc_l - delay.lc_l;
-        float vr = delay.hc_r - delay.lc_r;
+        const F4 hc = flush(F4{delay.hc_l, delay.hc_r, 0.0f, 0.0f} + delay.hc_coef * (w - F4{delay.hc_l, delay.hc_r, 0.0f, 0.0f}));
+        const F4 lc_before = {delay.lc_l, delay.lc_r, 0.0f, 0.0f};
+        const F4 lc = flush(lc_before + delay.lc_coef * (hc - lc_before));
+        delay.hc_l = hc[0];
+        delay.hc_r = hc[1];
+        delay.lc_l = lc[0];
+        delay.lc_r = lc[1];
+        F4 v = hc - lc;
         if (tape > 0.0f) {
-            vl += tape * (fast_tanh(1.2f * vl) / 1.2f - vl);
-            vr += tape * (fast_tanh(1.2f * vr) / 1.2f - vr);
+            for (int k = 0; k < 2; ++k) v[k] += tape * (fast_tanh(1.2f * v[k]) / 1.2f - v[k]);
         }
-        push_delay_line(delay.line_l, flush(vl));
-        push_delay_line(delay.line_r, flush(vr));
+        v = flush(v);
+        push_delay_line(delay.line_l, v[0]);
+        push_delay_line(delay.line_r, v[1]);
         buf_l = rl;
         buf_r = rr;
     } else {

@@ -7,7 +7,10 @@ namespace korvane::effects {
 DelayLine make_delay_line(uint32_t length) {
     DelayLine line;
     line.size = std::max<uint32_t>(length, 4);
-    line.buffer.assign(kDelayGuard + line.size, 0.0f);
+    uint32_t ring = 4;
+    while (ring < line.size) ring <<= 1;
+    line.mask = ring - 1;
+    line.buffer.assign(kDelayGuard + ring, 0.0f);
     line.longest = float(line.size - 3);
     return line;
 }

@@ -15,12 +15,15 @@ namespace korvane::effects {
 
 // Slot j of the ring is buffer[kDelayGuard + j]; the last kDelayGuard slots are kept a second time
 // in front of the first, so that the four samples of a fractional read always lie side by side.
+// The ring's length is a power of two at least the line's size; a line never reads further back
+// than its size, so the longer ring only makes the wrap a mask.
 inline constexpr uint32_t kDelayGuard = 3;
 
 struct DelayLine {
     std::vector<float> buffer;  // sized once, when the owning effect is built
     uint32_t position = 0;      // where the next write goes
-    uint32_t size = 0;          // slots of the ring
+    uint32_t size = 0;          // the samples the line holds
+    uint32_t mask = 0;          // slots of the ring - 1
     float longest = 1.0f;       // the longest fractional read: max(size - 3, 1)
 };
 
@@ -36,16 +39,13 @@ inline void push_delay_line(DelayLine& line, float value) {
     const uint32_t position = line.position;
     float* const buffer = line.buffer.data();
     buffer[kDelayGuard + position] = value;
-    if (position + kDelayGuard >= line.size) buffer[position + kDelayGuard - line.size] = value;
-    line.position = position + 1 == line.size ? 0 : position + 1;
+    if (position + kDelayGuard > line.mask) buffer[position + kDelayGuard - line.mask - 1] = value;
+    line.position = (position + 1) & line.mask;
 }
 
 // The sample at `age`, which must be below the line's size.
 inline float delay_line_at(const DelayLine& line, uint32_t age) {
-    const uint32_t size = line.size;
-    uint32_t index = line.position + size - 1 - age;
-    if (index >= size) index -= size;
-    return line.buffer[kDelayGuard + index];
+    return line.buffer[kDelayGuard + ((line.position - 1 - age) & line.mask)];
 }
 
 // The delay a fractional read uses: clamped to 1..size-3, NaN read as 1.
@@ -56,9 +56,7 @@ inline float clamp_read_delay(const DelayLine& line, float delay) {
 // The four samples around a clamped read at whole delay i: ages i + 2, i + 1, i, i - 1, oldest
 // first, side by side from the returned address.
 inline const float* delay_line_window(const DelayLine& line, uint32_t i) {
-    uint32_t newest = line.position + line.size - i;  // ring slot of age i - 1
-    if (newest >= line.size) newest -= line.size;
-    return line.buffer.data() + newest;
+    return line.buffer.data() + ((line.position - i) & line.mask);  // ring slot of age i - 1
 }
 
 // The Lagrange cubic through four samples (at f = -1, 0, 1, 2) in Horner form; T is a float or a

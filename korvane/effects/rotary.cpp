@@ -140,7 +140,8 @@ template <bool kFractional>
         const DelayLine* const lines[4] = {&line, &line, &line, &line};
         return read_delay_lines(lines, delay);
     } else {
-        // Ages i and i + 1 (the oldest slot's neighbour is the newest) sit in the middle of the window at i.
+        // Ages i and i + 1 sit in the middle of the window at i (a rotary line is a power of two long, so
+        // its ring is the line itself and the oldest slot's neighbour is the newest).
         const F4 age = clamp_like_std(delay, 0.0f, float(delay_line_size(line) - 1));
         const I4 whole = to_int(age);
         const F4 fraction = age - to_float(whole);
