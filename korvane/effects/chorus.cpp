@@ -260,8 +260,11 @@ void process_flanger(FlangerState& f, float& left, float& right, const FlangerFr
     const float delay_s = sr * frame.delay / 1000.0f;
     const float d_l = std::max(v_l * depth_s + delay_s, 1.0f);
     const float d_r = std::max(v_r * depth_s + delay_s, 1.0f);
-    const float r_l = read_delay_line(f.line_l, d_l);
-    const float r_r = read_delay_line(f.line_r, d_r);
+    // Both reads side by side (lanes 2 and 3 repeat them).
+    const DelayLine* const lines[4] = {&f.line_l, &f.line_r, &f.line_l, &f.line_r};
+    const lanes::F4 taps = read_delay_lines(lines, lanes::F4{d_l, d_r, d_l, d_r});
+    const float r_l = taps[0];
+    const float r_r = taps[1];
 
     float fb_l = r_l;
     float fb_r = r_r;

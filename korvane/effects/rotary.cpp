@@ -24,9 +24,9 @@ uint32_t rotary_line_length(float sample_rate) {
     return n;
 }
 
-// One sample through a band-split section (k = 2, designed once); tiny states are cleared one by one.
+// One sample through a band-split section (k = 2, designed once, states finite); tiny states are
+// cleared one by one.
 inline SvfOutputs run_split(Svf& f, float x) {
-    clear_svf_if_not_finite(f);
     const SvfOutputs out = step_svf(f, f, x);
     if (std::fabs(f.ic1) < kTiny) f.ic1 = 0.0f;
     if (std::fabs(f.ic2) < kTiny) f.ic2 = 0.0f;
@@ -238,6 +238,13 @@ void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame
     float m = 0.5f * (in_l + in_r);
     if (!std::isfinite(m)) m = 0.0f;
 
+    // A filter whose states are not all finite starts from zero. Each filter's states change only when
+    // it runs, so all are checked at once, and one by one only when their sum is not finite.
+    if (!std::isfinite(r.split_a.ic1 + r.split_a.ic2 + r.split_b.ic1 + r.split_b.ic2 + r.split_c.ic1 + r.split_c.ic2 +
+                       r.pk_s1 + r.pk_s2 + r.horn_lowpass.ic1 + r.horn_lowpass.ic2)) {
+        for (Svf* f : {&r.split_a, &r.split_b, &r.split_c, &r.horn_lowpass}) clear_svf_if_not_finite(*f);
+        if (!std::isfinite(r.pk_s1) || !std::isfinite(r.pk_s2)) r.pk_s1 = r.pk_s2 = 0.0f;
+    }
     const SvfOutputs a = run_split(r.split_a, m);
     const SvfOutputs b = run_split(r.split_b, a.low);
     const SvfOutputs c = run_split(r.split_c, -a.high);
@@ -245,12 +252,10 @@ void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame
     const float drum = -b.high;
     const float bass = b.low;
 
-    if (!std::isfinite(r.pk_s1) || !std::isfinite(r.pk_s2)) r.pk_s1 = r.pk_s2 = 0.0f;
     const float y = r.pk_b0 * horn_band + r.pk_s1;
     r.pk_s1 = r.pk_b1 * horn_band - r.pk_a1 * y + r.pk_s2;
     r.pk_s2 = r.pk_b2 * horn_band - r.pk_a2 * y;
     if (std::fabs(r.pk_s1) < kTiny && std::fabs(r.pk_s2) < kTiny) r.pk_s1 = r.pk_s2 = 0.0f;
-    clear_svf_if_not_finite(r.horn_lowpass);
     const float horn = step_svf(r.horn_lowpass, r.horn_lowpass, y).low;
     if (std::fabs(r.horn_lowpass.ic1) < kTiny && std::fabs(r.horn_lowpass.ic2) < kTiny) reset_svf(r.horn_lowpass);
 
