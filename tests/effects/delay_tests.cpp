@@ -39,6 +39,15 @@ TEST(DelayLine, FractionalReadInterpolatesACubicExactly) {
         EXPECT_NEAR(read_delay_line(line, c.delay), cubic(written - 1 - c.age), 1e-4) << c.delay;
     }
     EXPECT_EQ(read_delay_line(line, 1.0f), delay_line_at(line, 1));
+
+    // A line of 50 slots reads no further back than its own size, whatever its storage holds.
+    DelayLine odd = make_delay_line(50);
+    for (int i = 0; i < written; ++i) push_delay_line(odd, float(cubic(i)));
+    const Case odd_cases[] = {{20.25f, 20.25}, {47.0f, 47.0}, {47.5f, 47.0}, {100.0f, 47.0}};
+    for (const Case& c : odd_cases) {
+        EXPECT_NEAR(read_delay_line(odd, c.delay), cubic(written - 1 - c.age), 1e-4) << c.delay;
+    }
+    EXPECT_EQ(delay_line_at(odd, 49), float(cubic(written - 50)));
 }
 
 // The four-lane read gives each lane what a read of its own line gives: reads across the ring's
