@@ -49,6 +49,16 @@ KORVANE_LANE_INLINE F pow2_unless_zero(F x) {
     return select(eq(x, 0.0f), splat(1.0f), M::exp2(x));
 }
 
+// pow2_unless_zero(x), reusing the last result where every lane's exponent is what it was.
+template <class M>
+KORVANE_LANE_INLINE F cached_pow2(Pow2Lanes& cache, F x) {
+    if (!all(eq(x, cache.exponent))) {
+        cache.power = pow2_unless_zero<M>(x);
+        cache.exponent = x;
+    }
+    return cache.power;
+}
+
 template <class M>
 KORVANE_LANE_INLINE F raised_cosine_step(F x) {
     const F c = 0.5f - 0.5f * M::cos(kPi * x);
@@ -434,8 +444,8 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
             (lanes.drift_from + (lanes.drift_to - lanes.drift_from) * shape) * frame.drift * kDriftCents;
         freq *= pow2_unless_zero<M>(cents / 1200.0f);
     }
-    if (is_routed(ModDest::Pitch)) freq *= pow2_unless_zero<M>(sum_of(ModDest::Pitch));
-    if (is_routed(ModDest::Rate)) freq *= pow2_unless_zero<M>(4.0f * sum_of(ModDest::Rate));
+    if (is_routed(ModDest::Pitch)) freq *= cached_pow2<M>(lanes.pitch_scale, sum_of(ModDest::Pitch));
+    if (is_routed(ModDest::Rate)) freq *= cached_pow2<M>(lanes.rate_scale, 4.0f * sum_of(ModDest::Rate));
     freq *= frame.bend_ratio;
     lanes.rate_hz = clamp_finite(freq, 0.05f, steps.max_rate_hz);
 
@@ -445,12 +455,13 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
         const F hz = splat(frame.formants[size_t(k)].freq);
         const ModDest own = ModDest(int(ModDest::Formant1) + k);
         const F scaled = is_routed(ModDest::Formants) || is_routed(own)
-                             ? hz * pow2_unless_zero<M>(4.0f * (sum_of(ModDest::Formants) + sum_of(own)))
+                             ? hz * cached_pow2<M>(lanes.formant_scale[size_t(k)],
+                                                   4.0f * (sum_of(ModDest::Formants) + sum_of(own)))
                              : hz;
         set.formant_hz[size_t(k)] = clamp_finite(scaled, 1.0f, steps.max_formant_hz);
     }
     set.cycles = splat(frame.cycles);
-    if (is_routed(ModDest::Cycles)) set.cycles *= pow2_unless_zero<M>(4.0f * sum_of(ModDest::Cycles));
+    if (is_routed(ModDest::Cycles)) set.cycles *= cached_pow2<M>(lanes.cycles_scale, 4.0f * sum_of(ModDest::Cycles));
     set.cycles = clamp_finite(set.cycles, 0.5f, 16.0f);
     set.skew = clamp_finite(frame.skew + sum_of(ModDest::Skew), -1.0f, 1.0f);
     set.jitter = clamp_finite(frame.jitter + sum_of(ModDest::Jitter), 0.0f, 1.0f);
@@ -544,7 +555,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     // 10. Amplitude from the matrix, then the filter.
     const F amp = clamp_finite(sum_of(ModDest::Amp), 0.0f, 4.0f) * lanes.curved_velocity;
     const F cutoff_exp = 4.0f * sum_of(ModDest::FilterCutoff) + frame.key_track * lanes.note_offset / 12.0f;
-    const F cutoff_scale = !all(eq(cutoff_exp, 0.0f)) ? pow2_unless_zero<M>(cutoff_exp) : splat(1.0f);
+    const F cutoff_scale = cached_pow2<M>(lanes.cutoff_scale, cutoff_exp);
     const F cutoff = clamp_finite(frame.cutoff * cutoff_scale, 20.0f, steps.max_cutoff_hz);
     const F resonance = clamp_finite(frame.resonance + sum_of(ModDest::FilterReso), 0.0f, 0.99f);
     F y_l = left * amp;
