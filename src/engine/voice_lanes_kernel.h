@@ -215,8 +215,10 @@ KORVANE_LANE_INLINE F pulsaret(params::Wave wave, params::Window window, F phase
 
     // The skew moves the window's centre m; the warped phase maps [0, m) onto [0, 0.5).
     const F m = clamp_finite(skew, -1.0f, 1.0f) * 0.45f + 0.5f;
-    const F o = select(eq(m, 0.5f), phase,
-                       select(lt(phase, m), 0.5f * phase / m, 0.5f + 0.5f * (phase - m) / (1.0f - m)));
+    const I centred = eq(m, 0.5f);
+    const F o = all(centred) ? phase
+                             : select(centred, phase,
+                                      select(lt(phase, m), 0.5f * phase / m, 0.5f + 0.5f * (phase - m) / (1.0f - m)));
 
     F win;
     switch (window) {
