@@ -95,6 +95,12 @@ struct VoiceLanes {
     std::array<LaneF, kFormantCount> pan_position_l{}, pan_position_r{};  // what the gains were made for
     std::array<LaneF, kFormantCount> pan_gain_l{}, pan_gain_r{};
     SettingsLanes settings{};  // this frame's
+    // The held routes' sums (see ModRoutePlan) for the frame's held_generation, and the generation
+    // whose shared sources the publish record's sources hold; 0: none kept. A lane loaded anew
+    // clears both.
+    uint64_t held_generation = 0;
+    std::array<LaneF, korvane::params::kFirstFxDest> held_sums{};
+    uint64_t sources_generation = 0;
     std::array<Pow2Lanes, kFormantCount> formant_scale{};
     Pow2Lanes cycles_scale{}, cutoff_scale{}, pitch_scale{}, rate_scale{};
     int newest = -2;           // the lane of the newest voice; -2: not looked up since the lanes changed

@@ -67,6 +67,10 @@ KORVANE_LANE_INLINE F raised_cosine_step(F x) {
 
 // One sample of the envelope stage machine in every lane.
 KORVANE_LANE_INLINE void advance_envelope(F& level, I& stage, I gate_off, const korvane::params::EnvelopeSteps& s) {
+    if (all(eq(stage, int(EnvStage::Sustain)) & ~gate_off)) {
+        level = splat(s.sustain);  // what the stages below give a held sustain
+        return;
+    }
     const I attack = eq(stage, int(EnvStage::Attack));
     const I decay = eq(stage, int(EnvStage::Decay));
     const I sustain = eq(stage, int(EnvStage::Sustain));
@@ -357,7 +361,11 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
         publish.published = false;
     }
     std::array<F, korvane::params::kModSourceCount>& src = kept.sources;
-    for (size_t s = 0; s < src.size(); ++s) src[s] = splat(frame.shared_sources[s]);
+    const bool held = frame.held_generation != 0;
+    if (!held || lanes.sources_generation != frame.held_generation) {
+        for (size_t s = 0; s < src.size(); ++s) src[s] = splat(frame.shared_sources[s]);
+        lanes.sources_generation = frame.held_generation;
+    }
     src[size_t(ModSource::Env1)] = lanes.env1_level;
     src[size_t(ModSource::Env2)] = lanes.env2_level;
     std::array<U64, 2> lfo_phase;
@@ -386,8 +394,15 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
         sums = {};
         kept.sum_destinations = routed;
     }
-    for (uint32_t b = routed; b != 0; b &= b - 1) sums[size_t(__builtin_ctz(b))] = F{};
-    for (int i = 0; i < plan.held_count; ++i) add_route(plan.routes[plan.held[size_t(i)]], src, sums);
+    if (!held || lanes.held_generation != frame.held_generation) {
+        for (uint32_t b = routed; b != 0; b &= b - 1) lanes.held_sums[size_t(__builtin_ctz(b))] = F{};
+        for (int i = 0; i < plan.held_count; ++i) add_route(plan.routes[plan.held[size_t(i)]], src, lanes.held_sums);
+        lanes.held_generation = frame.held_generation;
+    }
+    for (uint32_t b = routed; b != 0; b &= b - 1) {
+        const size_t d = size_t(__builtin_ctz(b));
+        sums[d] = lanes.held_sums[d];
+    }
     for (int i = 0; i < plan.moving_count; ++i) add_route(plan.routes[plan.moving[size_t(i)]], src, sums);
     const auto sum_of = [&](ModDest d) { return sums[size_t(d)]; };
     const auto is_routed = [&](ModDest d) { return ((routed >> unsigned(d)) & 1u) != 0; };
