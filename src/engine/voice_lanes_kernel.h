@@ -66,9 +66,11 @@ KORVANE_LANE_INLINE F raised_cosine_step(F x) {
 }
 
 // One sample of the envelope stage machine in every lane.
-KORVANE_LANE_INLINE void advance_envelope(F& level, I& stage, I gate_off, const korvane::params::EnvelopeSteps& s) {
-    if (all(eq(stage, int(EnvStage::Sustain)) & ~gate_off)) {
-        level = splat(s.sustain);  // what the stages below give a held sustain
+// Lanes outside `active` may step too; where every active lane holds its sustain, they stay put.
+KORVANE_LANE_INLINE void advance_envelope(F& level, I& stage, I gate_off, I active,
+                                          const korvane::params::EnvelopeSteps& s) {
+    if (all((eq(stage, int(EnvStage::Sustain)) & ~gate_off) | ~active)) {
+        level = select(active, splat(s.sustain), level);  // what the stages below give a held sustain
         return;
     }
     const I attack = eq(stage, int(EnvStage::Attack));
@@ -332,7 +334,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     lanes.choke_gain = select(lanes.choked, max(lanes.choke_gain - steps.choke_step, F{}), lanes.choke_gain);
 
     // 3. and 4. The amplitude envelope, and the end of the voice.
-    advance_envelope(lanes.env1_level, lanes.env1_stage, lanes.released, steps.env1);
+    advance_envelope(lanes.env1_level, lanes.env1_stage, lanes.released, lanes.active, steps.env1);
     const I ending =
         lanes.active & (le(lanes.choke_gain, 0.0f) | (lanes.released & eq(lanes.env1_stage, int(EnvStage::Idle))));
     if (any(ending)) {
@@ -351,7 +353,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     const I active = lanes.active;
 
     // 5. and 6. Modulation.
-    advance_envelope(lanes.env2_level, lanes.env2_stage, lanes.released, steps.env2);
+    advance_envelope(lanes.env2_level, lanes.env2_stage, lanes.released, active, steps.env2);
     if (lanes.newest == -2) lanes.newest = newest_lane(voices, publish, active);
     const int newest = lanes.newest;
     PendingPublish& kept = lanes.publish;
