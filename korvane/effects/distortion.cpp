@@ -47,28 +47,26 @@ F4 clamp(F4 x, float lo, float hi) { return lanes::min(lanes::max(x, splat(lo)),
 // bit of these values reaches the output: -70 dBFS with the antiderivatives in lanes, -104 dBFS with
 // the fold's sines.
 
-// ln cosh(u) + ln 2 on the lanes set in `which` (the others hold |u|), written to stay finite for
-// large |u|. From |u| = 12 ln 2 on, exp(-2|u|) is below half an ulp of 1, so the logarithm is
-// exactly 0.
-F4 log_cosh_plus_ln2(uint32_t which, F4 u) {
-    const F4 a = lanes::abs(u);
-    const F4 minus_2a = -2.0f * a;
-    F4 r = a;
-    const uint32_t near = which & lanes::bits(a <= 8.5f);
-    for (int k = 0; k < lanes::kWidth4; ++k) {
-        if (near >> k & 1) r[k] = a[k] + std::log(1.0f + std::exp(minus_2a[k]));
-    }
-    return r;
+// `f` on the lanes of `x` whose bit is set in `which`, the others 0. Out of line: every call
+// clobbers the vector registers, which the caller then saves once around all the calls.
+template <float (*f)(float)>
+[[gnu::noinline]] F4 on_lanes(uint32_t which, F4 x) {
+    alignas(16) float values[lanes::kWidth4];
+    lanes::store(values, x);
+    for (int k = 0; k < lanes::kWidth4; ++k) values[k] = which >> k & 1 ? f(values[k]) : 0.0f;
+    return lanes::load4(values);
 }
 
-// `f` on the lanes of `x` whose bit is set in `which`; the other lanes 0.
-template <class Fn>
-F4 on_lanes(uint32_t which, F4 x, Fn f) {
-    F4 r{};
-    for (int k = 0; k < lanes::kWidth4; ++k) {
-        if (which >> k & 1) r[k] = f(x[k]);
-    }
-    return r;
+float log_one_plus_exp(float v) { return std::log(1.0f + std::exp(v)); }
+float sine(float v) { return std::sin(v); }
+
+// ln cosh(u) + ln 2 = |u| + ln(1 + exp(-2|u|)) on the lanes set in `which` (the others hold |u|),
+// which stays finite for large |u|. From |u| = 12 ln 2 on, exp(-2|u|) is below half an ulp of 1, so
+// the logarithm is exactly 0.
+F4 log_cosh_plus_ln2(uint32_t which, F4 u) {
+    const F4 a = lanes::abs(u);
+    const uint32_t near = which & lanes::bits(a <= 8.5f);
+    return near == 0 ? a : a + on_lanes<log_one_plus_exp>(near, -2.0f * a);
 }
 
 // The difference quotients of the three shapes on four lanes of (x, x_prev) pairs, as
@@ -79,7 +77,7 @@ F4 soft_quotients(F4 x, F4 xp, F4 fx, F4 fxp) {
     const I4 quotient = lanes::abs(d) > 0.001f;
     const F4 mid = (x + xp) / 2.0f;
     const uint32_t slow = ~lanes::bits(quotient) & 0xFu;
-    const F4 tanh_mid = slow == 0 ? F4{} : on_lanes(slow, mid, fast_tanh);
+    const F4 tanh_mid = slow == 0 ? F4{} : on_lanes<fast_tanh>(slow, mid);
     return lanes::select(quotient, (fx - fxp) / d, tanh_mid);
 }
 
@@ -103,9 +101,8 @@ F4 fold_quotients(F4 x, F4 xp) {
     const F4 mid = (x + xp) / 2.0f;
     const F4 q = d * kPi / 4.0f;
     const I4 small = lanes::abs(q) < 0.001f;
-    const auto sin = [](float v) { return std::sin(v); };
-    const F4 r = lanes::select(small, 1.0f - q * q / 6.0f, on_lanes(~lanes::bits(small) & 0xFu, q, sin) / q);
-    return on_lanes(0xFu, kPi / 2.0f * mid, sin) * r;
+    const F4 r = lanes::select(small, 1.0f - q * q / 6.0f, on_lanes<sine>(~lanes::bits(small) & 0xFu, q) / q);
+    return on_lanes<sine>(0xFu, kPi / 2.0f * mid) * r;
 }
 
 // Soft without a memory: the antiderivatives taken where needed.
@@ -252,7 +249,7 @@ DistortionInputs make_distortion_inputs(const DistortionFrame& p, float sr) {
 
 // Runs when a parameter or the rate moves: the inputs, a change of shape and every coefficient
 // they design.
-void prepare(DistortionState& s, const DistortionFrame& p, float sr) {
+[[gnu::noinline]] void prepare(DistortionState& s, const DistortionFrame& p, float sr) {
     if (!(sr == s.cached_rate)) set_constants(s, sr);
     DistortionInputs in = make_distortion_inputs(p, sr);
     if (in.shape != s.shape) {
