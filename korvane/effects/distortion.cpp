@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -49,12 +50,14 @@ F4 clamp(F4 x, float lo, float hi) { return lanes::min(lanes::max(x, splat(lo)),
 
 // `f` on the lanes of `x` whose bit is set in `which`, the others 0. Out of line: every call
 // clobbers the vector registers, which the caller then saves once around all the calls.
-template <float (*f)(float)>
-[[gnu::noinline]] F4 on_lanes(uint32_t which, F4 x) {
-    alignas(16) float values[lanes::kWidth4];
-    lanes::store(values, x);
-    for (int k = 0; k < lanes::kWidth4; ++k) values[k] = which >> k & 1 ? f(values[k]) : 0.0f;
-    return lanes::load4(values);
+template <float (*f)(float), class V>
+[[gnu::noinline]] V on_lanes(uint32_t which, const V& x) {
+    float values[sizeof(V) / sizeof(float)];
+    std::memcpy(values, &x, sizeof x);
+    for (size_t k = 0; k < std::size(values); ++k) values[k] = which >> k & 1 ? f(values[k]) : 0.0f;
+    V y;
+    std::memcpy(&y, values, sizeof y);
+    return y;
 }
 
 float log_one_plus_exp(float v) { return std::log(1.0f + std::exp(v)); }
@@ -101,8 +104,11 @@ F4 fold_quotients(F4 x, F4 xp) {
     const F4 mid = (x + xp) / 2.0f;
     const F4 q = d * kPi / 4.0f;
     const I4 small = lanes::abs(q) < 0.001f;
-    const F4 r = lanes::select(small, 1.0f - q * q / 6.0f, on_lanes<sine>(~lanes::bits(small) & 0xFu, q) / q);
-    return on_lanes<sine>(0xFu, kPi / 2.0f * mid) * r;
+    // Both sines in one pass: lanes 0..3 of pi/2 mid, 4..7 of q.
+    const lanes::F sines = on_lanes<sine>(0xFu | (~lanes::bits(small) & 0xFu) << 4,
+                                          lanes::F(__builtin_shufflevector(kPi / 2.0f * mid, q, 0, 1, 2, 3, 4, 5, 6, 7)));
+    const F4 r = lanes::select(small, 1.0f - q * q / 6.0f, __builtin_shufflevector(sines, sines, 4, 5, 6, 7) / q);
+    return __builtin_shufflevector(sines, sines, 0, 1, 2, 3) * r;
 }
 
 // Soft without a memory: the antiderivatives taken where needed.

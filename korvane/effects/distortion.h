@@ -67,7 +67,8 @@ struct DistortionGains {
     lanes::F4 mix{};
 };
 
-// Lanes 0 and 1 hold the left and right channel; lanes 2 and 3 are unused.
+// Lanes 0 and 1 hold the left and right channel; lanes 2 and 3 are unused where a field does not
+// say otherwise. The shape, its crossfade and the coefficients serve both channels.
 struct DistortionState {
     // Dry path: low band, allpassed signal and shaper input, 31 samples late.
     std::array<lanes::F4, kDistortionRing> dry_low{}, dry_ap{}, dry_shaper{};
