@@ -374,6 +374,12 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     const F4 low = run_butterworth(s.xover2, g.crossover, s1.low).low;
     const F4 shaper_in = (ap - low) + g.unkept * low;
 
+    // The dry path, written before the shaper so that less waits in registers across its calls.
+    s.dry_index = (s.dry_index + 1) & kMask;
+    s.dry_low[s.dry_index] = low;
+    s.dry_ap[s.dry_index] = ap;
+    s.dry_shaper[s.dry_index] = shaper_in;
+
     // Upsampling.
     s.up_index = (s.up_index + 1) & kMask;
     store_pair(s.up.data(), s.up_index, shaper_in);
@@ -428,10 +434,6 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     s.dc_x = t;
     s.dc_y = e;
 
-    s.dry_index = (s.dry_index + 1) & kMask;
-    s.dry_low[s.dry_index] = low;
-    s.dry_ap[s.dry_index] = ap;
-    s.dry_shaper[s.dry_index] = shaper_in;
     const uint32_t oldest = (s.dry_index - kDistortionLatency) & kMask;
     const F4 low_d = s.dry_low[oldest];
     const F4 ap_d = s.dry_ap[oldest];
