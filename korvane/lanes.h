@@ -35,9 +35,10 @@ using I64 = int64_t __attribute__((vector_size(64)));  // masks of the double an
 using F4 = float __attribute__((vector_size(16)));
 using I4 = int32_t __attribute__((vector_size(16)));
 
-KORVANE_LANE_INLINE F splat(float x) { return F{} + x; }
-KORVANE_LANE_INLINE I splat_i(int32_t x) { return I{} + x; }
-KORVANE_LANE_INLINE D splat_d(double x) { return D{} + x; }
+// Broadcasts (one instruction; `F{} + x` would also turn -0 into +0).
+KORVANE_LANE_INLINE F splat(float x) { return F{x, x, x, x, x, x, x, x}; }
+KORVANE_LANE_INLINE I splat_i(int32_t x) { return I{x, x, x, x, x, x, x, x}; }
+KORVANE_LANE_INLINE D splat_d(double x) { return D{x, x, x, x, x, x, x, x}; }
 
 KORVANE_LANE_INLINE F load(const float* p) {
     F v;
@@ -54,7 +55,8 @@ namespace detail {
 
 using D2 = double __attribute__((vector_size(16)));
 using U2 = uint64_t __attribute__((vector_size(16)));
-using M2 = int64_t __attribute__((vector_size(16)));
+using D4 = double __attribute__((vector_size(32)));
+using U4 = uint64_t __attribute__((vector_size(32)));
 
 // Compares `a` and `b` with `Op` in pieces of `Piece`, joining the results into `Mask`.
 template <class Op, class Piece, class Mask, class V>
@@ -101,10 +103,30 @@ KORVANE_LANE_INLINE I compare(I a, I b) {
 #endif
 }
 
-// The 64-bit masks of eight double or 64-bit lanes, narrowed to 32-bit lane masks.
-template <class Mask64>
-KORVANE_LANE_INLINE I narrow(Mask64 m) {
-    return __builtin_convertvector(m, I);
+// Compares eight double or 64-bit lanes with `Op` in pieces of `Piece` and narrows the 64-bit
+// masks to 32-bit lane masks: every mask lane is all ones or zero, so its low half is the narrowed
+// mask (a shuffle of each piece's result, not a conversion of the whole).
+using I2 = int32_t __attribute__((vector_size(8)));
+
+template <class Op, class Piece, class V>
+KORVANE_LANE_INLINE I compare_narrowed(V a, V b) {
+    constexpr int kPieces = sizeof(V) / sizeof(Piece);
+    Piece x[kPieces], y[kPieces];
+    std::memcpy(x, &a, sizeof a);
+    std::memcpy(y, &b, sizeof b);
+    I out;
+    for (int n = 0; n < kPieces; ++n) {
+        if constexpr (sizeof(Piece) == 32) {
+            const I m = (I)Op::apply(x[n], y[n]);
+            const I4 low = __builtin_shufflevector(m, m, 0, 2, 4, 6);
+            std::memcpy(reinterpret_cast<char*>(&out) + n * sizeof low, &low, sizeof low);
+        } else {
+            const I4 m = (I4)Op::apply(x[n], y[n]);
+            const I2 low = __builtin_shufflevector(m, m, 0, 2);
+            std::memcpy(reinterpret_cast<char*>(&out) + n * sizeof low, &low, sizeof low);
+        }
+    }
+    return out;
 }
 
 }  // namespace detail
@@ -125,18 +147,18 @@ KORVANE_LANE_INLINE I eq(I a, int32_t b) { return eq(a, splat_i(b)); }
 // x >= bound in every double lane.
 KORVANE_LANE_INLINE I ge(D x, double bound) {
 #if defined(__AVX__)
-    return detail::narrow(x >= bound);
+    return detail::compare_narrowed<detail::LessEqual, detail::D4>(splat_d(bound), x);
 #else
-    return detail::narrow(detail::compare_in_pieces<detail::LessEqual, detail::D2, I64>(splat_d(bound), x));
+    return detail::compare_narrowed<detail::LessEqual, detail::D2>(splat_d(bound), x);
 #endif
 }
 
 // a < b in every unsigned 64-bit lane.
 KORVANE_LANE_INLINE I lt(U64 a, U64 b) {
 #if defined(__AVX2__)
-    return detail::narrow(a < b);
+    return detail::compare_narrowed<detail::Less, detail::U4>(a, b);
 #else
-    return detail::narrow(detail::compare_in_pieces<detail::Less, detail::U2, I64>(a, b));
+    return detail::compare_narrowed<detail::Less, detail::U2>(a, b);
 #endif
 }
 

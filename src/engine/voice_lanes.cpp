@@ -108,6 +108,8 @@ void store_voice_lane(const VoiceLanes& lanes, VoiceState& v, int k) {
 }
 
 void load_voice_lane(VoiceLanes& lanes, const VoiceState& v, int k) {
+    lanes.held_generation = 0;
+    lanes.sources_generation = 0;
     lanes.active[k] = mask(v.active);
     lanes.released[k] = mask(v.released);
     lanes.choked[k] = mask(v.choked);

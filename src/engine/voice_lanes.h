@@ -39,6 +39,14 @@ struct SettingsLanes {
     std::array<LaneF, 2> rate{};
 };
 
+// A power of two with the exponent it was computed for: a power that holds from sample to sample
+// (a held route, key tracking) is not evaluated again.
+struct Pow2Lanes {
+    static constexpr float kNone = __builtin_nanf("");  // equals no exponent
+    LaneF exponent{kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+    LaneF power{};
+};
+
 struct FilterLanes {
     LaneF ic1_l{}, ic2_l{}, ic1_r{}, ic2_r{};
     LaneF cutoff{}, rate{}, g{}, resonance{}, k{}, a1{}, a2{}, a3{};  // the design and what it was made for
@@ -87,6 +95,14 @@ struct VoiceLanes {
     std::array<LaneF, kFormantCount> pan_position_l{}, pan_position_r{};  // what the gains were made for
     std::array<LaneF, kFormantCount> pan_gain_l{}, pan_gain_r{};
     SettingsLanes settings{};  // this frame's
+    // The held routes' sums (see ModRoutePlan) for the frame's held_generation, and the generation
+    // whose shared sources the publish record's sources hold; 0: none kept. A lane loaded anew
+    // clears both.
+    uint64_t held_generation = 0;
+    std::array<LaneF, korvane::params::kFirstFxDest> held_sums{};
+    uint64_t sources_generation = 0;
+    std::array<Pow2Lanes, kFormantCount> formant_scale{};
+    Pow2Lanes cycles_scale{}, cutoff_scale{}, pitch_scale{}, rate_scale{};
     int newest = -2;           // the lane of the newest voice; -2: not looked up since the lanes changed
     PendingPublish publish{};
 };

@@ -49,6 +49,16 @@ KORVANE_LANE_INLINE F pow2_unless_zero(F x) {
     return select(eq(x, 0.0f), splat(1.0f), M::exp2(x));
 }
 
+// pow2_unless_zero(x), reusing the last result where every lane's exponent is what it was.
+template <class M>
+KORVANE_LANE_INLINE F cached_pow2(Pow2Lanes& cache, F x) {
+    if (!all(eq(x, cache.exponent))) {
+        cache.power = pow2_unless_zero<M>(x);
+        cache.exponent = x;
+    }
+    return cache.power;
+}
+
 template <class M>
 KORVANE_LANE_INLINE F raised_cosine_step(F x) {
     const F c = 0.5f - 0.5f * M::cos(kPi * x);
@@ -56,7 +66,13 @@ KORVANE_LANE_INLINE F raised_cosine_step(F x) {
 }
 
 // One sample of the envelope stage machine in every lane.
-KORVANE_LANE_INLINE void advance_envelope(F& level, I& stage, I gate_off, const korvane::params::EnvelopeSteps& s) {
+// Lanes outside `active` may step too; where every active lane holds its sustain, they stay put.
+KORVANE_LANE_INLINE void advance_envelope(F& level, I& stage, I gate_off, I active,
+                                          const korvane::params::EnvelopeSteps& s) {
+    if (all((eq(stage, int(EnvStage::Sustain)) & ~gate_off) | ~active)) {
+        level = select(active, splat(s.sustain), level);  // what the stages below give a held sustain
+        return;
+    }
     const I attack = eq(stage, int(EnvStage::Attack));
     const I decay = eq(stage, int(EnvStage::Decay));
     const I sustain = eq(stage, int(EnvStage::Sustain));
@@ -205,8 +221,10 @@ KORVANE_LANE_INLINE F pulsaret(params::Wave wave, params::Window window, F phase
 
     // The skew moves the window's centre m; the warped phase maps [0, m) onto [0, 0.5).
     const F m = clamp_finite(skew, -1.0f, 1.0f) * 0.45f + 0.5f;
-    const F o = select(eq(m, 0.5f), phase,
-                       select(lt(phase, m), 0.5f * phase / m, 0.5f + 0.5f * (phase - m) / (1.0f - m)));
+    const I centred = eq(m, 0.5f);
+    const F o = all(centred) ? phase
+                             : select(centred, phase,
+                                      select(lt(phase, m), 0.5f * phase / m, 0.5f + 0.5f * (phase - m) / (1.0f - m)));
 
     F win;
     switch (window) {
@@ -316,7 +334,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     lanes.choke_gain = select(lanes.choked, max(lanes.choke_gain - steps.choke_step, F{}), lanes.choke_gain);
 
     // 3. and 4. The amplitude envelope, and the end of the voice.
-    advance_envelope(lanes.env1_level, lanes.env1_stage, lanes.released, steps.env1);
+    advance_envelope(lanes.env1_level, lanes.env1_stage, lanes.released, lanes.active, steps.env1);
     const I ending =
         lanes.active & (le(lanes.choke_gain, 0.0f) | (lanes.released & eq(lanes.env1_stage, int(EnvStage::Idle))));
     if (any(ending)) {
@@ -335,7 +353,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     const I active = lanes.active;
 
     // 5. and 6. Modulation.
-    advance_envelope(lanes.env2_level, lanes.env2_stage, lanes.released, steps.env2);
+    advance_envelope(lanes.env2_level, lanes.env2_stage, lanes.released, active, steps.env2);
     if (lanes.newest == -2) lanes.newest = newest_lane(voices, publish, active);
     const int newest = lanes.newest;
     PendingPublish& kept = lanes.publish;
@@ -345,7 +363,11 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
         publish.published = false;
     }
     std::array<F, korvane::params::kModSourceCount>& src = kept.sources;
-    for (size_t s = 0; s < src.size(); ++s) src[s] = splat(frame.shared_sources[s]);
+    const bool held = frame.held_generation != 0;
+    if (!held || lanes.sources_generation != frame.held_generation) {
+        for (size_t s = 0; s < src.size(); ++s) src[s] = splat(frame.shared_sources[s]);
+        lanes.sources_generation = frame.held_generation;
+    }
     src[size_t(ModSource::Env1)] = lanes.env1_level;
     src[size_t(ModSource::Env2)] = lanes.env2_level;
     std::array<U64, 2> lfo_phase;
@@ -374,8 +396,15 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
         sums = {};
         kept.sum_destinations = routed;
     }
-    for (uint32_t b = routed; b != 0; b &= b - 1) sums[size_t(__builtin_ctz(b))] = F{};
-    for (int i = 0; i < plan.held_count; ++i) add_route(plan.routes[plan.held[size_t(i)]], src, sums);
+    if (!held || lanes.held_generation != frame.held_generation) {
+        for (uint32_t b = routed; b != 0; b &= b - 1) lanes.held_sums[size_t(__builtin_ctz(b))] = F{};
+        for (int i = 0; i < plan.held_count; ++i) add_route(plan.routes[plan.held[size_t(i)]], src, lanes.held_sums);
+        lanes.held_generation = frame.held_generation;
+    }
+    for (uint32_t b = routed; b != 0; b &= b - 1) {
+        const size_t d = size_t(__builtin_ctz(b));
+        sums[d] = lanes.held_sums[d];
+    }
     for (int i = 0; i < plan.moving_count; ++i) add_route(plan.routes[plan.moving[size_t(i)]], src, sums);
     const auto sum_of = [&](ModDest d) { return sums[size_t(d)]; };
     const auto is_routed = [&](ModDest d) { return ((routed >> unsigned(d)) & 1u) != 0; };
@@ -434,8 +463,8 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
             (lanes.drift_from + (lanes.drift_to - lanes.drift_from) * shape) * frame.drift * kDriftCents;
         freq *= pow2_unless_zero<M>(cents / 1200.0f);
     }
-    if (is_routed(ModDest::Pitch)) freq *= pow2_unless_zero<M>(sum_of(ModDest::Pitch));
-    if (is_routed(ModDest::Rate)) freq *= pow2_unless_zero<M>(4.0f * sum_of(ModDest::Rate));
+    if (is_routed(ModDest::Pitch)) freq *= cached_pow2<M>(lanes.pitch_scale, sum_of(ModDest::Pitch));
+    if (is_routed(ModDest::Rate)) freq *= cached_pow2<M>(lanes.rate_scale, 4.0f * sum_of(ModDest::Rate));
     freq *= frame.bend_ratio;
     lanes.rate_hz = clamp_finite(freq, 0.05f, steps.max_rate_hz);
 
@@ -445,12 +474,13 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
         const F hz = splat(frame.formants[size_t(k)].freq);
         const ModDest own = ModDest(int(ModDest::Formant1) + k);
         const F scaled = is_routed(ModDest::Formants) || is_routed(own)
-                             ? hz * pow2_unless_zero<M>(4.0f * (sum_of(ModDest::Formants) + sum_of(own)))
+                             ? hz * cached_pow2<M>(lanes.formant_scale[size_t(k)],
+                                                   4.0f * (sum_of(ModDest::Formants) + sum_of(own)))
                              : hz;
         set.formant_hz[size_t(k)] = clamp_finite(scaled, 1.0f, steps.max_formant_hz);
     }
     set.cycles = splat(frame.cycles);
-    if (is_routed(ModDest::Cycles)) set.cycles *= pow2_unless_zero<M>(4.0f * sum_of(ModDest::Cycles));
+    if (is_routed(ModDest::Cycles)) set.cycles *= cached_pow2<M>(lanes.cycles_scale, 4.0f * sum_of(ModDest::Cycles));
     set.cycles = clamp_finite(set.cycles, 0.5f, 16.0f);
     set.skew = clamp_finite(frame.skew + sum_of(ModDest::Skew), -1.0f, 1.0f);
     set.jitter = clamp_finite(frame.jitter + sum_of(ModDest::Jitter), 0.0f, 1.0f);
@@ -544,7 +574,7 @@ LaneOutput render(VoiceLanes& lanes, Voices& voices, const VoiceFrame& frame, co
     // 10. Amplitude from the matrix, then the filter.
     const F amp = clamp_finite(sum_of(ModDest::Amp), 0.0f, 4.0f) * lanes.curved_velocity;
     const F cutoff_exp = 4.0f * sum_of(ModDest::FilterCutoff) + frame.key_track * lanes.note_offset / 12.0f;
-    const F cutoff_scale = !all(eq(cutoff_exp, 0.0f)) ? pow2_unless_zero<M>(cutoff_exp) : splat(1.0f);
+    const F cutoff_scale = cached_pow2<M>(lanes.cutoff_scale, cutoff_exp);
     const F cutoff = clamp_finite(frame.cutoff * cutoff_scale, 20.0f, steps.max_cutoff_hz);
     const F resonance = clamp_finite(frame.resonance + sum_of(ModDest::FilterReso), 0.0f, 0.99f);
     F y_l = left * amp;
