@@ -1,6 +1,7 @@
 #pragma once
-// Sine, cosine, tangent and exponentials on eight float lanes, within 2 ulp of the correctly rounded
-// result (3 for the tangent) over the ranges the voices and effects use. Like korvane/lanes.h,
+// Sine, cosine, tangent, exponentials and the natural logarithm on eight float lanes, within 2 ulp of
+// the correctly rounded result (3 for the tangent) over the ranges the voices and effects use; exp and
+// log also on four lanes. Like korvane/lanes.h,
 // everything is forced inline, so a translation unit built for AVX2 + FMA gets its own copy; the
 // compiler may contract a*b + c into FMA there, and every bound holds with or without it.
 //
@@ -59,6 +60,22 @@ inline constexpr float kPow2R3 = 0x1.c6aee8p-5f;
 inline constexpr float kPow2R4 = 0x1.3b2d4cp-7f;
 inline constexpr float kPow2R5 = 0x1.5f3e52p-10f;
 inline constexpr float kPow2R6 = 0x1.41fbbcp-13f;
+
+// ln 2 in two parts for the logarithm, the first with 9 significant bits (k * part exact for |k| < 2^15).
+inline constexpr float kLogLn2Hi = 0x1.63p-1f;
+inline constexpr float kLogLn2Lo = -0x1.bd0106p-13f;
+// The bits of sqrt(1/2): subtracted from a float's bits, the exponent field counts binades from there.
+inline constexpr int32_t kSqrtHalfBits = 0x3f3504f3;
+// Fit on m - 1 for m in [sqrt(1/2), sqrt(2)): ln(1 + f) = f - f^2/2 + f^3 (log_f3 + log_f4 f + ... + log_f11 f^8).
+inline constexpr float kLogF3 = 3.3333331174e-1f;
+inline constexpr float kLogF4 = -2.4999993993e-1f;
+inline constexpr float kLogF5 = 2.0000714765e-1f;
+inline constexpr float kLogF6 = -1.6668057665e-1f;
+inline constexpr float kLogF7 = 1.4249322787e-1f;
+inline constexpr float kLogF8 = -1.2420140846e-1f;
+inline constexpr float kLogF9 = 1.1676998740e-1f;
+inline constexpr float kLogF10 = -1.1514610310e-1f;
+inline constexpr float kLogF11 = 7.0376836292e-2f;
 
 }  // namespace math_detail
 
@@ -171,5 +188,81 @@ KORVANE_LANE_INLINE F exp2(F x) {
     const F p = 1.0f + r * (kPow2R1 + r * (kPow2R2 + r * (kPow2R3 + r * (kPow2R4 + r * (kPow2R5 + r * kPow2R6)))));
     return set_nan(scale_by_power_of_2(p, bit_cast_i(t) - bit_cast_i(splat(kRoundMagic))), nan);
 }
+
+// The logarithm and a four-lane exponential, written once for either width: V are float lanes,
+// Mask<V> the integer lanes of the same count.
+namespace math_detail {
+
+template <class V>
+struct IntegerLanes;
+template <>
+struct IntegerLanes<F> {
+    using type = I;
+};
+template <>
+struct IntegerLanes<F4> {
+    using type = I4;
+};
+template <class V>
+using Mask = typename IntegerLanes<V>::type;
+
+template <class V>
+KORVANE_LANE_INLINE Mask<V> magnitude_above(V x, float limit) {
+    return ((Mask<V>{} + __builtin_bit_cast(int32_t, limit)) - ((Mask<V>)x & 0x7FFFFFFF)) >> 31;
+}
+
+template <class V>
+KORVANE_LANE_INLINE V with_nan(V x, Mask<V> mask) {
+    return (V)((Mask<V>)x | mask);
+}
+
+// e^x as exp above.
+template <class V>
+KORVANE_LANE_INLINE V exp_lanes(V x) {
+    const Mask<V> nan = magnitude_above(x, __builtin_inff());
+    // |x| limited to 104 (beyond: 0 and +inf), keeping its sign; NaN becomes 104.
+    const Mask<V> over = magnitude_above(x, 104.0f);
+    x = (V)((Mask<V>)x ^ ((((Mask<V>)x & 0x7FFFFFFF) ^ __builtin_bit_cast(int32_t, 104.0f)) & over));
+    const V t = x * kLog2e + kRoundMagic;
+    const V k = t - kRoundMagic;
+    V r = x - k * kLn2Hi;
+    r = r - k * kLn2Lo;
+    const V p = 1.0f + (r + r * r * (kExpR2 + r * (kExpR3 + r * (kExpR4 + r * (kExpR5 + r * kExpR6)))));
+    const Mask<V> k_int = (Mask<V>)t - __builtin_bit_cast(int32_t, kRoundMagic);
+    const Mask<V> half = k_int >> 1;
+    return with_nan(p * (V)((half + 127) << 23) * (V)((k_int - half + 127) << 23), nan);
+}
+
+// ln x = k ln 2 + ln m with x = 2^k m, m in [sqrt(1/2), sqrt(2)), and a degree-11 polynomial in
+// m - 1: within 1 ulp for every positive float (subnormals scaled first); 0 gives -inf, +inf gives
+// +inf, a negative x or NaN gives NaN.
+template <class V>
+KORVANE_LANE_INLINE V log_lanes(V x) {
+    const Mask<V> bits = (Mask<V>)x;
+    const Mask<V> magnitude = bits & 0x7FFFFFFF;
+    const Mask<V> zero = (magnitude - 1) >> 31;
+    const Mask<V> subnormal = (magnitude - 0x00800000) >> 31;  // and zero
+    const Mask<V> scaled = ((Mask<V>)((V)magnitude * 0x1p23f) & subnormal) | (magnitude & ~subnormal);
+    const Mask<V> shifted = scaled - kSqrtHalfBits;
+    const V k = __builtin_convertvector((shifted >> 23) - (subnormal & 23), V);
+    const V f = (V)((shifted & 0x007FFFFF) + kSqrtHalfBits) - 1.0f;
+    const V z = f * f;
+    const V p =
+        kLogF3 +
+        f * (kLogF4 +
+             f * (kLogF5 + f * (kLogF6 + f * (kLogF7 + f * (kLogF8 + f * (kLogF9 + f * (kLogF10 + f * kLogF11)))))));
+    const V y = ((f * z * p + k * kLogLn2Lo) - 0.5f * z) + f;
+    const Mask<V> nan = magnitude_above(x, __builtin_inff());
+    const Mask<V> inf = magnitude_above(x, 0x1.fffffep127f) & ~nan;
+    const Mask<V> r = ((Mask<V>)(y + k * kLogLn2Hi) & ~(zero | inf)) |
+                      (__builtin_bit_cast(int32_t, -__builtin_inff()) & zero) | (bits & inf);
+    return with_nan((V)r, (bits >> 31 & ~zero) | nan);
+}
+
+}  // namespace math_detail
+
+KORVANE_LANE_INLINE F log(F x) { return math_detail::log_lanes(x); }
+KORVANE_LANE_INLINE F4 log(F4 x) { return math_detail::log_lanes(x); }
+KORVANE_LANE_INLINE F4 exp(F4 x) { return math_detail::exp_lanes(x); }
 
 }  // namespace korvane::lanes

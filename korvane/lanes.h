@@ -232,6 +232,16 @@ KORVANE_LANE_INLINE F4 select(I4 mask, F4 a, F4 b) { return mask ? a : b; }
 KORVANE_LANE_INLINE F4 max(F4 x, F4 bound) { return x > bound ? x : bound; }
 KORVANE_LANE_INLINE F4 min(F4 x, F4 bound) { return x < bound ? x : bound; }
 KORVANE_LANE_INLINE F4 abs(F4 x) { return (F4)((I4)x & 0x7FFFFFFF); }
+// Bit k set: lane k's mask is true.
+KORVANE_LANE_INLINE uint32_t bits(I4 mask) {
+#ifdef __SSE__
+    return uint32_t(__builtin_ia32_movmskps((F4)mask));
+#else
+    uint32_t b = 0;
+    for (int k = 0; k < kWidth4; ++k) b |= uint32_t(mask[k] < 0) << k;
+    return b;
+#endif
+}
 KORVANE_LANE_INLINE I4 to_int(F4 x) { return __builtin_convertvector(x, I4); }  // truncates
 KORVANE_LANE_INLINE F4 to_float(I4 x) { return __builtin_convertvector(x, F4); }
 

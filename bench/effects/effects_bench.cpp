@@ -100,17 +100,21 @@ void BM_Effect(benchmark::State& state) {
     FxFrameValues v = busy_values();
     v.delay.type = DelayType(variant % 4);
     v.reverb.type = ReverbType(variant % 3);
+    v.dist.shape = DistShape(variant % 3);
     const auto in = noise_buffer(1);
     ScopedFlushDenormals ftz;
     for (auto _ : state) measured_effect(chain, kind, in, v);
     state.SetLabel(std::string(fxp::fx_kind_name(kind)) +
                    (kind == FxKind::Delay ? std::string(" type ") + std::to_string(variant) :
-                    kind == FxKind::Reverb ? std::string(" type ") + std::to_string(variant) : std::string()));
+                    kind == FxKind::Reverb ? std::string(" type ") + std::to_string(variant) :
+                    kind == FxKind::Distortion ? std::string(" shape ") + std::to_string(variant) : std::string()));
     report(state, kFrames);
 }
 BENCHMARK(BM_Effect)
     ->Args({0, 0})
     ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
     ->Args({2, 0})
     ->Args({3, 0})
     ->Args({4, 0})

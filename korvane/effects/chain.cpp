@@ -23,7 +23,7 @@ FxChain create_fx_chain(float sample_rate) {
     chain.reverb = create_reverb(sample_rate);
     chain.rotary = create_rotary(sample_rate);
     chain.eq = create_eq(sample_rate);
-    chain.distortion = {create_distortion_channel(), create_distortion_channel()};
+    chain.distortion = create_distortion();
     chain.filter = {Svf{}, Svf{}};
     chain.enabled.fill(true);
     for (size_t i = 0; i < kFxCount; ++i) chain.order[i] = FxKind(i);
@@ -34,7 +34,7 @@ FxChain create_fx_chain(float sample_rate) {
 void reset_effect(FxChain& chain, FxKind kind) {
     switch (kind) {
         case FxKind::Distortion:
-            for (DistortionChannel& c : chain.distortion) reset_distortion_channel(c);
+            reset_distortion(chain.distortion);
             break;
         case FxKind::Chorus: reset_chorus(chain.chorus); break;
         case FxKind::Flanger: reset_flanger(chain.flanger); break;
@@ -109,7 +109,7 @@ namespace {
                                             const FxFrameValues& v) {
     switch (kind) {
         case FxKind::Distortion:
-            process_distortion(chain.distortion[0], chain.distortion[1], left, right, v.dist, chain.sample_rate);
+            process_distortion(chain.distortion, left, right, v.dist, chain.sample_rate);
             break;
         case FxKind::Chorus: process_chorus(chain.chorus, left, right, v.chorus); break;
         case FxKind::Flanger: process_flanger(chain.flanger, left, right, v.flanger); break;

@@ -47,7 +47,7 @@ struct FxChain {
     Reverb reverb;
     RotaryState rotary;
     EqState eq;
-    std::array<DistortionChannel, 2> distortion;  // left, right
+    DistortionState distortion;
     std::array<Svf, 2> filter;                    // left, right
     std::array<bool, kFxCount> enabled{};         // by FxKind, as last synchronised
     FxOrder order{};                              // FxKind by slot; always a permutation

@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
 #include "korvane/effects/dsp_util.h"
 #include "korvane/effects/eq.h"
+#include "korvane/lane_math.h"
 
 namespace korvane::effects {
 namespace {
+
+using lanes::F4;
+using lanes::I4;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kSqrt2 = std::numbers::sqrt2_v<float>;
@@ -18,19 +25,104 @@ constexpr uint32_t kMask = kDistortionRing - 1;
 // The level match's gain range, 0.02 .. 16, in the natural-log domain.
 constexpr float kLogMinGain = -3.912023f;
 constexpr float kLogMaxGain = 2.7725887f;
+// Lanes 0 and 1: the two channels.
+constexpr uint32_t kChannelLanes = 0b11;
+constexpr I4 kChannelMask = {-1, -1, 0, 0};
 
-// One sample through a Butterworth section; states that fall below 1e-24 together are cleared.
-inline SvfOutputs run_butterworth(Svf& f, float x, float cutoff, float sample_rate) {
-    clear_svf_if_not_finite(f);
-    design_svf_fixed(f, cutoff, sample_rate, kSqrt2);
-    const SvfOutputs out = step_svf(f, f, x);
-    if (std::fabs(f.ic1) < 1e-24f && std::fabs(f.ic2) < 1e-24f) reset_svf(f);
-    return out;
+F4 splat(float x) { return lanes::splat4(x); }
+
+// {a0, a1, b0, b1}: the channels of two values side by side.
+F4 join(F4 a, F4 b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
+I4 join(I4 a, I4 b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
+// {a2, a3, a2, a3}: the second value of a joined pair in the channel lanes.
+F4 second(F4 a) { return __builtin_shufflevector(a, a, 2, 3, 2, 3); }
+I4 second(I4 a) { return __builtin_shufflevector(a, a, 2, 3, 2, 3); }
+
+F4 keep_where(I4 mask, F4 x) { return F4(I4(x) & mask); }
+I4 finite(F4 x) { return lanes::abs(x) <= std::numeric_limits<float>::max(); }
+F4 clamp(F4 x, float lo, float hi) { return lanes::min(lanes::max(x, splat(lo)), splat(hi)); }
+
+// The shapes take their transcendental functions from the maths library, one lane at a time. The
+// Soft quotient divides rounding errors of its antiderivatives by differences down to 0.001, and
+// tone, presence and the level match can raise the shaper's output by 40 dB, so a change in the last
+// bit of these values reaches the output: -70 dBFS with the antiderivatives in lanes, -104 dBFS with
+// the fold's sines.
+
+// `f` on the lanes of `x` whose bit is set in `which`, the others 0. Out of line: every call
+// clobbers the vector registers, which the caller then saves once around all the calls.
+template <float (*f)(float), class V>
+[[gnu::noinline]] V on_lanes(uint32_t which, const V& x) {
+    float values[sizeof(V) / sizeof(float)];
+    std::memcpy(values, &x, sizeof x);
+    for (size_t k = 0; k < std::size(values); ++k) values[k] = which >> k & 1 ? f(values[k]) : 0.0f;
+    V y;
+    std::memcpy(&y, values, sizeof y);
+    return y;
 }
 
-float filter_cutoff(float value, float fallback, float sample_rate) {
-    const float fc = std::isfinite(value) ? value : fallback;
-    return std::min(std::max(fc, 20.0f), 0.45f * std::max(sample_rate, 1.0f));
+float log_one_plus_exp(float v) { return std::log(1.0f + std::exp(v)); }
+float sine(float v) { return std::sin(v); }
+
+// ln cosh(u) + ln 2 = |u| + ln(1 + exp(-2|u|)) on the lanes set in `which` (the others hold |u|),
+// which stays finite for large |u|. From |u| = 12 ln 2 on, exp(-2|u|) is below half an ulp of 1, so
+// the logarithm is exactly 0.
+F4 log_cosh_plus_ln2(uint32_t which, F4 u) {
+    const F4 a = lanes::abs(u);
+    const uint32_t near = which & lanes::bits(a <= 8.5f);
+    return near == 0 ? a : a + on_lanes<log_one_plus_exp>(near, -2.0f * a);
+}
+
+// The difference quotients of the three shapes on four lanes of (x, x_prev) pairs, as
+// shape_distortion defines them. `fx` and `fxp` are ln cosh + ln 2 at x and x_prev, needed only
+// where |x - x_prev| > 0.001.
+F4 soft_quotients(F4 x, F4 xp, F4 fx, F4 fxp) {
+    const F4 d = x - xp;
+    const I4 quotient = lanes::abs(d) > 0.001f;
+    const F4 mid = (x + xp) / 2.0f;
+    const uint32_t slow = ~lanes::bits(quotient) & 0xFu;
+    const F4 tanh_mid = slow == 0 ? F4{} : on_lanes<fast_tanh>(slow, mid);
+    return lanes::select(quotient, (fx - fxp) / d, tanh_mid);
+}
+
+F4 hard_antiderivative(F4 u) {
+    const F4 a = lanes::abs(u);
+    return lanes::select(a <= 1.0f, u * u / 2.0f, a - 0.5f);
+}
+
+F4 hard_quotients(F4 x, F4 xp) {
+    const F4 d = x - xp;
+    const F4 mid = (x + xp) / 2.0f;
+    F4 y = lanes::select(lanes::abs(d) > 1e-6f, (hard_antiderivative(x) - hard_antiderivative(xp)) / d,
+                         clamp(mid, -1.0f, 1.0f));
+    y = lanes::select((x <= -1.0f) & (xp <= -1.0f), splat(-1.0f), y);
+    y = lanes::select((x >= 1.0f) & (xp >= 1.0f), splat(1.0f), y);
+    return lanes::select((lanes::abs(x) <= 1.0f) & (lanes::abs(xp) <= 1.0f), mid, y);
+}
+
+F4 fold_quotients(F4 x, F4 xp) {
+    const F4 d = x - xp;
+    const F4 mid = (x + xp) / 2.0f;
+    const F4 q = d * kPi / 4.0f;
+    const I4 small = lanes::abs(q) < 0.001f;
+    // Both sines in one pass: lanes 0..3 of pi/2 mid, 4..7 of q.
+    const lanes::F sines = on_lanes<sine>(0xFu | (~lanes::bits(small) & 0xFu) << 4,
+                                          lanes::F(__builtin_shufflevector(kPi / 2.0f * mid, q, 0, 1, 2, 3, 4, 5, 6, 7)));
+    const F4 r = lanes::select(small, 1.0f - q * q / 6.0f, __builtin_shufflevector(sines, sines, 4, 5, 6, 7) / q);
+    return __builtin_shufflevector(sines, sines, 0, 1, 2, 3) * r;
+}
+
+// Soft without a memory: the antiderivatives taken where needed.
+F4 soft_quotients(F4 x, F4 xp) {
+    const uint32_t needed = lanes::bits(lanes::abs(x - xp) > 0.001f);
+    return soft_quotients(x, xp, log_cosh_plus_ln2(needed, x), log_cosh_plus_ln2(needed, xp));
+}
+
+F4 shape_quotients(DistShape shape, F4 x, F4 xp) {
+    switch (shape) {
+        case DistShape::Soft: return soft_quotients(x, xp);
+        case DistShape::Hard: return hard_quotients(x, xp);
+        default: return fold_quotients(x, xp);
+    }
 }
 
 float static_shape(DistShape shape, float u) {
@@ -46,96 +138,103 @@ float shape_drive(DistShape shape, float d0) {
     return shape == DistShape::Soft || shape == DistShape::Hard ? d0 : (d0 - 1.0f) * 7.0f / 19.0f + 1.0f;
 }
 
-// ln cosh(u) + ln 2, written to stay finite for large |u|. From |u| = 12 ln 2 on, exp(-2|u|) is
-// below half an ulp of 1, so the logarithm is exactly 0.
-inline float log_cosh_plus_ln2(float u) {
-    const float a = std::fabs(u);
-    if (a > 8.5f) return a;
-    return a + std::log(1.0f + std::exp(-2.0f * a));
+float shape_offset(DistShape shape, float bias) { return bias == 0.0f ? 0.0f : static_shape(shape, bias); }
+
+float filter_cutoff(float value, float fallback, float sample_rate) {
+    const float fc = std::isfinite(value) ? value : fallback;
+    return std::min(std::max(fc, 20.0f), 0.45f * std::max(sample_rate, 1.0f));
 }
 
-float hard_antiderivative(float u) {
-    const float a = std::fabs(u);
-    return a <= 1.0f ? u * u / 2.0f : a - 0.5f;
-}
+// The half-band filter by pairs of taps, each tap twice: {h[t], h[t], h[t + 1], h[t + 1]} for even t.
+struct HalfBandPairs {
+    std::array<F4, kDistortionRing / 2> taps;
+};
 
-// sum over j of h[j] * (value at age j), for the 32 newest values stored oldest first from `oldest`.
-// The filter is symmetric, so h[k] also weighs the value k places after the oldest. Eight partial
-// sums let the compiler use vector instructions.
-float half_band_newest(const float* oldest) {
-    float acc[8] = {};
+// sum over j of h[j] * (value at age j) on both channels, from the 32 newest left/right pairs stored
+// oldest first from `oldest`. The filter is symmetric, so h[k] also weighs the value k places after
+// the oldest. The additions run in a fixed order: per channel, eight partial sums over taps m,
+// m + 8, m + 16, m + 24, then ((0+4) + (1+5)) + ((2+6) + (3+7)).
+F4 half_band_newest(const HalfBandPairs& h, const float* oldest) {
+    F4 acc[4] = {};  // lanes: partial sums 2j and 2j + 1, left and right
     for (uint32_t k = 0; k < kDistortionRing; k += 8) {
-        for (uint32_t m = 0; m < 8; ++m) acc[m] += kHalfBand[k + m] * oldest[k + m];
+        for (uint32_t j = 0; j < 4; ++j) acc[j] += h.taps[(k >> 1) + j] * lanes::load4(oldest + 2 * (k + 2 * j));
     }
-    return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+    const F4 low = acc[0] + acc[2];   // sums 0+4 and 1+5
+    const F4 high = acc[1] + acc[3];  // sums 2+6 and 3+7
+    return (low + second(low)) + (high + second(high));
 }
 
-void set_constants(DistortionChannel& c, float sr) {
-    c.cached_rate = sr;
-    c.tone_pole = std::exp(-kTwoPi * 1000.0f / sr);
-    c.c50 = 1.0f - std::exp(-1.0f / (0.05f * sr));
-    c.c5 = 1.0f - std::exp(-1.0f / (0.005f * sr));
-    c.c2 = 1.0f - std::exp(-1.0f / (0.002f * sr));
-    c.c1 = 1.0f - std::exp(-1.0f / (0.001f * sr));
-    c.shape_step = 1.0f / (0.01f * sr);
-    c.dc_pole = std::exp(-kTwoPi * 10.0f / sr);
+// A left/right pair (the channel lanes) at pair index i of a ring.
+void store_pair(float* ring, uint32_t i, F4 x) { std::memcpy(ring + 2 * i, &x, 2 * sizeof(float)); }
+F4 load_pair(const float* ring, uint32_t i) {
+    F4 x{};
+    std::memcpy(&x, ring + 2 * i, 2 * sizeof(float));
+    return x;
 }
 
-}  // namespace
+struct ButterworthOutputs {
+    F4 low, band, high;
+};
 
-const std::array<float, kDistortionRing> kHalfBand = [] {
-    const float half[16] = {-1.5030151e-05f, 7.864987e-05f,   -2.2725627e-04f, 5.1963807e-04f,
-                            -1.03572e-03f,   1.8792506e-03f,  -3.1812463e-03f, 5.1064654e-03f,
-                            -7.867805e-03f,  1.1759299e-02f,  -1.7233156e-02f, 2.5089966e-02f,
-                            -3.700701e-02f,  5.7346255e-02f,  -0.10220145f,    0.31698915f};
-    std::array<float, kDistortionRing> h{};
-    for (uint32_t j = 0; j < 16; ++j) {
-        h[j] = half[j];
-        h[31 - j] = half[j];
-    }
-    return h;
-}();
-
-DistortionChannel create_distortion_channel() {
-    DistortionChannel c;
-    c.memory_f_arg = kNaN;
-    c.offset_bias = kNaN;
-    c.pres_db = kNaN;
-    c.inputs_rate = kNaN;
-    return c;
+// One sample through a Butterworth section on both channels (the arithmetic of step_svf); states
+// that fall below 1e-24 together are cleared.
+ButterworthOutputs run_butterworth(ButterworthLanes& f, const ButterworthGains& g, F4 x) {
+    const F4 w = x - f.ic2;
+    const F4 band = g.a1 * f.ic1 + g.a2 * w;
+    const F4 low = f.ic2 + g.a2 * f.ic1 + g.a3 * w;
+    f.ic1 = 2.0f * band - f.ic1;
+    f.ic2 = 2.0f * low - f.ic2;
+    const F4 high = x - g.k * band - low;
+    const I4 live = (lanes::abs(f.ic1) >= 1e-24f) | (lanes::abs(f.ic2) >= 1e-24f);
+    f.ic1 = keep_where(live, f.ic1);
+    f.ic2 = keep_where(live, f.ic2);
+    return {low, band, high};
 }
 
-void reset_distortion_channel(DistortionChannel& channel) { channel = create_distortion_channel(); }
-
-float shape_distortion(DistShape shape, float x, float xp) {
-    const float d = x - xp;
-    switch (shape) {
-        case DistShape::Soft:
-            if (std::fabs(d) > 0.001f) return (log_cosh_plus_ln2(x) - log_cosh_plus_ln2(xp)) / d;
-            return fast_tanh((x + xp) / 2.0f);
-        case DistShape::Hard:
-            if (std::fabs(x) <= 1.0f && std::fabs(xp) <= 1.0f) return (x + xp) / 2.0f;
-            if (x >= 1.0f && xp >= 1.0f) return 1.0f;
-            if (x <= -1.0f && xp <= -1.0f) return -1.0f;
-            if (std::fabs(d) > 1e-6f) return (hard_antiderivative(x) - hard_antiderivative(xp)) / d;
-            return std::clamp((x + xp) / 2.0f, -1.0f, 1.0f);
-        default: {
-            const float mid = (x + xp) / 2.0f;
-            const float q = d * kPi / 4.0f;
-            const float r = std::fabs(q) < 0.001f ? 1.0f - q * q / 6.0f : std::sin(q) / q;
-            return std::sin(kPi / 2.0f * mid) * r;
-        }
-    }
+ButterworthGains butterworth_gains(const Svf& design) {
+    return {splat(design.a1), splat(design.a2), splat(design.a3), splat(design.k)};
 }
 
-namespace {
+// Both states of a channel cleared where either is not finite.
+void clear_if_not_finite(F4& a, F4& b) {
+    const I4 both = finite(a) & finite(b);
+    a = keep_where(both, a);
+    b = keep_where(both, b);
+}
+
+// A recursive state that is not finite is cleared before its filter steps. Only a value written
+// from outside can make one, so a single test of their sum comes first.
+void clear_states_not_finite(DistortionState& s) {
+    const F4 sum = ((s.low_cut.ic1 + s.low_cut.ic2) + (s.xover1.ic1 + s.xover1.ic2)) +
+                   ((s.xover2.ic1 + s.xover2.ic2) + (s.ps1 + s.ps2)) + (s.dc_x + s.dc_y);
+    if ((lanes::bits(finite(sum)) & kChannelLanes) == kChannelLanes) return;
+    clear_if_not_finite(s.low_cut.ic1, s.low_cut.ic2);
+    clear_if_not_finite(s.xover1.ic1, s.xover1.ic2);
+    clear_if_not_finite(s.xover2.ic1, s.xover2.ic2);
+    clear_if_not_finite(s.ps1, s.ps2);
+    clear_if_not_finite(s.dc_x, s.dc_y);
+}
+
+void set_constants(DistortionState& s, float sr) {
+    s.cached_rate = sr;
+    s.tone_pole = std::exp(-kTwoPi * 1000.0f / sr);
+    s.c50 = 1.0f - std::exp(-1.0f / (0.05f * sr));
+    s.c5 = 1.0f - std::exp(-1.0f / (0.005f * sr));
+    s.c2 = 1.0f - std::exp(-1.0f / (0.002f * sr));
+    s.c1 = 1.0f - std::exp(-1.0f / (0.001f * sr));
+    s.shape_step = 1.0f / (0.01f * sr);
+    s.dc_pole = std::exp(-kTwoPi * 10.0f / sr);
+}
 
 bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 bool same_frame(const DistortionFrame& a, const DistortionFrame& b) {
-    return same_bits(a.drive, b.drive) && same_bits(a.tone, b.tone) && same_bits(a.mix, b.mix) &&
-           same_bits(a.bias, b.bias) && same_bits(a.low_cut, b.low_cut) && same_bits(a.presence, b.presence) &&
-           same_bits(a.crossover, b.crossover) && same_bits(a.keep, b.keep) && a.shape == b.shape;
+    static_assert(offsetof(DistortionFrame, shape) == 8 * sizeof(float));
+    I4 a_values[2], b_values[2];
+    std::memcpy(a_values, &a, sizeof a_values);
+    std::memcpy(b_values, &b, sizeof b_values);
+    const I4 same = (a_values[0] == b_values[0]) & (a_values[1] == b_values[1]);
+    return lanes::bits(same) == 0xFu && a.shape == b.shape;
 }
 
 DistortionInputs make_distortion_inputs(const DistortionFrame& p, float sr) {
@@ -154,229 +253,209 @@ DistortionInputs make_distortion_inputs(const DistortionFrame& p, float sr) {
     return in;
 }
 
-// The channel's prepared inputs for this frame; prepared again only when a parameter moves.
-const DistortionInputs& distortion_inputs(DistortionChannel& c, const DistortionFrame& p, float sr) {
-    if (!same_bits(sr, c.inputs_rate) || !same_frame(p, c.inputs_frame)) {
-        c.inputs = make_distortion_inputs(p, sr);
-        c.inputs_frame = p;
-        c.inputs_rate = sr;
+// Runs when a parameter or the rate moves: the inputs, a change of shape and every coefficient
+// they design.
+[[gnu::noinline]] void prepare(DistortionState& s, const DistortionFrame& p, float sr) {
+    if (!(sr == s.cached_rate)) set_constants(s, sr);
+    DistortionInputs in = make_distortion_inputs(p, sr);
+    if (in.shape != s.shape) {
+        s.prev_shape = s.shape;
+        s.shape = in.shape;
+        s.prev_memory = s.memory;
+        s.shape_progress = 0.0f;
     }
-    return c.inputs;
+    DistortionGains& g = s.gains;
+    design_svf_fixed(s.low_cut_design, in.low_cut, sr, kSqrt2);
+    design_svf_fixed(s.crossover_design, in.crossover, sr, kSqrt2);
+    g.low_cut = butterworth_gains(s.low_cut_design);
+    g.crossover = butterworth_gains(s.crossover_design);
+    g.keep = splat(in.keep);
+    g.unkept = splat(1.0f - in.keep);
+    g.bias = splat(in.bias);
+    g.drive = splat(shape_drive(s.shape, in.drive));
+    g.prev_drive = splat(shape_drive(s.prev_shape, in.drive));
+    g.offset = splat(shape_offset(s.shape, in.bias));
+    g.prev_offset = splat(shape_offset(s.prev_shape, in.bias));
+    g.tone = splat(in.tone);
+    g.tone_pole = splat(s.tone_pole);
+    g.tone_unpole = splat(1.0f - s.tone_pole);
+    if (in.presence != 0.0f && (!(in.presence == s.pres_db) || !(sr == s.pres_rate))) {
+        s.pres_db = in.presence;
+        s.pres_rate = sr;
+        const BiquadCoeffsF32 q = design_biquad_f32({kEqHighShelf, 3000.0f, in.presence, 0.0f}, sr);
+        g.pb0 = splat(q.b0);
+        g.pb1 = splat(q.b1);
+        g.pb2 = splat(q.b2);
+        g.pa1 = splat(q.a1);
+        g.pa2 = splat(q.a2);
+    }
+    g.dc_pole = splat(s.dc_pole);
+    g.c50 = splat(s.c50);
+    g.c5 = splat(s.c5);
+    g.c2 = splat(s.c2);
+    g.c1 = splat(s.c1);
+    g.mix = splat(in.mix);
+    s.inputs = in;
+    s.inputs_frame = p;
+    s.inputs_rate = sr;
 }
 
-// What one channel carries from one stage of a sample to the next.
-struct ChannelWork {
-    float x, low, ap, s, p1, p2, y1, y2, t;
-};
-
-// One sample of N channels that share the parameters. The work runs stage by stage across the
-// channels, so that the channels' long dependency chains overlap instead of following each other.
-template <size_t N>
-void run_distortion(DistortionChannel* const (&channels)[N], float (&io)[N], const DistortionInputs& p, float sr) {
-    ChannelWork work[N];
-
-    // Input, shape crossfade and low cut.
-    for (size_t k = 0; k < N; ++k) {
-        DistortionChannel& c = *channels[k];
-        ChannelWork& v = work[k];
-        if (!(sr == c.cached_rate)) set_constants(c, sr);
-        const float x = std::isfinite(io[k]) ? std::clamp(io[k], -100.0f, 100.0f) : 0.0f;
-        if (p.shape != c.shape) {
-            c.prev_shape = c.shape;
-            c.shape = p.shape;
-            c.prev_memory = c.memory;
-            c.shape_progress = 0.0f;
-        }
-        if (c.shape_progress < 1.0f) c.shape_progress = std::min(c.shape_progress + c.shape_step, 1.0f);
-        v.x = run_butterworth(c.low_cut, x, p.low_cut, sr).high;
+// Lanes {u1 left, u1 right, u2 left, u2 right} of the current shape: Soft keeps the antiderivative
+// of its memory from the sample before, so each point's is taken once; a slowly moving signal
+// takes the tanh branches and needs none.
+F4 shape_current(DistortionState& s, F4 x, F4 xp) {
+    if (s.shape != DistShape::Soft) return shape_quotients(s.shape, x, xp);
+    const I4 quotient = lanes::abs(x - xp) > 0.001f;
+    const I4 quotient2 = second(quotient);
+    const F4 fx = log_cosh_plus_ln2(lanes::bits(quotient | quotient2), x);  // u1 for either quotient
+    const I4 memory_stale = quotient & ~(s.memory_f_arg == s.memory) & kChannelMask;
+    if (lanes::bits(memory_stale) != 0) {
+        s.memory_f = lanes::select(memory_stale, log_cosh_plus_ln2(lanes::bits(memory_stale), s.memory), s.memory_f);
     }
-
-    // Crossover: the allpassed signal, the fourth-order low band and the shaper input.
-    for (size_t k = 0; k < N; ++k) {
-        DistortionChannel& c = *channels[k];
-        ChannelWork& v = work[k];
-        const SvfOutputs s1 = run_butterworth(c.xover1, v.x, p.crossover, sr);
-        v.ap = v.x - 2.0f * kSqrt2 * s1.band;
-        v.low = run_butterworth(c.xover2, s1.low, p.crossover, sr).low;
-        v.s = (v.ap - v.low) + (1.0f - p.keep) * v.low;
-    }
-
-    // Upsampling.
-    for (size_t k = 0; k < N; ++k) {
-        DistortionChannel& c = *channels[k];
-        ChannelWork& v = work[k];
-        c.up_index = (c.up_index + 1) & kMask;
-        c.up[c.up_index] = v.s;
-        c.up[c.up_index + kDistortionRing] = v.s;
-        v.p1 = 2.0f * half_band_newest(c.up.data() + c.up_index + 1);
-        v.p2 = c.up[c.up_index + kDistortionRing - 15];
-    }
-
-    // Shaping at twice the rate, crossfading from the previous shape after a change.
-    const float bias = p.bias;
-    const float d0 = p.drive;
-    for (size_t k = 0; k < N; ++k) {
-        DistortionChannel& c = *channels[k];
-        ChannelWork& v = work[k];
-        const float d = shape_drive(c.shape, d0);
-        if (!(bias == c.offset_bias) || c.shape != c.offset_shape) {
-            c.offset_bias = bias;
-            c.offset_shape = c.shape;
-            c.offset = bias == 0.0f ? 0.0f : static_shape(c.shape, bias);
-        }
-        const float o = c.offset;
-        if (c.fresh) {
-            c.fresh = false;
-            c.memory = c.prev_memory = d * v.p1 + bias;
-        }
-        const float u1 = d * v.p1 + bias;
-        const float u2 = d * v.p2 + bias;
-        float y1;
-        float y2;
-        if (c.shape == DistShape::Soft) {
-            // The same quotients as shape_distortion, with each antiderivative taken once: the
-            // second point's value is the next sample's memory. A slowly moving signal takes the
-            // tanh branches and needs no antiderivative at all.
-            const float d1 = u1 - c.memory;
-            const float d2 = u2 - u1;
-            const bool quotient1 = std::fabs(d1) > 0.001f;
-            const bool quotient2 = std::fabs(d2) > 0.001f;
-            const float f1 = quotient1 || quotient2 ? log_cosh_plus_ln2(u1) : 0.0f;
-            if (quotient1) {
-                if (!(c.memory_f_arg == c.memory)) c.memory_f = log_cosh_plus_ln2(c.memory);
-                y1 = (f1 - c.memory_f) / d1 - o;
-            } else {
-                y1 = fast_tanh((u1 + c.memory) / 2.0f) - o;
-            }
-            if (quotient2) {
-                const float f2 = log_cosh_plus_ln2(u2);
-                y2 = (f2 - f1) / d2 - o;
-                c.memory_f_arg = u2;
-                c.memory_f = f2;
-            } else {
-                y2 = fast_tanh((u2 + u1) / 2.0f) - o;
-                c.memory_f_arg = kNaN;
-            }
-        } else {
-            y1 = shape_distortion(c.shape, u1, c.memory) - o;
-            y2 = shape_distortion(c.shape, u2, u1) - o;
-        }
-        c.memory = u2;
-        const float progress = c.shape_progress;
-        if (progress < 1.0f) {
-            const float dp = shape_drive(c.prev_shape, d0);
-            const float op = bias == 0.0f ? 0.0f : static_shape(c.prev_shape, bias);
-            const float u1p = dp * v.p1 + bias;
-            const float u2p = dp * v.p2 + bias;
-            const float b1 = shape_distortion(c.prev_shape, u1p, c.prev_memory) - op;
-            const float b2 = shape_distortion(c.prev_shape, u2p, u1p) - op;
-            c.prev_memory = u2p;
-            y1 = b1 + progress * (y1 - b1);
-            y2 = b2 + progress * (y2 - b2);
-        }
-        v.y1 = y1;
-        v.y2 = y2;
-    }
-
-    // Downsampling and tone.
-    for (size_t k = 0; k < N; ++k) {
-        DistortionChannel& c = *channels[k];
-        ChannelWork& v = work[k];
-        c.down_index = (c.down_index + 1) & kMask;
-        c.down1[c.down_index] = v.y1;
-        c.down1[c.down_index + kDistortionRing] = v.y1;
-        c.down2[c.down_index] = v.y2;
-        const float w =
-            0.5f * c.down2[(c.down_index - 16) & kMask] + half_band_newest(c.down1.data() + c.down_index + 1);
-        c.tone_lp = flush((1.0f - c.tone_pole) * w + c.tone_pole * c.tone_lp);
-        v.t = c.tone_lp + p.tone * (w - c.tone_lp);
-    }
-
-    // Presence shelf.
-    const float presence = p.presence;
-    for (size_t k = 0; k < N; ++k) {
-        DistortionChannel& c = *channels[k];
-        ChannelWork& v = work[k];
-        if (presence == 0.0f) {
-            c.ps1 = c.ps2 = 0.0f;
-            continue;
-        }
-        if (!(presence == c.pres_db) || !(sr == c.pres_rate)) {
-            c.pres_db = presence;
-            c.pres_rate = sr;
-            const BiquadCoeffsF32 q = design_biquad_f32({kEqHighShelf, 3000.0f, presence, 0.0f}, sr);
-            c.pb0 = q.b0;
-            c.pb1 = q.b1;
-            c.pb2 = q.b2;
-            c.pa1 = q.a1;
-            c.pa2 = q.a2;
-        }
-        if (!std::isfinite(c.ps1) || !std::isfinite(c.ps2)) c.ps1 = c.ps2 = 0.0f;
-        const float t = v.t;
-        const float y = c.pb0 * t + c.ps1;
-        c.ps1 = c.pb1 * t - c.pa1 * y + c.ps2;
-        c.ps2 = c.pb2 * t - c.pa2 * y;
-        if (std::fabs(c.ps1) < 1e-24f && std::fabs(c.ps2) < 1e-24f) c.ps1 = c.ps2 = 0.0f;
-        v.t = y;
-    }
-
-    // DC blocker, the aligned dry path, level match and mix.
-    for (size_t k = 0; k < N; ++k) {
-        DistortionChannel& c = *channels[k];
-        ChannelWork& v = work[k];
-        const float t = v.t;
-        if (!std::isfinite(c.dc_x) || !std::isfinite(c.dc_y)) c.dc_x = c.dc_y = 0.0f;
-        const float e = t - c.dc_x + c.dc_pole * c.dc_y;
-        c.dc_x = t;
-        c.dc_y = e;
-
-        c.dry_index = (c.dry_index + 1) & kMask;
-        c.dry_low[c.dry_index] = v.low;
-        c.dry_ap[c.dry_index] = v.ap;
-        c.dry_shaper[c.dry_index] = v.s;
-        const uint32_t oldest = (c.dry_index - kDistortionLatency) & kMask;
-        const float low_d = c.dry_low[oldest];
-        const float ap_d = c.dry_ap[oldest];
-        const float s_d = c.dry_shaper[oldest];
-
-        const float in_power = s_d * s_d;
-        const float out_power = e * e;
-        c.slow_in = flush(c.slow_in + c.c50 * (in_power - c.slow_in));
-        c.slow_out = flush(c.slow_out + c.c50 * (out_power - c.slow_out));
-        c.fast_in = flush(c.fast_in + c.c5 * (in_power - c.fast_in));
-        c.fast_out = flush(c.fast_out + c.c5 * (out_power - c.fast_out));
-        // A sudden drop of the input resets the slow followers, so the gain does not lag behind it.
-        if (c.fast_in < 0.25f * c.slow_in) {
-            c.slow_in = c.fast_in;
-            c.slow_out = c.fast_out;
-        }
-        if (c.slow_in > 1e-10f && c.slow_out > 1e-10f) {
-            // ln(clamp(sqrt(in / out), 0.02, 16)), without the square root.
-            const float target = std::clamp(0.5f * std::log(c.slow_in / c.slow_out), kLogMinGain, kLogMaxGain);
-            const float rate = target >= c.log_gain ? c.c1 : c.c2;
-            c.log_gain += std::clamp((target - c.log_gain) * rate, -0.0575f, 0.0575f);
-        }
-        const float wet = std::exp(c.log_gain) * e + p.keep * low_d;
-        io[k] = ap_d + p.mix * (wet - ap_d);
-    }
+    const F4 y = soft_quotients(x, xp, fx, join(s.memory_f, fx));
+    s.memory_f_arg = lanes::select(quotient2, second(x), splat(kNaN));
+    s.memory_f = lanes::select(quotient2, second(fx), s.memory_f);
+    return y;
 }
 
 }  // namespace
 
-float process_distortion_channel(DistortionChannel& c, float x, const DistortionFrame& p, float sr) {
-    DistortionChannel* const channels[1] = {&c};
-    float io[1] = {x};
-    run_distortion(channels, io, distortion_inputs(c, p, sr), sr);
-    return io[0];
+const std::array<float, kDistortionRing> kHalfBand = [] {
+    const float half[16] = {-1.5030151e-05f, 7.864987e-05f,   -2.2725627e-04f, 5.1963807e-04f,
+                            -1.03572e-03f,   1.8792506e-03f,  -3.1812463e-03f, 5.1064654e-03f,
+                            -7.867805e-03f,  1.1759299e-02f,  -1.7233156e-02f, 2.5089966e-02f,
+                            -3.700701e-02f,  5.7346255e-02f,  -0.10220145f,    0.31698915f};
+    std::array<float, kDistortionRing> h{};
+    for (uint32_t j = 0; j < 16; ++j) {
+        h[j] = half[j];
+        h[31 - j] = half[j];
+    }
+    return h;
+}();
+
+namespace {
+
+const HalfBandPairs kHalfBandPairs = [] {
+    HalfBandPairs pairs;
+    for (uint32_t t = 0; t < kDistortionRing; t += 2) {
+        pairs.taps[t / 2] = F4{kHalfBand[t], kHalfBand[t], kHalfBand[t + 1], kHalfBand[t + 1]};
+    }
+    return pairs;
+}();
+
+}  // namespace
+
+DistortionState create_distortion() {
+    DistortionState s;
+    s.memory_f_arg = splat(kNaN);
+    s.pres_db = kNaN;
+    s.inputs_rate = kNaN;
+    return s;
 }
 
-void process_distortion(DistortionChannel& left_state, DistortionChannel& right_state, float& left, float& right,
-                        const DistortionFrame& frame, float sr) {
-    DistortionChannel* const channels[2] = {&left_state, &right_state};
-    float io[2] = {left, right};
-    run_distortion(channels, io, distortion_inputs(left_state, frame, sr), sr);
-    left = io[0];
-    right = io[1];
+void reset_distortion(DistortionState& state) { state = create_distortion(); }
+
+float shape_distortion(DistShape shape, float x, float xp) { return shape_quotients(shape, F4{x}, F4{xp})[0]; }
+
+void process_distortion(DistortionState& s, float& left, float& right, const DistortionFrame& frame, float sr) {
+    if (!same_bits(sr, s.inputs_rate) || !same_frame(frame, s.inputs_frame)) prepare(s, frame, sr);
+    const DistortionGains& g = s.gains;
+    clear_states_not_finite(s);
+
+    // Input, shape crossfade and low cut.
+    const F4 in{left, right, 0.0f, 0.0f};
+    const F4 x = keep_where(finite(in), clamp(in, -100.0f, 100.0f));
+    if (s.shape_progress < 1.0f) s.shape_progress = std::min(s.shape_progress + s.shape_step, 1.0f);
+    const F4 xh = run_butterworth(s.low_cut, g.low_cut, x).high;
+
+    // Crossover: the allpassed signal, the fourth-order low band and the shaper input.
+    const ButterworthOutputs s1 = run_butterworth(s.xover1, g.crossover, xh);
+    const F4 ap = xh - 2.0f * kSqrt2 * s1.band;
+    const F4 low = run_butterworth(s.xover2, g.crossover, s1.low).low;
+    const F4 shaper_in = (ap - low) + g.unkept * low;
+
+    // The dry path, written before the shaper so that less waits in registers across its calls.
+    s.dry_index = (s.dry_index + 1) & kMask;
+    s.dry_low[s.dry_index] = low;
+    s.dry_ap[s.dry_index] = ap;
+    s.dry_shaper[s.dry_index] = shaper_in;
+
+    // Upsampling.
+    s.up_index = (s.up_index + 1) & kMask;
+    store_pair(s.up.data(), s.up_index, shaper_in);
+    store_pair(s.up.data(), s.up_index + kDistortionRing, shaper_in);
+    const F4 p1 = 2.0f * half_band_newest(kHalfBandPairs, s.up.data() + 2 * (s.up_index + 1));
+    const F4 p2 = load_pair(s.up.data(), s.up_index + kDistortionRing - 15);
+
+    // Shaping at twice the rate, lanes {first point, second point} of each channel, crossfading
+    // from the previous shape after a change.
+    const F4 u1 = g.drive * p1 + g.bias;
+    if (s.fresh) {
+        s.fresh = false;
+        s.memory = s.prev_memory = u1;
+    }
+    const F4 u = join(u1, g.drive * p2 + g.bias);
+    F4 y = shape_current(s, u, join(s.memory, u1)) - g.offset;
+    s.memory = second(u);
+    const float progress = s.shape_progress;
+    if (progress < 1.0f) {
+        const F4 u1p = g.prev_drive * p1 + g.bias;
+        const F4 up = join(u1p, g.prev_drive * p2 + g.bias);
+        const F4 b = shape_quotients(s.prev_shape, up, join(s.prev_memory, u1p)) - g.prev_offset;
+        s.prev_memory = second(up);
+        y = b + progress * (y - b);
+    }
+
+    // Downsampling and tone.
+    s.down_index = (s.down_index + 1) & kMask;
+    store_pair(s.down1.data(), s.down_index, y);
+    store_pair(s.down1.data(), s.down_index + kDistortionRing, y);
+    store_pair(s.down2.data(), s.down_index, second(y));
+    const F4 w = 0.5f * load_pair(s.down2.data(), (s.down_index - 16) & kMask) +
+                 half_band_newest(kHalfBandPairs, s.down1.data() + 2 * (s.down_index + 1));
+    s.tone_lp = flush(g.tone_unpole * w + g.tone_pole * s.tone_lp);
+    F4 t = s.tone_lp + g.tone * (w - s.tone_lp);
+
+    // Presence shelf.
+    if (s.inputs.presence == 0.0f) {
+        s.ps1 = s.ps2 = F4{};
+    } else {
+        const F4 shelf = g.pb0 * t + s.ps1;
+        s.ps1 = g.pb1 * t - g.pa1 * shelf + s.ps2;
+        s.ps2 = g.pb2 * t - g.pa2 * shelf;
+        const I4 live = (lanes::abs(s.ps1) >= 1e-24f) | (lanes::abs(s.ps2) >= 1e-24f);
+        s.ps1 = keep_where(live, s.ps1);
+        s.ps2 = keep_where(live, s.ps2);
+        t = shelf;
+    }
+
+    // DC blocker, the aligned dry path, level match and mix.
+    const F4 e = t - s.dc_x + g.dc_pole * s.dc_y;
+    s.dc_x = t;
+    s.dc_y = e;
+
+    const uint32_t oldest = (s.dry_index - kDistortionLatency) & kMask;
+    const F4 low_d = s.dry_low[oldest];
+    const F4 ap_d = s.dry_ap[oldest];
+    const F4 s_d = s.dry_shaper[oldest];
+
+    // Followers of the input power (lanes 0, 1) and the output power (lanes 2, 3).
+    const F4 power = join(s_d * s_d, e * e);
+    s.slow = flush(s.slow + g.c50 * (power - s.slow));
+    s.fast = flush(s.fast + g.c5 * (power - s.fast));
+    // A sudden drop of the input resets the slow followers, so the gain does not lag behind it.
+    const I4 drop = s.fast < 0.25f * s.slow;
+    s.slow = lanes::select(join(drop, drop), s.fast, s.slow);
+    const I4 audible = s.slow > 1e-10f;
+    // ln(clamp(sqrt(in / out), 0.02, 16)), without the square root.
+    const F4 target = clamp(0.5f * lanes::log(s.slow / second(s.slow)), kLogMinGain, kLogMaxGain);
+    const F4 rate = lanes::select(target >= s.log_gain, g.c1, g.c2);
+    const F4 moved = s.log_gain + clamp((target - s.log_gain) * rate, -0.0575f, 0.0575f);
+    s.log_gain = lanes::select(audible & second(audible), moved, s.log_gain);
+    const F4 wet = lanes::exp(s.log_gain) * e + g.keep * low_d;
+    const F4 out = ap_d + g.mix * (wet - ap_d);
+    left = out[0];
+    right = out[1];
 }
 
 }  // namespace korvane::effects

@@ -2,12 +2,16 @@
 // waveshaper run at twice the rate with first-order antiderivative anti-aliasing, tone, presence,
 // DC blocker and an automatic level match, mixed against a phase-aligned dry path.
 // Oversampling and the aligned dry path delay the output by exactly kDistortionLatency samples.
+//
+// Both channels run side by side in vector lanes: lane 0 is the left channel, lane 1 the right;
+// the channels share the parameters and nothing else.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "korvane/effects/svf.h"
+#include "korvane/lanes.h"
 #include "korvane/params/fx_types.h"
 
 namespace korvane::effects {
@@ -40,44 +44,69 @@ struct DistortionInputs {
     DistShape shape = DistShape::Soft;
 };
 
-struct DistortionChannel {
+// The two states of a two-pole Butterworth section (k = sqrt 2) on both channels.
+struct ButterworthLanes {
+    lanes::F4 ic1{}, ic2{};
+};
+
+// The step gains of a Butterworth section in every lane.
+struct ButterworthGains {
+    lanes::F4 a1{}, a2{}, a3{}, k{};
+};
+
+// Everything a sample multiplies by, in every lane: prepared when a parameter or the rate moves.
+struct DistortionGains {
+    ButterworthGains low_cut, crossover;
+    lanes::F4 keep{}, unkept{};  // keep, 1 - keep
+    lanes::F4 bias{}, drive{}, prev_drive{};  // the drive factor of the current and previous shape
+    lanes::F4 offset{}, prev_offset{};        // the shaped bias of each shape
+    lanes::F4 tone{}, tone_pole{}, tone_unpole{};  // tone, a, 1 - a
+    lanes::F4 pb0{}, pb1{}, pb2{}, pa1{}, pa2{};
+    lanes::F4 dc_pole{};
+    lanes::F4 c50{}, c5{}, c2{}, c1{};
+    lanes::F4 mix{};
+};
+
+// Lanes 0 and 1 hold the left and right channel; lanes 2 and 3 are unused where a field does not
+// say otherwise. The shape, its crossfade and the coefficients serve both channels.
+struct DistortionState {
     // Dry path: low band, allpassed signal and shaper input, 31 samples late.
-    std::array<float, kDistortionRing> dry_low{}, dry_ap{}, dry_shaper{};
+    std::array<lanes::F4, kDistortionRing> dry_low{}, dry_ap{}, dry_shaper{};
     uint32_t dry_index = 0;
-    // Oversampling rings, each value stored twice (at i and i + 32) so that the 32 newest values
-    // always lie side by side for the filter.
-    std::array<float, 2 * kDistortionRing> up{};
+    // Oversampling rings of left/right pairs, each pair stored twice (at i and i + 32) so that the
+    // 32 newest always lie side by side for the filter.
+    std::array<float, 4 * kDistortionRing> up{};
     uint32_t up_index = 0;
-    std::array<float, 2 * kDistortionRing> down1{};
-    std::array<float, kDistortionRing> down2{};
+    std::array<float, 4 * kDistortionRing> down1{};
+    std::array<float, 2 * kDistortionRing> down2{};
     uint32_t down_index = 0;
-    Svf low_cut, xover1, xover2;  // Butterworth sections (k = sqrt 2)
-    float memory = 0.0f;       // antiderivative memory of the current shape
-    float memory_f_arg = 0.0f;  // the argument the Soft antiderivative below was taken at; NaN when none
-    float memory_f = 0.0f;
-    float prev_memory = 0.0f;  // ... of the previous shape
+    ButterworthLanes low_cut, xover1, xover2;
+    Svf low_cut_design, crossover_design;  // the designs behind the gains below
+    lanes::F4 memory{};       // antiderivative memory of the current shape
+    lanes::F4 memory_f_arg{};  // the argument the Soft antiderivative below was taken at; NaN when none
+    lanes::F4 memory_f{};
+    lanes::F4 prev_memory{};  // ... of the previous shape
     float shape_progress = 1.0f;
     DistShape shape = DistShape::Soft;
     DistShape prev_shape = DistShape::Soft;
     bool fresh = true;
-    float offset_bias = 0.0f;  // the bias and shape the offset below was taken for; NaN when none
-    DistShape offset_shape = DistShape::Soft;
-    float offset = 0.0f;
-    float tone_lp = 0.0f;
+    lanes::F4 tone_lp{};
     float pres_db = 0.0f;  // NaN when none
     float pres_rate = 0.0f;
-    float pb0 = 0.0f, pb1 = 0.0f, pb2 = 0.0f, pa1 = 0.0f, pa2 = 0.0f;
-    float ps1 = 0.0f, ps2 = 0.0f;
-    float dc_x = 0.0f, dc_y = 0.0f;
-    float slow_in = 0.0f, slow_out = 0.0f, fast_in = 0.0f, fast_out = 0.0f;
-    float log_gain = 0.0f;
+    lanes::F4 ps1{}, ps2{};
+    lanes::F4 dc_x{}, dc_y{};
+    // Power followers: lanes 0, 1 the input powers, lanes 2, 3 the output powers.
+    lanes::F4 slow{}, fast{};
+    lanes::F4 log_gain{};
     float cached_rate = 0.0f;  // 0: constants below must be computed
     float tone_pole = 0.0f;
     float c50 = 0.0f, c5 = 0.0f, c2 = 0.0f, c1 = 0.0f;
     float shape_step = 0.0f;
     float dc_pole = 0.0f;
-    // The inputs last prepared, and the frame and rate they were prepared from (rate NaN: none).
+    // The inputs and gains last prepared, and the frame and rate they were prepared from (rate NaN:
+    // none).
     DistortionInputs inputs;
+    DistortionGains gains;
     DistortionFrame inputs_frame{};
     float inputs_rate = 0.0f;
 };
@@ -85,16 +114,14 @@ struct DistortionChannel {
 // The 32-tap half-band filter by sample age (symmetric, sum 0.5).
 extern const std::array<float, kDistortionRing> kHalfBand;
 
-DistortionChannel create_distortion_channel();
-void reset_distortion_channel(DistortionChannel& channel);
+DistortionState create_distortion();
+void reset_distortion(DistortionState& state);
 
 // The anti-aliased shaper: the difference quotient of the shape's antiderivative between x and x_prev.
 float shape_distortion(DistShape shape, float x, float x_prev);
 
-float process_distortion_channel(DistortionChannel& channel, float x, const DistortionFrame& frame,
-                                 float sample_rate);
-// Both channels of the effect on one stereo frame: the same as a call per channel.
-void process_distortion(DistortionChannel& left_state, DistortionChannel& right_state, float& left, float& right,
-                        const DistortionFrame& frame, float sample_rate);
+// Both channels of the effect on one stereo frame.
+void process_distortion(DistortionState& state, float& left, float& right, const DistortionFrame& frame,
+                        float sample_rate);
 
 }  // namespace korvane::effects

@@ -328,7 +328,7 @@ TEST(FxChain, InjectedNaNInRecursiveStatesIsResetInsteadOfSpreading) {
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
     chain.filter[0].ic1 = nan;
-    chain.distortion[1].xover1.ic1 = nan;
+    chain.distortion.xover1.ic1[1] = nan;
     chain.chorus.tone_l = nan;
     push_delay_line(chain.flanger.line_r, nan);
     chain.delay.hc_l = nan;

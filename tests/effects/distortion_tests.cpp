@@ -18,10 +18,21 @@ DistortionFrame frame(float drive, float mix, DistShape shape = DistShape::Soft)
     return {drive, 1.0f, mix, 0.0f, 20.0f, 0.0f, 150.0f, 0.0f, shape};
 }
 
-std::vector<float> run(DistortionChannel& c, const std::vector<float>& in, const DistortionFrame& p) {
+// Both channels fed `in`; the left output.
+std::vector<float> run(DistortionState& c, const std::vector<float>& in, const DistortionFrame& p) {
     std::vector<float> out(in.size());
-    for (size_t i = 0; i < in.size(); ++i) out[i] = process_distortion_channel(c, in[i], p, kRate);
+    for (size_t i = 0; i < in.size(); ++i) {
+        float right = in[i];
+        out[i] = in[i];
+        process_distortion(c, out[i], right, p, kRate);
+    }
     return out;
+}
+
+float process_once(DistortionState& c, float x, const DistortionFrame& p) {
+    float right = x;
+    process_distortion(c, x, right, p, kRate);
+    return x;
 }
 
 TEST(ShapeDistortion, AntiderivativeShapesMatchTheirClosedForms) {
@@ -57,7 +68,7 @@ TEST(Distortion, OutputIsThirtyOneSamplesLate) {
     // The dry path is the allpassed input, exactly 31 samples late; the oversampled wet path is a
     // linear-phase filter pair centred on the same sample.
     for (float mix : {0.0f, 1.0f}) {
-        DistortionChannel c = create_distortion_channel();
+        DistortionState c = create_distortion();
         std::vector<float> in(200, 0.0f);
         in[0] = 0.5f;
         const auto out = run(c, in, frame(1.0f, mix, DistShape::Hard));
@@ -74,8 +85,8 @@ TEST(Distortion, OutputIsThirtyOneSamplesLate) {
 
 TEST(Distortion, LinearSettingsLeaveTheWetPathEqualToTheDryPath) {
     // Drive 1, no bias, Hard shape and small signals: the shaper is linear.
-    DistortionChannel wet = create_distortion_channel();
-    DistortionChannel dry = create_distortion_channel();
+    DistortionState wet = create_distortion();
+    DistortionState dry = create_distortion();
     const auto in = fx_test::sine(1000.0, kRate, 22050, 0.1);
     const auto a = run(wet, in, frame(1.0f, 1.0f, DistShape::Hard));
     const auto b = run(dry, in, frame(1.0f, 0.0f, DistShape::Hard));
@@ -89,7 +100,7 @@ TEST(Distortion, LevelMatchKeepsTheLevelWhateverTheDrive) {
     const double in_rms = fx_test::rms(in, 22050);
     for (DistShape shape : {DistShape::Soft, DistShape::Hard, DistShape::Fold}) {
         for (float drive : {2.0f, 8.0f, 20.0f}) {
-            DistortionChannel c = create_distortion_channel();
+            DistortionState c = create_distortion();
             const auto out = run(c, in, frame(drive, 1.0f, shape));
             EXPECT_NEAR(fx_test::to_db(fx_test::rms(out, 22050) / in_rms), 0.0, 1.0)
                 << int(shape) << " drive " << drive;
@@ -100,8 +111,8 @@ TEST(Distortion, LevelMatchKeepsTheLevelWhateverTheDrive) {
 TEST(Distortion, LowKeepPassesTheLowBandUnshaped) {
     // A 50 Hz tone lies below the 150 Hz crossover: with keep 1 it bypasses the shaper.
     const auto in = fx_test::sine(50.0, kRate, 44100, 0.5);
-    DistortionChannel kept = create_distortion_channel();
-    DistortionChannel dry = create_distortion_channel();
+    DistortionState kept = create_distortion();
+    DistortionState dry = create_distortion();
     DistortionFrame p = frame(20.0f, 1.0f, DistShape::Hard);
     p.keep = 1.0f;
     const auto a = run(kept, in, p);
@@ -117,13 +128,13 @@ TEST(Distortion, PresenceIsQuantisedToTwentiethsOfADecibel) {
     };
     const Case cases[] = {{0.02f, true, 0.0f}, {0.03f, false, 0.05f}, {6.01f, false, 6.0f}, {40.0f, false, 12.0f}};
     for (const Case& c : cases) {
-        DistortionChannel ch = create_distortion_channel();
+        DistortionState ch = create_distortion();
         DistortionFrame p = frame(2.0f, 1.0f);
         p.presence = c.presence;
-        for (int i = 0; i < 10; ++i) process_distortion_channel(ch, 0.3f, p, kRate);
+        for (int i = 0; i < 10; ++i) process_once(ch, 0.3f, p);
         if (c.bypassed) {
             EXPECT_TRUE(std::isnan(ch.pres_db));
-            EXPECT_EQ(ch.ps1, 0.0f);
+            EXPECT_EQ(ch.ps1[0], 0.0f);
         } else {
             EXPECT_FLOAT_EQ(ch.pres_db, c.used);
         }
@@ -131,46 +142,93 @@ TEST(Distortion, PresenceIsQuantisedToTwentiethsOfADecibel) {
 }
 
 TEST(Distortion, ShapeChangeCrossfadesOverTenMilliseconds) {
-    DistortionChannel c = create_distortion_channel();
-    for (int i = 0; i < 1000; ++i) process_distortion_channel(c, 0.1f, frame(4.0f, 1.0f, DistShape::Soft), kRate);
+    DistortionState c = create_distortion();
+    for (int i = 0; i < 1000; ++i) process_once(c, 0.1f, frame(4.0f, 1.0f, DistShape::Soft));
     EXPECT_EQ(c.shape_progress, 1.0f);
-    process_distortion_channel(c, 0.1f, frame(4.0f, 1.0f, DistShape::Fold), kRate);
+    process_once(c, 0.1f, frame(4.0f, 1.0f, DistShape::Fold));
     EXPECT_EQ(c.shape, DistShape::Fold);
     EXPECT_EQ(c.prev_shape, DistShape::Soft);
     EXPECT_NEAR(c.shape_progress, 1.0f / 441.0f, 1e-7f);
-    for (int i = 0; i < 439; ++i) process_distortion_channel(c, 0.1f, frame(4.0f, 1.0f, DistShape::Fold), kRate);
+    for (int i = 0; i < 439; ++i) process_once(c, 0.1f, frame(4.0f, 1.0f, DistShape::Fold));
     EXPECT_LT(c.shape_progress, 1.0f);
-    for (int i = 0; i < 2; ++i) process_distortion_channel(c, 0.1f, frame(4.0f, 1.0f, DistShape::Fold), kRate);
+    for (int i = 0; i < 2; ++i) process_once(c, 0.1f, frame(4.0f, 1.0f, DistShape::Fold));
     EXPECT_EQ(c.shape_progress, 1.0f);
 }
 
 TEST(Distortion, BadInputAndParametersStayFinite) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    DistortionChannel c = create_distortion_channel();
+    DistortionState c = create_distortion();
     const DistortionFrame bad{nan, nan, nan, inf, nan, inf, -inf, nan, DistShape::Fold};
     for (float x : {nan, inf, -inf, 1e9f, -1e9f, 0.5f}) {
-        EXPECT_TRUE(std::isfinite(process_distortion_channel(c, x, bad, kRate)));
-        EXPECT_TRUE(std::isfinite(process_distortion_channel(c, x, frame(20.0f, 1.0f, DistShape::Hard), kRate)));
+        EXPECT_TRUE(std::isfinite(process_once(c, x, bad)));
+        EXPECT_TRUE(std::isfinite(process_once(c, x, frame(20.0f, 1.0f, DistShape::Hard))));
     }
 }
 
 TEST(Distortion, InjectedNaNStatesAreCleared) {
-    DistortionChannel c = create_distortion_channel();
+    DistortionState c = create_distortion();
     DistortionFrame p = frame(5.0f, 1.0f);
     p.presence = 6.0f;
     const auto in = fx_test::sine(300.0, kRate, 4000, 0.5);
     run(c, in, p);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    c.low_cut.ic1 = nan;
-    c.xover1.ic2 = nan;
-    c.xover2.ic1 = nan;
-    c.tone_lp = nan;
-    c.ps1 = nan;
-    c.dc_y = nan;
-    c.fast_out = nan;
+    c.low_cut.ic1[0] = nan;
+    c.xover1.ic2[0] = nan;
+    c.xover2.ic1[0] = nan;
+    c.tone_lp[0] = nan;
+    c.ps1[0] = nan;
+    c.dc_y[0] = nan;
+    c.fast[2] = nan;  // the left output power
     const auto out = run(c, in, p);
     EXPECT_TRUE(fx_test::all_finite(std::vector<float>(out.begin() + 40, out.end())));
+}
+
+// The two channels share lanes of the same vectors: neither may leak into the other.
+TEST(Distortion, ChannelsStayIndependent) {
+    auto a = fx_test::sine(220.0, kRate, 6000, 0.6);
+    for (size_t i = 3000; i < a.size(); ++i) a[i] *= 0.01f;  // a sudden drop resets the level match
+    const auto b = fx_test::sine(3100.0, kRate, 6000, 0.2);
+    for (DistShape shape : {DistShape::Soft, DistShape::Hard, DistShape::Fold}) {
+        DistortionFrame p = frame(8.0f, 1.0f, shape);
+        p.presence = 6.0f;
+        p.keep = 0.5f;
+        p.bias = 0.2f;
+        DistortionState alone_a = create_distortion(), alone_b = create_distortion();
+        const auto want_left = run(alone_a, a, p);
+        const auto want_right = run(alone_b, b, p);
+        DistortionState both = create_distortion(), left_only = create_distortion();
+        for (size_t i = 0; i < a.size(); ++i) {
+            float l = a[i], r = b[i];
+            process_distortion(both, l, r, p, kRate);
+            ASSERT_EQ(l, want_left[i]) << int(shape) << " at " << i;
+            ASSERT_EQ(r, want_right[i]) << int(shape) << " at " << i;
+            float silent = 0.0f;
+            l = a[i];
+            process_distortion(left_only, l, silent, p, kRate);
+            ASSERT_EQ(silent, 0.0f) << int(shape) << " at " << i;
+        }
+    }
+}
+
+TEST(Distortion, ANaNStateInOneChannelLeavesTheOtherUntouched) {
+    DistortionFrame p = frame(5.0f, 1.0f);
+    p.presence = 6.0f;
+    const auto in = fx_test::sine(300.0, kRate, 4000, 0.5);
+    DistortionState hit = create_distortion(), clean = create_distortion();
+    run(hit, in, p);
+    run(clean, in, p);
+    hit.xover1.ic1[1] = std::numeric_limits<float>::quiet_NaN();
+    hit.dc_x[1] = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < in.size(); ++i) {
+        float l1 = in[i], r1 = in[i], l2 = in[i], r2 = in[i];
+        process_distortion(hit, l1, r1, p, kRate);
+        process_distortion(clean, l2, r2, p, kRate);
+        ASSERT_EQ(l1, l2) << i;
+        if (i >= 40) {
+            ASSERT_TRUE(std::isfinite(r1)) << i;
+        }
+    }
 }
 
 }  // namespace

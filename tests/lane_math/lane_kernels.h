@@ -8,7 +8,8 @@ namespace lane_math_test {
 using Kernel = void (*)(const float* in, float* out, std::size_t n);
 
 struct Kernels {
-    Kernel sin, cos, tan, exp, exp2;
+    Kernel sin, cos, tan, exp, exp2, log;
+    Kernel exp4, log4;  // the four-lane versions
 };
 
 extern const Kernels baseline_kernels;

@@ -1,4 +1,4 @@
-// The lane sine, cosine, tangent and exponentials against the double-precision maths library rounded
+// The lane sine, cosine, tangent, exponentials and logarithm against the double-precision maths library
 // to float, in the baseline build and (where the CPU has it) the AVX2 + FMA build.
 #include <gtest/gtest.h>
 
@@ -34,6 +34,9 @@ const Function kCos{"cos", &Kernels::cos, [](double x) { return std::cos(x); }};
 const Function kTan{"tan", &Kernels::tan, [](double x) { return std::tan(x); }};
 const Function kExp{"exp", &Kernels::exp, [](double x) { return std::exp(x); }};
 const Function kExp2{"exp2", &Kernels::exp2, [](double x) { return std::exp2(x); }};
+const Function kLog{"log", &Kernels::log, [](double x) { return std::log(x); }};
+const Function kExp4{"exp (four lanes)", &Kernels::exp4, [](double x) { return std::exp(x); }};
+const Function kLog4{"log (four lanes)", &Kernels::log4, [](double x) { return std::log(x); }};
 
 struct Build {
     const char* name;
@@ -138,6 +141,10 @@ TEST_P(LaneMath, StaysWithinItsUlpBoundOverItsDomain) {
         {kExp, -1.0f, 1.0f, 2},
         {kExp2, -126.0f, std::nextafter(128.0f, 0.0f), 2},
         {kExp2, -1.0f, 1.0f, 2},
+        {kExp4, -87.3f, 88.7f, 2},
+        {kLog, kMinSubnormal, kMax, 1},
+        {kLog, 0.5f, 2.0f, 1},
+        {kLog4, kMinSubnormal, kMax, 1},
     };
     for (const Case& c : cases) {
         const Worst w = worst_error(c.f, sweep_and_random(c.lo, c.hi));
@@ -235,6 +242,24 @@ TEST_P(LaneMath, SpecialValuesFollowTheMathsLibrary) {
         {kExp2, -140.0f, Want::Underflow},
         {kExp2, -151.0f, Want::Exact, 0.0f},
         {kExp2, -kMax, Want::Exact, 0.0f},
+        {kLog, 1.0f, Want::Exact, 0.0f},
+        {kLog, 0.0f, Want::Exact, -kInf},
+        {kLog, -0.0f, Want::Exact, -kInf},
+        {kLog, kInf, Want::Exact, kInf},
+        {kLog, kNan, Want::Nan},
+        {kLog, -1.0f, Want::Nan},
+        {kLog, -kInf, Want::Nan},
+        {kLog, -kMinSubnormal, Want::Nan},
+        {kLog, kMinSubnormal, Want::Near},
+        {kLog, kMinNormal, Want::Near},
+        {kLog, kMax, Want::Near},
+        {kLog4, 0.0f, Want::Exact, -kInf},
+        {kLog4, kInf, Want::Exact, kInf},
+        {kLog4, -1.0f, Want::Nan},
+        {kExp4, kNan, Want::Nan},
+        {kExp4, 89.0f, Want::Exact, kInf},
+        {kExp4, -104.0f, Want::Exact, 0.0f},
+        {kExp4, -100.0f, Want::Underflow},
         // Whole powers of two come out exact
         {kExp2, 10.0f, Want::Exact, 1024.0f},
         {kExp2, -1.0f, Want::Exact, 0.5f},
