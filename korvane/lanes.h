@@ -267,6 +267,23 @@ KORVANE_LANE_INLINE F4 sqrt(F4 x) {
 #endif
 }
 
+// max(F4) and min(F4) above in one instruction each where SSE is there: the same result in every
+// lane, NaN and signed zeros included (the second operand wherever the comparison fails).
+KORVANE_LANE_INLINE F4 max_sse(F4 x, F4 bound) {
+#ifdef __SSE__
+    return (F4)_mm_max_ps((__m128)x, (__m128)bound);
+#else
+    return max(x, bound);
+#endif
+}
+KORVANE_LANE_INLINE F4 min_sse(F4 x, F4 bound) {
+#ifdef __SSE__
+    return (F4)_mm_min_ps((__m128)x, (__m128)bound);
+#else
+    return min(x, bound);
+#endif
+}
+
 // Two double lanes (D2, with masks M2): one SSE2 register, for a stereo pair in double precision.
 // Comparisons and ?: on them compile to single instructions on every x86-64 target.
 using D2 = double __attribute__((vector_size(16)));

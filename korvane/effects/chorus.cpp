@@ -133,20 +133,28 @@ void read_chorus_voices(const DelayLine& line_l, const DelayLine& line_r, uint8_
         return;
     }
     // Even voices read the left line, odd ones the right; the four reads run side by side (the
-    // lanes of missing voices read the shortest delay and are not used).
+    // lanes of missing voices read the shortest delay and add nothing).
+    using namespace lanes;
     const uint32_t n = std::min<uint32_t>(count, 4);
     const DelayLine* const lines[4] = {&line_l, &line_r, &line_l, &line_r};
-    lanes::F4 delays = lanes::splat4(1.0f);
-    for (uint32_t i = 0; i < n; ++i) {
-        const float v = mod_shape(ctx.phase + float(i) * ctx.phase_step, ctx.shape_mix);
-        const bool even = (i & 1u) == 0;
-        delays[i] = v * ctx.depth + ctx.base_delay + (even ? ctx.drift_l : ctx.drift_r);
-    }
-    const lanes::F4 taps = read_delay_lines(lines, delays);
-    for (uint32_t i = 0; i < n; ++i) {
-        left += pan[i].left * taps[i];
-        right += pan[i].right * taps[i];
-    }
+    F4 shape{};
+    for (uint32_t i = 0; i < n; ++i) shape[i] = mod_shape(ctx.phase + float(i) * ctx.phase_step, ctx.shape_mix);
+    const I4 present = I4{0, 1, 2, 3} < int32_t(n);
+    const F4 drift{ctx.drift_l, ctx.drift_r, ctx.drift_l, ctx.drift_r};
+    const F4 delays = select(present, shape * ctx.depth + ctx.base_delay + drift, splat4(1.0f));
+    // A missing voice's tap is zeroed, not only its (zero) gain: a huge input can make a tap infinite.
+    const F4 taps = select(present, read_delay_lines(lines, delays), F4{});
+    static_assert(sizeof(ChorusPan) == 8 * sizeof(float));
+    // Gains times taps as (left, right) pairs, voices 0 and 1, then 2 and 3; each side summed in
+    // voice order.
+    const F4 products01 = load4(&pan[0].left) * __builtin_shufflevector(taps, taps, 0, 0, 1, 1);
+    const F4 products23 = load4(&pan[2].left) * __builtin_shufflevector(taps, taps, 2, 2, 3, 3);
+    F4 sums = F4{} + products01;
+    sums += __builtin_shufflevector(products01, products01, 2, 3, 2, 3);
+    sums += products23;
+    sums += __builtin_shufflevector(products23, products23, 2, 3, 2, 3);
+    left = sums[0];
+    right = sums[1];
 }
 
 float compute_tone_response(float cutoff_hz, float freq_hz, float sample_rate) {

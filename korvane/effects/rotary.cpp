@@ -39,9 +39,9 @@ lanes::F4 kill_tiny(lanes::F4 x) {
     return (lanes::F4)(((a >= kTiny) & (a <= std::numeric_limits<float>::max())) & (lanes::I4)x);
 }
 
-// std::clamp lane by lane: NaN stays NaN.
+// std::clamp lane by lane (x < lo ? lo : hi < x ? hi : x, for lo <= hi): NaN stays NaN.
 lanes::F4 clamp_like_std(lanes::F4 x, float lo, float hi) {
-    return lanes::select(x < lo, lanes::splat4(lo), lanes::select(hi < x, lanes::splat4(hi), x));
+    return lanes::max_sse(lanes::splat4(lo), lanes::min_sse(lanes::splat4(hi), x));
 }
 
 }  // namespace
@@ -69,6 +69,7 @@ double rotor_coefficient(double seconds, float sample_rate) {
 RotaryState create_rotary(float sr) {
     RotaryState r;
     r.sample_rate = sr;
+    r.samples_per_metre = float(double(sr) / kSpeedOfSound);
     const uint32_t length = rotary_line_length(sr);
     r.horn_line = make_delay_line(length);
     r.drum_line = make_delay_line(length);
@@ -178,21 +179,31 @@ template <bool kFractional, bool kReflect>
     const F4 dx = mics.x - F4{rx, image_x, rx, image_x};
     const F4 dy = mics.y - ry;
     // Neither the distance nor the cosine can be NaN here, so plain minimum and maximum clamp them.
-    const F4 dist = max(sqrt(dx * dx + dy * dy), splat4(0.001f));
+    const F4 dist = max_sse(sqrt(dx * dx + dy * dy), splat4(0.001f));
     const F4 inv = 1.0f / dist;
     // The image faces the other way along x.
     const F4 facing = select(I4{0, -1, 0, -1}, st * dy - ct * dx, ct * dx + st * dy);
-    const F4 cosine = max(min(facing * inv, splat4(1.0f)), splat4(-1.0f));
+    const F4 cosine = max_sse(min_sse(facing * inv, splat4(1.0f)), splat4(-1.0f));
     const F4 sample = read_paths<kFractional>(*rotor.line, samples_per_metre * dist);
 
-    const F4 u = 64.0f * max(min((1.0f - cosine) / 2.0f, splat4(1.0f)), F4{});
+    const F4 u = 64.0f * max_sse(min_sse((1.0f - cosine) / 2.0f, splat4(1.0f)), F4{});
     const I4 index = to_int(u);
     const I4 i = index < 63 ? index : I4{} + 63;
     const F4 f = u - to_float(i);
     // Each path's segment, transposed into level j, level j + 1, tone j and tone j + 1 across the paths.
     F4 segment[4];
-    for (int p = 0; p < kWidth4; ++p) segment[p] = load4(tables.segments[size_t(i[p])].data());
-    transpose(segment);
+    if constexpr (kReflect) {
+        for (int p = 0; p < kWidth4; ++p) segment[p] = load4(tables.segments[size_t(i[p])].data());
+        transpose(segment);
+    } else {
+        // Only the direct paths are heard: their segments fill lanes 0 and 2, repeated into 1 and 3.
+        const F4 left_path = load4(tables.segments[size_t(i[0])].data());
+        const F4 right_path = load4(tables.segments[size_t(i[2])].data());
+        segment[0] = __builtin_shufflevector(left_path, right_path, 0, 0, 4, 4);
+        segment[1] = __builtin_shufflevector(left_path, right_path, 1, 1, 5, 5);
+        segment[2] = __builtin_shufflevector(left_path, right_path, 2, 2, 6, 6);
+        segment[3] = __builtin_shufflevector(left_path, right_path, 3, 3, 7, 7);
+    }
     const F4 level = segment[0] + (segment[1] - segment[0]) * f;
     const F4 tone = segment[2] + (segment[3] - segment[2]) * f;
     const F4 before = load4(paths.data());
@@ -269,13 +280,15 @@ void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame
         r.cached_distance = d;
         r.cached_spread = spread;
         const float half_angle = spread * kPi / 180.0f / 2.0f;
-        r.mic_xy = {d * std::cos(half_angle), d * std::sin(half_angle), d * std::cos(half_angle),
-                    -d * std::sin(half_angle)};
+        const float x = d * std::cos(half_angle);
+        const float y = d * std::sin(half_angle);
+        r.mic_x = {x, x, x, x};
+        r.mic_y = {y, y, -y, -y};
         r.bass_age = std::clamp(float(double(d) * double(sr) / kSpeedOfSound), 0.0f,
                                 float(delay_line_size(r.bass_line) - 1));
     }
-    const MicLanes mics = mic_lanes({MicPoint{r.mic_xy[0], r.mic_xy[1]}, MicPoint{r.mic_xy[2], r.mic_xy[3]}});
-    const float samples_per_metre = float(double(sr) / kSpeedOfSound);
+    const MicLanes mics{lanes::load4(r.mic_x.data()), lanes::load4(r.mic_y.data())};
+    const float samples_per_metre = r.samples_per_metre;
     const float horn_th = float(2.0 * std::numbers::pi * r.horn.phase);
     const float drum_th = float(2.0 * std::numbers::pi * r.drum.phase);
     float hl = 0.0f, hr = 0.0f, dl = 0.0f, dr = 0.0f;

@@ -54,9 +54,12 @@ struct RotaryState {
     float horn_gain = 1.0f, drum_gain = 1.0f;
     float cached_distance = 0.0f;  // NaN when none
     float cached_spread = 0.0f;
-    std::array<float, 4> mic_xy{};  // left x, left y, right x, right y
-    float bass_age = 0.0f;          // the bass line's read, by the distance
+    // The microphones as a rotor's four paths see them: left, left, right, right.
+    alignas(16) std::array<float, 4> mic_x{};
+    alignas(16) std::array<float, 4> mic_y{};
+    float bass_age = 0.0f;  // the bass line's read, by the distance
     float sample_rate = 44100.0f;
+    float samples_per_metre = 0.0f;  // set by create_rotary
 };
 
 struct RotaryFrame {

@@ -143,6 +143,47 @@ TEST(Chorus, DriftStaysWithinTheDelayHeadroomAndBadInputIsSilenced) {
     EXPECT_EQ(c.shape_mix, 1.0f);
 }
 
+TEST(Chorus, VoicesReadTogetherSumAsTheyDoOneByOne) {
+    // The newest samples are so large that a read one sample back overflows, where no voice reads;
+    // a voice that is not there must not bring that into the sum.
+    DelayLine line_l = make_delay_line(256);
+    DelayLine line_r = make_delay_line(256);
+    for (int i = 0; i < 256; ++i) {
+        const bool newest = i >= 252;
+        const float huge = (i % 2 ? 3e38f : -3e38f);
+        push_delay_line(line_l, newest ? huge : 0.01f * float(i % 17) - 0.08f);
+        push_delay_line(line_r, newest ? -huge : 0.02f * float(i % 11) - 0.1f);
+    }
+    const ChorusVoiceContext ctx{40.0f, 1.25f, -0.75f, 0.3f, 0.17f, 0.25f, 12.5f};
+    struct Case {
+        uint8_t count;
+        float spread;
+    };
+    for (const Case c : {Case{1, 0.0f}, Case{2, 1.0f}, Case{3, 0.6f}, Case{4, 0.8f}}) {
+        SCOPED_TRACE(int(c.count));
+        const ChorusPan pan = chorus_pan_gains(c.count, c.spread);
+        float want_l = 0.0f, want_r = 0.0f;
+        for (uint32_t i = 0; i < c.count; ++i) {
+            const float v = mod_shape(ctx.phase + float(i) * ctx.phase_step, ctx.shape_mix);
+            const bool even = i % 2 == 0;
+            if (c.count == 1) {
+                want_l = read_delay_line(line_l, v * ctx.depth + ctx.base_delay + ctx.drift_l);
+                want_r = read_delay_line(line_r, v * ctx.depth + ctx.base_delay + ctx.drift_r);
+                break;
+            }
+            const float tap =
+                read_delay_line(even ? line_l : line_r, v * ctx.depth + ctx.base_delay + (even ? ctx.drift_l : ctx.drift_r));
+            want_l += pan[i].left * tap;
+            want_r += pan[i].right * tap;
+        }
+        float l = 0.0f, r = 0.0f;
+        read_chorus_voices(line_l, line_r, c.count, pan, ctx, l, r);
+        EXPECT_EQ(l, want_l);
+        EXPECT_EQ(r, want_r);
+        EXPECT_TRUE(std::isfinite(l) && std::isfinite(r));
+    }
+}
+
 FlangerFrame flanger_frame(float feedback, float mix) {
     // rate 0 holds the LFO at phase 0, so the delay is exactly the base delay.
     return {0.0f, 2.0f, 3.0f, feedback, mix, 180.0f, 20000.0f, false};
