@@ -33,22 +33,65 @@ float next_drift(DriftGenerator& g, uint32_t period, float coef) {
 
 float finite_input(float x) { return std::isfinite(x) ? x : 0.0f; }
 
-}  // namespace
+// The shapes and the voice read as the effects run them every frame: inlined there, and behind the
+// public functions below.
+[[gnu::always_inline]] inline float sine_at(float phase) { return std::sin(kTwoPi * phase); }
 
-float mod_sine(float phase) { return std::sin(kTwoPi * phase); }
-
-float mod_triangle(float phase) {
+[[gnu::always_inline]] inline float triangle_at(float phase) {
     const float f = wrap_turns(phase);
     if (f < 0.25f) return 4.0f * f;
     if (f < 0.75f) return 2.0f - 4.0f * f;
     return 4.0f * f - 4.0f;
 }
 
-float mod_shape(float phase, float shape_mix) {
-    if (shape_mix <= 0.0f) return mod_sine(phase);
-    if (shape_mix >= 1.0f) return mod_triangle(phase);
-    return shape_mix * mod_triangle(phase) + (1.0f - shape_mix) * mod_sine(phase);
+[[gnu::always_inline]] inline float shape_at(float phase, float shape_mix) {
+    if (shape_mix <= 0.0f) return sine_at(phase);
+    if (shape_mix >= 1.0f) return triangle_at(phase);
+    return shape_mix * triangle_at(phase) + (1.0f - shape_mix) * sine_at(phase);
 }
+
+[[gnu::always_inline]] inline void read_voices(const DelayLine& line_l, const DelayLine& line_r, uint8_t count,
+                                               const ChorusPan& pan, const ChorusVoiceContext& ctx, float& left,
+                                               float& right) {
+    left = 0.0f;
+    right = 0.0f;
+    if (count == 0) return;
+    if (count == 1) {
+        const float v = shape_at(ctx.phase, ctx.shape_mix);
+        left = read_delay_line(line_l, v * ctx.depth + ctx.base_delay + ctx.drift_l);
+        right = read_delay_line(line_r, v * ctx.depth + ctx.base_delay + ctx.drift_r);
+        return;
+    }
+    // Even voices read the left line, odd ones the right; the four reads run side by side (the
+    // lanes of missing voices read the shortest delay and add nothing).
+    using namespace lanes;
+    const uint32_t n = std::min<uint32_t>(count, 4);
+    const DelayLine* const lines[4] = {&line_l, &line_r, &line_l, &line_r};
+    F4 shape{};
+    for (uint32_t i = 0; i < n; ++i) shape[i] = shape_at(ctx.phase + float(i) * ctx.phase_step, ctx.shape_mix);
+    const I4 present = I4{0, 1, 2, 3} < int32_t(n);
+    const F4 drift{ctx.drift_l, ctx.drift_r, ctx.drift_l, ctx.drift_r};
+    const F4 delays = select(present, shape * ctx.depth + ctx.base_delay + drift, splat4(1.0f));
+    // A missing voice's tap is zeroed, not only its (zero) gain: a huge input can make a tap infinite.
+    const F4 taps = select(present, read_delay_lines(lines, delays), F4{});
+    static_assert(sizeof(ChorusPan) == 8 * sizeof(float));
+    // Gains times taps as (left, right) pairs, voices 0 and 1, then 2 and 3; each side summed in
+    // voice order.
+    const F4 products01 = load4(&pan[0].left) * __builtin_shufflevector(taps, taps, 0, 0, 1, 1);
+    const F4 products23 = load4(&pan[2].left) * __builtin_shufflevector(taps, taps, 2, 2, 3, 3);
+    F4 sums = F4{} + products01;
+    sums += __builtin_shufflevector(products01, products01, 2, 3, 2, 3);
+    sums += products23;
+    sums += __builtin_shufflevector(products23, products23, 2, 3, 2, 3);
+    left = sums[0];
+    right = sums[1];
+}
+
+}  // namespace
+
+float mod_sine(float phase) { return sine_at(phase); }
+float mod_triangle(float phase) { return triangle_at(phase); }
+float mod_shape(float phase, float shape_mix) { return shape_at(phase, shape_mix); }
 
 ChorusState create_chorus(float sample_rate) {
     ChorusState c;
@@ -123,38 +166,7 @@ ChorusPan chorus_pan_gains(uint8_t count, float spread) {
 
 void read_chorus_voices(const DelayLine& line_l, const DelayLine& line_r, uint8_t count, const ChorusPan& pan,
                         const ChorusVoiceContext& ctx, float& left, float& right) {
-    left = 0.0f;
-    right = 0.0f;
-    if (count == 0) return;
-    if (count == 1) {
-        const float v = mod_shape(ctx.phase, ctx.shape_mix);
-        left = read_delay_line(line_l, v * ctx.depth + ctx.base_delay + ctx.drift_l);
-        right = read_delay_line(line_r, v * ctx.depth + ctx.base_delay + ctx.drift_r);
-        return;
-    }
-    // Even voices read the left line, odd ones the right; the four reads run side by side (the
-    // lanes of missing voices read the shortest delay and add nothing).
-    using namespace lanes;
-    const uint32_t n = std::min<uint32_t>(count, 4);
-    const DelayLine* const lines[4] = {&line_l, &line_r, &line_l, &line_r};
-    F4 shape{};
-    for (uint32_t i = 0; i < n; ++i) shape[i] = mod_shape(ctx.phase + float(i) * ctx.phase_step, ctx.shape_mix);
-    const I4 present = I4{0, 1, 2, 3} < int32_t(n);
-    const F4 drift{ctx.drift_l, ctx.drift_r, ctx.drift_l, ctx.drift_r};
-    const F4 delays = select(present, shape * ctx.depth + ctx.base_delay + drift, splat4(1.0f));
-    // A missing voice's tap is zeroed, not only its (zero) gain: a huge input can make a tap infinite.
-    const F4 taps = select(present, read_delay_lines(lines, delays), F4{});
-    static_assert(sizeof(ChorusPan) == 8 * sizeof(float));
-    // Gains times taps as (left, right) pairs, voices 0 and 1, then 2 and 3; each side summed in
-    // voice order.
-    const F4 products01 = load4(&pan[0].left) * __builtin_shufflevector(taps, taps, 0, 0, 1, 1);
-    const F4 products23 = load4(&pan[2].left) * __builtin_shufflevector(taps, taps, 2, 2, 3, 3);
-    F4 sums = F4{} + products01;
-    sums += __builtin_shufflevector(products01, products01, 2, 3, 2, 3);
-    sums += products23;
-    sums += __builtin_shufflevector(products23, products23, 2, 3, 2, 3);
-    left = sums[0];
-    right = sums[1];
+    read_voices(line_l, line_r, count, pan, ctx, left, right);
 }
 
 float compute_tone_response(float cutoff_hz, float freq_hz, float sample_rate) {
@@ -217,13 +229,13 @@ void process_chorus(ChorusState& c, float& left, float& right, const ChorusFrame
     const ChorusVoiceContext ctx{delay_s, drift_l, drift_r, c.shape_mix, float(c.phase), frame.phase / 360.0f, depth};
     float wet_l = 0.0f;
     float wet_r = 0.0f;
-    read_chorus_voices(c.line_l, c.line_r, c.count, c.pan, ctx, wet_l, wet_r);
+    read_voices(c.line_l, c.line_r, c.count, c.pan, ctx, wet_l, wet_r);
     if (c.voice_fade < 1.0f) {
         c.voice_fade = std::min(c.voice_fade + c.step10, 1.0f);
         const ChorusPan prev_pan = chorus_pan_gains(c.prev_count, frame.spread);
         float pl = 0.0f;
         float pr = 0.0f;
-        read_chorus_voices(c.line_l, c.line_r, c.prev_count, prev_pan, ctx, pl, pr);
+        read_voices(c.line_l, c.line_r, c.prev_count, prev_pan, ctx, pl, pr);
         wet_l = pl + c.voice_fade * (wet_l - pl);
         wet_r = pr + c.voice_fade * (wet_r - pr);
     }
@@ -261,8 +273,8 @@ void process_flanger(FlangerState& f, float& left, float& right, const FlangerFr
     f.phase = wrap_turns(f.phase);
     const float p = float(f.phase);
     const float p_r = p + frame.phase / 360.0f;
-    const float v_l = frame.triangle ? mod_triangle(p) : mod_sine(p);
-    const float v_r = frame.triangle ? mod_triangle(p_r) : mod_sine(p_r);
+    const float v_l = frame.triangle ? triangle_at(p) : sine_at(p);
+    const float v_r = frame.triangle ? triangle_at(p_r) : sine_at(p_r);
 
     const float depth_s = sr * frame.depth / 1000.0f;
     const float delay_s = sr * frame.delay / 1000.0f;
