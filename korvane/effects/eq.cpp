@@ -159,7 +159,7 @@ bool same_values(const EqValues& a, const EqValues& b) {
     static_assert(sizeof(EqValues) == 9 * sizeof(float));
     using namespace lanes;
     const I4 head = ((I4)load4(&a.low_cut) == (I4)load4(&b.low_cut)) & ((I4)load4(&a.mid_gain) == (I4)load4(&b.mid_gain));
-    return (head[0] & head[1] & head[2] & head[3]) != 0 && std::bit_cast<uint32_t>(a.high_cut) == std::bit_cast<uint32_t>(b.high_cut);
+    return bits(head) == 0xFu && std::bit_cast<uint32_t>(a.high_cut) == std::bit_cast<uint32_t>(b.high_cut);
 }
 
 double input_sample(float x) { return std::isfinite(x) ? std::clamp(double(x), -100.0, 100.0) : 0.0; }
