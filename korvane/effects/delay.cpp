@@ -150,8 +150,9 @@ void process_delay(DelayEffect& delay, float& left, float& right, const DelayFra
     if (type != DelayType::Bbd) delay.last_non_bbd = type;
     const float fb = std::isfinite(frame.feedback) ? std::clamp(frame.feedback, 0.0f, 0.95f) : 0.0f;
 
-    if (std::isfinite(frame.low_cut) && std::isfinite(frame.high_cut) &&
-        !(frame.low_cut == delay.cached_low_cut && frame.high_cut == delay.cached_high_cut)) {
+    // The cached cuts are finite, so unchanged cuts need no further test.
+    if (!(frame.low_cut == delay.cached_low_cut && frame.high_cut == delay.cached_high_cut) &&
+        std::isfinite(frame.low_cut) && std::isfinite(frame.high_cut)) {
         delay.cached_low_cut = frame.low_cut;
         delay.cached_high_cut = frame.high_cut;
         const CutCoefficients c = compute_cut_coefficients(frame.low_cut, frame.high_cut, sr);
