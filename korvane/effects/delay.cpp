@@ -49,6 +49,10 @@ DelayEffect create_delay(float sample_rate, float t_max) {
     delay.cached_high_cut = kNaN;
     delay.sample_rate = sample_rate;
     delay.t_max = t_max;
+    delay.glide = 0.5f / sample_rate;
+    delay.bbd_step = 1.0f / (0.02f * sample_rate);
+    delay.tape_step = 1.0f / (0.2f * sample_rate);
+    delay.pingpong_step = 1.0f / (0.01f * sample_rate);
     return delay;
 }
 
@@ -146,8 +150,9 @@ void process_delay(DelayEffect& delay, float& left, float& right, const DelayFra
     if (type != DelayType::Bbd) delay.last_non_bbd = type;
     const float fb = std::isfinite(frame.feedback) ? std::clamp(frame.feedback, 0.0f, 0.95f) : 0.0f;
 
-    if (std::isfinite(frame.low_cut) && std::isfinite(frame.high_cut) &&
-        !(frame.low_cut == delay.cached_low_cut && frame.high_cut == delay.cached_high_cut)) {
+    // The cached cuts are finite, so unchanged cuts need no further test.
+    if (!(frame.low_cut == delay.cached_low_cut && frame.high_cut == delay.cached_high_cut) &&
+        std::isfinite(frame.low_cut) && std::isfinite(frame.high_cut)) {
         delay.cached_low_cut = frame.low_cut;
         delay.cached_high_cut = frame.high_cut;
         const CutCoefficients c = compute_cut_coefficients(frame.low_cut, frame.high_cut, sr);
@@ -156,13 +161,11 @@ void process_delay(DelayEffect& delay, float& left, float& right, const DelayFra
     }
 
     // Half a second of delay change per second.
-    const float glide = 0.5f / sr;
-    delay.current_time += std::clamp(target - delay.current_time, -glide, glide);
+    delay.current_time += std::clamp(target - delay.current_time, -delay.glide, delay.glide);
 
-    delay.bbd_share = move_share(delay.bbd_share, type == DelayType::Bbd, 1.0f / (0.02f * sr));
-    delay.tape_share = move_share(delay.tape_share, type == DelayType::Tape, 1.0f / (0.2f * sr));
-    delay.pingpong_share =
-        move_share(delay.pingpong_share, delay.last_non_bbd == DelayType::PingPong, 1.0f / (0.01f * sr));
+    delay.bbd_share = move_share(delay.bbd_share, type == DelayType::Bbd, delay.bbd_step);
+    delay.tape_share = move_share(delay.tape_share, type == DelayType::Tape, delay.tape_step);
+    delay.pingpong_share = move_share(delay.pingpong_share, delay.last_non_bbd == DelayType::PingPong, delay.pingpong_step);
 
     const bool bbd_runs = type == DelayType::Bbd || delay.bbd_share > 0.0f;
     if (bbd_runs && !delay.bbd_running) {

@@ -43,6 +43,9 @@ struct DelayEffect {
     float lc_coef = 0.0f;
     float sample_rate = 44100.0f;
     float t_max = 2.5f;
+    // Per-sample steps of the time glide and of the engine, tape and routing crossfades.
+    float glide = 0.0f;
+    float bbd_step = 0.0f, tape_step = 0.0f, pingpong_step = 0.0f;
     float current_time = 0.3f;  // seconds
     float tape_share = 0.0f;
     float pingpong_share = 0.0f;

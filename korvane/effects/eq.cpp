@@ -144,10 +144,12 @@ lanes::D2 run_section(EqSection& s, lanes::D2 x) {
     D2 y = s.b0 * x + s.s1;
     D2 s1 = s.b1 * x - s.a1 * y + s.s2;
     D2 s2 = s.b2 * x - s.a2 * y;
-    constexpr double kLargest = std::numeric_limits<double>::max();
-    const M2 finite = (lanes::abs(y) <= kLargest) & (lanes::abs(s1) <= kLargest) & (lanes::abs(s2) <= kLargest);
+    // v - v is 0 for a finite v and NaN for an infinite or NaN one.
+    const M2 finite = ((y - y) + (s1 - s1) + (s2 - s2)) == 0.0;
     y = finite ? y : x;
-    const M2 keep = finite & ~((lanes::abs(s1) < 1e-30) & (lanes::abs(s2) < 1e-30));
+    const D2 a1 = lanes::abs(s1);
+    const D2 a2 = lanes::abs(s2);
+    const M2 keep = finite & ~((a1 > a2 ? a1 : a2) < 1e-30);
     s.s1 = keep ? s1 : D2{};
     s.s2 = keep ? s2 : D2{};
     return y;
@@ -159,7 +161,7 @@ bool same_values(const EqValues& a, const EqValues& b) {
     static_assert(sizeof(EqValues) == 9 * sizeof(float));
     using namespace lanes;
     const I4 head = ((I4)load4(&a.low_cut) == (I4)load4(&b.low_cut)) & ((I4)load4(&a.mid_gain) == (I4)load4(&b.mid_gain));
-    return (head[0] & head[1] & head[2] & head[3]) != 0 && std::bit_cast<uint32_t>(a.high_cut) == std::bit_cast<uint32_t>(b.high_cut);
+    return bits(head) == 0xFu && std::bit_cast<uint32_t>(a.high_cut) == std::bit_cast<uint32_t>(b.high_cut);
 }
 
 double input_sample(float x) { return std::isfinite(x) ? std::clamp(double(x), -100.0, 100.0) : 0.0; }
@@ -301,7 +303,7 @@ void process_eq(EqState& eq, float& left, float& right, const EqFrame& frame) {
                 clear_band(b);
                 continue;
             }
-        } else {
+        } else if (b.level < 1.0) {
             b.level = std::min(b.level + eq.ramp_step, 1.0);
         }
         v += b.level * (run_section(b.section, v) - v);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 
 #include "korvane/effects/dsp_util.h"
 #include "korvane/lanes.h"
@@ -117,17 +118,21 @@ float mean_loop_term(const FeedbackMeans& m, float sample_rate, Term term) {
     return n > 0 ? acc / float(n) : 1.0f;
 }
 
-void hadamard8(std::array<float, 8>& v) {
-    for (size_t len = 1; len < 8; len <<= 1) {
-        for (size_t i = 0; i < 8; i += 2 * len) {
-            for (size_t j = i; j < i + len; ++j) {
-                const float a = v[j];
-                const float b = v[j + len];
-                v[j] = a + b;
-                v[j + len] = a - b;
-            }
-        }
+// The unnormalised 8-point Hadamard transform of lo (elements 0..3) and hi (4..7): butterflies of
+// span 1, 2 and 4, each element pair giving (a + b, a - b).
+void hadamard8(lanes::F4& lo, lanes::F4& hi) {
+    using lanes::F4;
+    for (F4* half : {&lo, &hi}) {
+        F4 a = __builtin_shufflevector(*half, *half, 0, 0, 2, 2);
+        F4 b = __builtin_shufflevector(*half, *half, 1, 1, 3, 3);
+        *half = __builtin_shufflevector(a + b, a - b, 0, 5, 2, 7);
+        a = __builtin_shufflevector(*half, *half, 0, 1, 0, 1);
+        b = __builtin_shufflevector(*half, *half, 2, 3, 2, 3);
+        *half = __builtin_shufflevector(a + b, a - b, 0, 1, 6, 7);
     }
+    const F4 a = lo;
+    lo = a + hi;
+    hi = a - hi;
 }
 
 float run_allpass(FixedLine& ap, float v, float gain) {
@@ -144,12 +149,14 @@ PlateTapLines plate_tap_lines(const PlateNetwork& p) {
     return {&p.a.line2.line, &p.a.ap3.line, &p.a.line4.line, &p.b.line2.line, &p.b.ap3.line, &p.b.line4.line};
 }
 
+// A network's taps read no further back than their lines hold.
+void clamp_plate_taps(const PlateTapLines& lines, PlateTaps& taps) {
+    for (PlateTap& tap : taps) tap.position = std::min(tap.position, delay_line_size(*lines[tap.line]) - 1);
+}
+
 float sum_taps(const PlateTapLines& lines, const PlateTaps& taps) {
     float sum = 0.0f;
-    for (const PlateTap& tap : taps) {
-        const DelayLine& line = *lines[tap.line < 3 ? tap.line : 3 + tap.line % 3];
-        sum += tap.weight * delay_line_at(line, std::min(tap.position, delay_line_size(line) - 1));
-    }
+    for (const PlateTap& tap : taps) sum += tap.weight * delay_line_at(*lines[tap.line], tap.position);
     return sum;
 }
 
@@ -200,12 +207,13 @@ Reverb create_reverb(float sr) {
         HallLine& line = r.hall.lines[i];
         line.base = next_prime(scale_length(kHallLines[i], sr, kRoomRate));
         line.line = make_delay_line(line.base + mod_slots + 4);
+        r.hall.base[i] = float(line.base);
         const float start = float(i) * kPi / 4.0f;
-        line.x = std::sin(start);
-        line.y = std::cos(start);
+        r.hall.x[i] = std::sin(start);
+        r.hall.y[i] = std::cos(start);
         const float step = kTwoPi * kHallRates[i] / sr;
-        line.rot_cos = std::cos(step);
-        line.rot_sin = std::sin(step);
+        r.hall.rot_cos[i] = std::cos(step);
+        r.hall.rot_sin[i] = std::sin(step);
     }
 
     for (size_t i = 0; i < 4; ++i) r.plate.input[i] = make_fixed(scale_length(kPlateInput[i], sr, kPlateRate));
@@ -214,6 +222,8 @@ Reverb create_reverb(float sr) {
     r.plate.b = build_plate_tank_half(kPlateHalfB, sr, extra);
     r.plate.left = scale_plate_taps(kPlateLeftTaps, sr);
     r.plate.right = scale_plate_taps(kPlateRightTaps, sr);
+    clamp_plate_taps(plate_tap_lines(r.plate), r.plate.left);
+    clamp_plate_taps(plate_tap_lines(r.plate), r.plate.right);
     r.plate.x = 0.0f;
     r.plate.y = 1.0f;
     r.plate.rot_cos = std::cos(kTwoPi / sr);
@@ -256,13 +266,14 @@ void update_reverb(Reverb& r, ReverbType type) {
         }
         case ReverbType::Hall: {
             FeedbackMeans m;
-            for (HallLine& line : r.hall.lines) {
-                line.g = std::pow(10.0f, -3.0f * float(line.base) / (t * sr));
-                line.blend = std::pow(line.g, 4.0f);
-                line.pole = pole;
-                m.g += line.g / 8.0f;
-                m.blend += line.blend / 8.0f;
-                m.pole += line.pole / 8.0f;
+            HallNetwork& hall = r.hall;
+            for (size_t k = 0; k < 8; ++k) {
+                hall.g[k] = std::pow(10.0f, -3.0f * float(hall.lines[k].base) / (t * sr));
+                hall.blend[k] = std::pow(hall.g[k], 4.0f);
+                hall.pole[k] = pole;
+                m.g += hall.g[k] / 8.0f;
+                m.blend += hall.blend[k] / 8.0f;
+                m.pole += hall.pole[k] / 8.0f;
             }
             const float mean = mean_loop_term(m, sr, [](float x) { return x / (1.0f - x); });
             r.hall.output_gain = 1.95f / std::sqrt(mean);
@@ -297,10 +308,8 @@ void clear_room_reverb(RoomNetwork& room) {
 
 void clear_hall_reverb(HallNetwork& hall) {
     for (FixedLine& ap : hall.input) clear_delay_line(ap.line);
-    for (HallLine& line : hall.lines) {
-        clear_delay_line(line.line);
-        line.state = 0.0f;
-    }
+    for (HallLine& line : hall.lines) clear_delay_line(line.line);
+    hall.state.fill(0.0f);
 }
 
 void clear_plate_reverb(PlateNetwork& plate) {
@@ -324,25 +333,44 @@ void reset_reverb(Reverb& r) {
     r.first_run = true;
 }
 
-void process_plate_tank_half(PlateTankHalf& h, float input, float m, const PlateCoefficients& c) {
-    const float r1 = read_delay_line(h.ap1, float(h.d1) + m - 1.0f);
-    const float w = input - 0.7f * r1;
-    push_delay_line(h.ap1, flush(w));
-    const float a1 = r1 + 0.7f * w;
+void process_plate_tank(PlateNetwork& p, float input_a, float input_b, float modulation_a, float modulation_b) {
+    // Half A in lane 0, half B in lane 1 (lanes 2 and 3 repeat them for the fractional read).
+    using lanes::F4;
+    PlateTankHalf& a = p.a;
+    PlateTankHalf& b = p.b;
+    const PlateCoefficients& c = p.coefs;
+    const auto pair = [](float x, float y) { return F4{x, y, 0.0f, 0.0f}; };
+    const auto push_pair = [](DelayLine& x, DelayLine& y, F4 values) {
+        push_delay_line(x, values[0]);
+        push_delay_line(y, values[1]);
+    };
 
-    const float r2 = read_fixed(h.line2);
-    push_delay_line(h.line2.line, flush(a1));
+    const DelayLine* const ap1[4] = {&a.ap1, &b.ap1, &a.ap1, &b.ap1};
+    const float base_a = float(a.d1);
+    const float base_b = float(b.d1);
+    const F4 r1 = read_delay_lines(ap1, F4{base_a, base_b, base_a, base_b} +
+                                            F4{modulation_a, modulation_b, modulation_a, modulation_b} - 1.0f);
+    const F4 w = pair(input_a, input_b) - 0.7f * r1;
+    push_pair(a.ap1, b.ap1, flush(w));
+    const F4 a1 = r1 + 0.7f * w;
 
-    h.damp = flush((1.0f - c.pole) * r2 + c.pole * h.damp);
-    const float x3 = ((1.0f - c.blend) * h.damp + c.blend * r2) * c.decay;
+    const F4 r2 = pair(read_fixed(a.line2), read_fixed(b.line2));
+    push_pair(a.line2.line, b.line2.line, flush(a1));
 
-    const float b3 = read_fixed(h.ap3);
-    const float w3 = x3 + h.dd2 * b3;
-    push_delay_line(h.ap3.line, flush(w3));
-    const float a3 = b3 - h.dd2 * w3;
+    const F4 damp = flush((1.0f - c.pole) * r2 + c.pole * pair(a.damp, b.damp));
+    a.damp = damp[0];
+    b.damp = damp[1];
+    const F4 x3 = ((1.0f - c.blend) * damp + c.blend * r2) * c.decay;
 
-    h.output = read_fixed(h.line4);
-    push_delay_line(h.line4.line, flush(a3));
+    const F4 b3 = pair(read_fixed(a.ap3), read_fixed(b.ap3));
+    const F4 dd2 = pair(a.dd2, b.dd2);
+    const F4 w3 = x3 + dd2 * b3;
+    push_pair(a.ap3.line, b.ap3.line, flush(w3));
+    const F4 a3 = b3 - dd2 * w3;
+
+    a.output = read_fixed(a.line4);
+    b.output = read_fixed(b.line4);
+    push_pair(a.line4.line, b.line4.line, flush(a3));
 }
 
 namespace {
@@ -407,36 +435,60 @@ void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) 
 }
 
 void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) {
-    float dl = xl;
-    float dr = xr;
-    for (size_t i = 0; i < 4; ++i) dl = run_allpass(hall.input[i], dl, 0.6f);
-    for (size_t i = 4; i < 8; ++i) dr = run_allpass(hall.input[i], dr, 0.6f);
+    using namespace lanes;
+    // The left and right input allpass chains side by side in lanes 0 and 1.
+    F4 diffused = {xl, xr, 0.0f, 0.0f};
+    for (size_t i = 0; i < 4; ++i) {
+        FixedLine& left = hall.input[i];
+        FixedLine& right = hall.input[4 + i];
+        const F4 b = {read_fixed(left), read_fixed(right), 0.0f, 0.0f};
+        const F4 w = flush(diffused + 0.6f * b);
+        push_delay_line(left.line, w[0]);
+        push_delay_line(right.line, w[1]);
+        diffused = b - 0.6f * w;
+    }
 
-    float reads[8];
-    for (size_t first = 0; first < 8; first += lanes::kWidth4) {
-        const DelayLine* lines[4];
-        lanes::F4 delays;
-        for (size_t k = 0; k < 4; ++k) {
-            HallLine& line = hall.lines[first + k];
-            rotate(line.x, line.y, line.rot_cos, line.rot_sin, line.renorm);
-            lines[k] = &line.line;
-            delays[k] = float(line.base) + hall.depth * line.x - 1.0f;
+    F4 x[2], y[2];
+    for (size_t half = 0; half < 2; ++half) {
+        const size_t first = kWidth4 * half;
+        const F4 x0 = load4(hall.x.data() + first);
+        const F4 y0 = load4(hall.y.data() + first);
+        const F4 c = load4(hall.rot_cos.data() + first);
+        const F4 s = load4(hall.rot_sin.data() + first);
+        x[half] = x0 * c + y0 * s;
+        y[half] = y0 * c - x0 * s;
+    }
+    if (++hall.renorm >= kRenormInterval) {
+        hall.renorm = 0;
+        for (size_t half = 0; half < 2; ++half) {
+            const F4 len = sqrt(x[half] * x[half] + y[half] * y[half]);
+            const I4 usable = (len > 0.0f) & (len <= std::numeric_limits<float>::max());
+            x[half] = select(usable, x[half] / len, F4{});
+            y[half] = select(usable, y[half] / len, splat4(1.0f));
         }
-        lanes::store(reads + first, read_delay_lines(lines, delays));
     }
-    std::array<float, 8> t;
-    for (size_t k = 0; k < 8; ++k) {
-        HallLine& line = hall.lines[k];
-        const float r = reads[k];
-        line.state = flush((1.0f - line.pole) * r + line.pole * line.state);
-        t[k] = ((1.0f - line.blend) * line.state + line.blend * r) * line.g;
+
+    F4 t[2];
+    for (size_t half = 0; half < 2; ++half) {
+        const size_t first = kWidth4 * half;
+        store(hall.x.data() + first, x[half]);
+        store(hall.y.data() + first, y[half]);
+        const HallLine* const lines = hall.lines.data() + first;
+        const DelayLine* const read_lines[4] = {&lines[0].line, &lines[1].line, &lines[2].line, &lines[3].line};
+        const F4 r = read_delay_lines(read_lines, load4(hall.base.data() + first) + hall.depth * x[half] - 1.0f);
+        const F4 pole = load4(hall.pole.data() + first);
+        const F4 blend = load4(hall.blend.data() + first);
+        const F4 state = flush((1.0f - pole) * r + pole * load4(hall.state.data() + first));
+        store(hall.state.data() + first, state);
+        t[half] = ((1.0f - blend) * state + blend * r) * load4(hall.g.data() + first);
     }
-    hadamard8(t);
-    for (size_t k = 0; k < 8; ++k) {
-        push_delay_line(hall.lines[k].line, flush(t[k] * kInvSqrt8 + 0.5f * (k < 4 ? dl : dr)));
+    hadamard8(t[0], t[1]);
+    for (size_t half = 0; half < 2; ++half) {
+        const F4 written = flush(t[half] * kInvSqrt8 + 0.5f * diffused[half]);
+        for (size_t k = 0; k < kWidth4; ++k) push_delay_line(hall.lines[kWidth4 * half + k].line, written[k]);
     }
-    ol = t[1] * kInvSqrt8 * hall.output_gain;
-    orr = t[2] * kInvSqrt8 * hall.output_gain;
+    ol = t[0][1] * kInvSqrt8 * hall.output_gain;
+    orr = t[0][2] * kInvSqrt8 * hall.output_gain;
 }
 
 void process_plate(PlateNetwork& p, float xl, float xr, float& ol, float& orr) {
@@ -452,12 +504,23 @@ void process_plate(PlateNetwork& p, float xl, float xr, float& ol, float& orr) {
     const float mb = p.y * p.depth;
     const float a_out = p.a.output;
     const float b_out = p.b.output;
-    process_plate_tank_half(p.a, x + p.coefs.decay * b_out, ma, p.coefs);
-    process_plate_tank_half(p.b, x + p.coefs.decay * a_out, mb, p.coefs);
+    process_plate_tank(p, x + p.coefs.decay * b_out, x + p.coefs.decay * a_out, ma, mb);
 
     ol = 0.6f * p.output_gain * left;
     orr = 0.6f * p.output_gain * right;
 }
+
+namespace {
+
+void process_network(Reverb& r, size_t network, float xl, float xr, float& ol, float& orr) {
+    switch (network) {
+        case 0: process_room(r.room, xl, xr, ol, orr); break;
+        case 1: process_hall(r.hall, xl, xr, ol, orr); break;
+        default: process_plate(r.plate, xl, xr, ol, orr); break;
+    }
+}
+
+}  // namespace
 
 void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& frame) {
     const float in_l = std::isfinite(left) ? left : 0.0f;
@@ -488,8 +551,15 @@ void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& fra
         r.damp += r.smooth_coef * (damp_target - r.damp);
     }
 
-    for (size_t n = 0; n < 3; ++n) {
-        r.gains[n] = n == selected ? std::min(r.gains[n] + r.fade_step, 1.0f) : std::max(r.gains[n] - r.fade_step, 0.0f);
+    // The selected network running alone at full gain (a network stops only at gain 0): no fade
+    // moves and no other network needs watching.
+    const bool alone = r.gains[selected] == 1.0f && r.active[selected] && !r.active[(selected + 1) % 3] &&
+                       !r.active[(selected + 2) % 3];
+    if (!alone) {
+        for (size_t n = 0; n < 3; ++n) {
+            r.gains[n] =
+                n == selected ? std::min(r.gains[n] + r.fade_step, 1.0f) : std::max(r.gains[n] - r.fade_step, 0.0f);
+        }
     }
     if (!r.active[selected]) {
         switch (selected) {
@@ -541,16 +611,20 @@ void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& fra
 
     float wet_l = 0.0f;
     float wet_r = 0.0f;
-    for (size_t n = 0; n < 3; ++n) {
+    if (alone) {
+        float ol = 0.0f;
+        float orr = 0.0f;
+        process_network(r, selected, pre_l, pre_r, ol, orr);
+        wet_l += ol;
+        wet_r += orr;
+        r.idle_count[selected] = 0;
+    }
+    for (size_t n = 0; n < 3 && !alone; ++n) {
         if (!r.active[n]) continue;
         const float g = r.gains[n];
         float ol = 0.0f;
         float orr = 0.0f;
-        switch (n) {
-            case 0: process_room(r.room, pre_l * g, pre_r * g, ol, orr); break;
-            case 1: process_hall(r.hall, pre_l * g, pre_r * g, ol, orr); break;
-            default: process_plate(r.plate, pre_l * g, pre_r * g, ol, orr); break;
-        }
+        process_network(r, n, pre_l * g, pre_r * g, ol, orr);
         wet_l += ol;
         wet_r += orr;
         if (n == selected) {

@@ -46,16 +46,19 @@ struct RoomNetwork {
 struct HallLine {
     DelayLine line;
     uint32_t base = 2;  // prime base delay in samples
-    float state = 0.0f;
-    float x = 0.0f, y = 1.0f;            // modulation phasor
-    float rot_cos = 1.0f, rot_sin = 0.0f;
-    uint32_t renorm = 0;
-    float g = 0.0f, blend = 0.0f, pole = 0.0f;
 };
 
+// The eight lines' modulation and damping run side by side in vector lanes: lane k of each array
+// belongs to line k.
 struct HallNetwork {
     std::array<FixedLine, 8> input;  // 4 left, then 4 right
     std::array<HallLine, 8> lines;
+    std::array<float, 8> base{};                 // the base delays as floats
+    std::array<float, 8> x{}, y{};               // modulation phasors
+    std::array<float, 8> rot_cos{}, rot_sin{};   // their steps
+    uint32_t renorm = 0;
+    std::array<float, 8> state{};                // damping lowpass states
+    std::array<float, 8> g{}, blend{}, pole{};
     float depth = 0.0f;  // samples
     float output_gain = 0.0f;
 };
@@ -147,8 +150,8 @@ void clear_plate_reverb(PlateNetwork& plate);
 // Clears the three networks and the pre-delay lines; the next frame starts afresh.
 void reset_reverb(Reverb& reverb);
 
-void process_plate_tank_half(PlateTankHalf& half, float input, float modulation_samples,
-                             const PlateCoefficients& coefs);
+// One sample through both halves of the tank; each half's input and modulation in samples.
+void process_plate_tank(PlateNetwork& plate, float input_a, float input_b, float modulation_a, float modulation_b);
 
 // One sample through one network; the pair is the network's output for the left and right inputs.
 void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr);

@@ -146,7 +146,7 @@ TEST(Reverb, InjectedNaNStatesAreFlushedOutOfTheNetworks) {
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
     r.room.comb_state[3] = nan;
-    r.hall.lines[5].state = nan;
+    r.hall.state[5] = nan;
     r.plate.a.damp = nan;
     for (ReverbType type : {ReverbType::Room, ReverbType::Hall, ReverbType::Plate}) {
         r.active = {true, true, true};
@@ -204,6 +204,20 @@ TEST(Reverb, ResetClearsEveryLine) {
     for (float v : r.plate.b.line4.line.buffer) ASSERT_EQ(v, 0.0f);
     EXPECT_EQ(r.plate.a.output, 0.0f);
     for (float v : r.predelay_ring) ASSERT_EQ(v, 0.0f);
+}
+
+// The Hall's modulation phasors turn at their own rates and are brought back to unit length now
+// and then; a fault there would stop the modulation or let its depth drift.
+TEST(Reverb, HallModulationTurnsAndKeepsItsDepth) {
+    Reverb r = create_reverb(48000.0f);
+    const HallNetwork start = r.hall;
+    impulse_response(r, 3 * 4096 + 100, frame(ReverbType::Hall));
+    for (size_t k = 0; k < 8; ++k) {
+        const float x = r.hall.x[k];
+        const float y = r.hall.y[k];
+        EXPECT_NEAR(x * x + y * y, 1.0f, 1e-5f) << k;
+        EXPECT_GT(std::fabs(x - start.x[k]) + std::fabs(y - start.y[k]), 1e-3f) << k;
+    }
 }
 
 }  // namespace

@@ -114,4 +114,36 @@ TEST(FilterEffect, MixZeroReturnsTheInputAndResetKeepsTheCache) {
     EXPECT_EQ(l.cached_cutoff, 500.0f);
 }
 
+// The stereo effect must be two independent channels of the single filter: each channel its own
+// states (a non-finite state cleared in that channel only), both with one design, in every mode.
+TEST(FilterEffect, BothChannelsMatchTheSingleFilter) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        FilterMode mode;
+        float mix;
+        bool bad_right_state;  // the right channel starts from a NaN state
+    };
+    const Case cases[] = {{FilterMode::Lowpass, 1.0f, false},  {FilterMode::Highpass, 0.5f, false},
+                          {FilterMode::Bandpass, 1.0f, false}, {FilterMode::Notch, 0.25f, false},
+                          {FilterMode::Lowpass, 0.75f, true},  {FilterMode::Notch, 1.0f, true}};
+    for (const Case& c : cases) {
+        Svf l, r, single_l, single_r;
+        single_l.mode = single_r.mode = c.mode;
+        for (int i = 0; i < 400; ++i) {
+            if (i == 200 && c.bad_right_state) r.ic1 = single_r.ic1 = nan;
+            const float cutoff = 300.0f + 10.0f * float(i);
+            const float x_l = std::sin(0.05f * float(i));
+            const float x_r = 0.5f * std::cos(0.13f * float(i));
+            float left = x_l, right = x_r;
+            process_filter_effect(l, r, left, right, {cutoff, 0.7f, c.mix, c.mode}, 48000.0f);
+            const float wet_l = process_svf(single_l, x_l, cutoff, 0.7f, 48000.0f);
+            const float wet_r = process_svf(single_r, x_r, cutoff, 0.7f, 48000.0f);
+            ASSERT_EQ(left, x_l + c.mix * (wet_l - x_l)) << int(c.mode) << " frame " << i;
+            ASSERT_EQ(right, x_r + c.mix * (wet_r - x_r)) << int(c.mode) << " frame " << i;
+        }
+        EXPECT_EQ(l.ic1, single_l.ic1);
+        EXPECT_EQ(r.ic2, single_r.ic2);
+    }
+}
+
 }  // namespace
