@@ -229,8 +229,22 @@ KORVANE_LANE_INLINE F4 load4(const float* p) {
 KORVANE_LANE_INLINE void store(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
 
 KORVANE_LANE_INLINE F4 select(I4 mask, F4 a, F4 b) { return mask ? a : b; }
-KORVANE_LANE_INLINE F4 max(F4 x, F4 bound) { return x > bound ? x : bound; }
-KORVANE_LANE_INLINE F4 min(F4 x, F4 bound) { return x < bound ? x : bound; }
+// As the eight-lane forms: the second operand wherever the comparison fails (NaN, equal zeros);
+// one instruction each with SSE.
+KORVANE_LANE_INLINE F4 max(F4 x, F4 bound) {
+#ifdef __SSE__
+    return (F4)_mm_max_ps((__m128)x, (__m128)bound);
+#else
+    return x > bound ? x : bound;
+#endif
+}
+KORVANE_LANE_INLINE F4 min(F4 x, F4 bound) {
+#ifdef __SSE__
+    return (F4)_mm_min_ps((__m128)x, (__m128)bound);
+#else
+    return x < bound ? x : bound;
+#endif
+}
 KORVANE_LANE_INLINE F4 abs(F4 x) { return (F4)((I4)x & 0x7FFFFFFF); }
 // Bit k set: lane k's mask is true.
 KORVANE_LANE_INLINE uint32_t bits(I4 mask) {
@@ -264,23 +278,6 @@ KORVANE_LANE_INLINE F4 sqrt(F4 x) {
 #else
     for (int k = 0; k < kWidth4; ++k) x[k] = __builtin_sqrtf(x[k]);
     return x;
-#endif
-}
-
-// max(F4) and min(F4) above in one instruction each where SSE is there: the same result in every
-// lane, NaN and signed zeros included (the second operand wherever the comparison fails).
-KORVANE_LANE_INLINE F4 max_sse(F4 x, F4 bound) {
-#ifdef __SSE__
-    return (F4)_mm_max_ps((__m128)x, (__m128)bound);
-#else
-    return max(x, bound);
-#endif
-}
-KORVANE_LANE_INLINE F4 min_sse(F4 x, F4 bound) {
-#ifdef __SSE__
-    return (F4)_mm_min_ps((__m128)x, (__m128)bound);
-#else
-    return min(x, bound);
 #endif
 }
 

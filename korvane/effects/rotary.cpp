@@ -41,7 +41,7 @@ lanes::F4 kill_tiny(lanes::F4 x) {
 
 // std::clamp lane by lane (x < lo ? lo : hi < x ? hi : x, for lo <= hi): NaN stays NaN.
 lanes::F4 clamp_like_std(lanes::F4 x, float lo, float hi) {
-    return lanes::max_sse(lanes::splat4(lo), lanes::min_sse(lanes::splat4(hi), x));
+    return lanes::max(lanes::splat4(lo), lanes::min(lanes::splat4(hi), x));
 }
 
 }  // namespace
@@ -179,14 +179,14 @@ template <bool kFractional, bool kReflect>
     const F4 dx = mics.x - F4{rx, image_x, rx, image_x};
     const F4 dy = mics.y - ry;
     // Neither the distance nor the cosine can be NaN here, so plain minimum and maximum clamp them.
-    const F4 dist = max_sse(sqrt(dx * dx + dy * dy), splat4(0.001f));
+    const F4 dist = max(sqrt(dx * dx + dy * dy), splat4(0.001f));
     const F4 inv = 1.0f / dist;
     // The image faces the other way along x.
     const F4 facing = select(I4{0, -1, 0, -1}, st * dy - ct * dx, ct * dx + st * dy);
-    const F4 cosine = max_sse(min_sse(facing * inv, splat4(1.0f)), splat4(-1.0f));
+    const F4 cosine = max(min(facing * inv, splat4(1.0f)), splat4(-1.0f));
     const F4 sample = read_paths<kFractional>(*rotor.line, samples_per_metre * dist);
 
-    const F4 u = 64.0f * max_sse(min_sse((1.0f - cosine) / 2.0f, splat4(1.0f)), F4{});
+    const F4 u = 64.0f * max(min((1.0f - cosine) / 2.0f, splat4(1.0f)), F4{});
     const I4 index = to_int(u);
     const I4 i = index < 63 ? index : I4{} + 63;
     const F4 f = u - to_float(i);
