@@ -375,22 +375,21 @@ void process_plate_tank(PlateNetwork& p, float input_a, float input_b, float mod
 
 namespace {
 
-// Lane i of a ring of rows, `delays[i]` rows before the row of `position`: the slots to read are
-// worked out four lanes at a time.
+// Lane i of a ring of rows, `delays[i]` rows before the row of `position`, four lanes to a vector:
+// the slots are worked out four at a time, and each vector is built from its four reads in
+// registers (a vector load of four single stores would stall the load).
 template <size_t N>
 void gather_ring(const float* rows, const std::array<uint32_t, N>& delays, uint32_t position, uint32_t mask,
-                 float (&read)[N]) {
+                 lanes::F4 (&read)[N / 4]) {
     using U4 = uint32_t __attribute__((vector_size(16)));
     static_assert(N % 4 == 0);
-    uint32_t slot[N];
     for (size_t first = 0; first < N; first += 4) {
         U4 delay;
         std::memcpy(&delay, delays.data() + first, sizeof delay);
         const U4 row = (U4{} + position - delay) & mask;
         const U4 index = row * uint32_t(N) + (U4{0, 1, 2, 3} + uint32_t(first));
-        std::memcpy(slot + first, &index, sizeof index);
+        read[first / 4] = lanes::F4{rows[index[0]], rows[index[1]], rows[index[2]], rows[index[3]]};
     }
-    for (size_t i = 0; i < N; ++i) read[i] = rows[slot[i]];
 }
 
 }  // namespace
@@ -402,11 +401,11 @@ void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) 
     room.position = position + 1;
 
     const float* const combs = room.comb_rows.data();
-    float read[kRoomCombCount];
+    F4 read[kRoomCombCount / kWidth4];
     gather_ring(combs, room.comb_delay, position, room.comb_mask, read);
     float* const comb_row = room.comb_rows.data() + size_t(position & room.comb_mask) * kRoomCombCount;
     for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
-        const F4 y = load4(read + first);
+        const F4 y = read[first / kWidth4];
         const F4 pole = load4(room.comb_pole.data() + first);
         const F4 blend = load4(room.comb_blend.data() + first);
         const F4 state = flush((1.0f - pole) * y + pole * load4(room.comb_state.data() + first));
@@ -415,17 +414,18 @@ void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) 
     }
     // Added in comb order, as one comb after the other would.
     float v[2] = {0.0f, 0.0f};
-    for (size_t i = 0; i < kRoomCombCount; ++i) v[i / 8] += read[i];
+    for (size_t i = 0; i < kRoomCombCount; ++i) v[i / 8] += read[i / kWidth4][i % kWidth4];
 
     float* const allpasses = room.allpass_rows.data();
     float* const allpass_row = allpasses + size_t(position & room.allpass_mask) * kRoomAllpassCount;
-    float allpass_read[kRoomAllpassCount];
+    F4 allpass_read[kRoomAllpassCount / kWidth4];
     gather_ring(allpasses, room.allpass_delay, position, room.allpass_mask, allpass_read);
     // The left and right chains side by side in lanes 0 and 1: each stage's pair is adjacent.
     F4 chain = {v[0], v[1], 0.0f, 0.0f};
     for (size_t j = 0; j < kRoomAllpassCount; j += 2) {
-        F4 b{};
-        std::memcpy(&b, allpass_read + j, 2 * sizeof(float));
+        const F4 stages = allpass_read[j / kWidth4];
+        const F4 b = j % kWidth4 == 0 ? __builtin_shufflevector(stages, F4{}, 0, 1, 4, 5)
+                                      : __builtin_shufflevector(stages, F4{}, 2, 3, 4, 5);
         const F4 w = flush(chain + 0.5f * b);
         std::memcpy(allpass_row + j, &w, 2 * sizeof(float));
         chain = b - chain;
