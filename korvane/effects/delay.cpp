@@ -165,7 +165,8 @@ void process_delay(DelayEffect& delay, float& left, float& right, const DelayFra
 
     delay.bbd_share = move_share(delay.bbd_share, type == DelayType::Bbd, delay.bbd_step);
     delay.tape_share = move_share(delay.tape_share, type == DelayType::Tape, delay.tape_step);
-    delay.pingpong_share = move_share(delay.pingpong_share, delay.last_non_bbd == DelayType::PingPong, delay.pingpong_step);
+    delay.pingpong_share =
+        move_share(delay.pingpong_share, delay.last_non_bbd == DelayType::PingPong, delay.pingpong_step);
 
     const bool bbd_runs = type == DelayType::Bbd || delay.bbd_share > 0.0f;
     if (bbd_runs && !delay.bbd_running) {
@@ -212,7 +213,8 @@ void process_delay(DelayEffect& delay, float& left, float& right, const DelayFra
         const F4 pingpong = {0.5f * (in_l + in_r) + fb * rr, fb * rl, 0.0f, 0.0f};
         const F4 w = normal + delay.pingpong_share * (pingpong - normal);
 
-        const F4 hc = flush(F4{delay.hc_l, delay.hc_r, 0.0f, 0.0f} + delay.hc_coef * (w - F4{delay.hc_l, delay.hc_r, 0.0f, 0.0f}));
+        const F4 hc_before = {delay.hc_l, delay.hc_r, 0.0f, 0.0f};
+        const F4 hc = flush(hc_before + delay.hc_coef * (w - hc_before));
         const F4 lc_before = {delay.lc_l, delay.lc_r, 0.0f, 0.0f};
         const F4 lc = flush(lc_before + delay.lc_coef * (hc - lc_before));
         delay.hc_l = hc[0];

@@ -105,8 +105,8 @@ F4 fold_quotients(F4 x, F4 xp) {
     const F4 q = d * kPi / 4.0f;
     const I4 small = lanes::abs(q) < 0.001f;
     // Both sines in one pass: lanes 0..3 of pi/2 mid, 4..7 of q.
-    const lanes::F sines = on_lanes<sine>(0xFu | (~lanes::bits(small) & 0xFu) << 4,
-                                          lanes::F(__builtin_shufflevector(kPi / 2.0f * mid, q, 0, 1, 2, 3, 4, 5, 6, 7)));
+    const lanes::F both = __builtin_shufflevector(kPi / 2.0f * mid, q, 0, 1, 2, 3, 4, 5, 6, 7);
+    const lanes::F sines = on_lanes<sine>(0xFu | (~lanes::bits(small) & 0xFu) << 4, both);
     const F4 r = lanes::select(small, 1.0f - q * q / 6.0f, __builtin_shufflevector(sines, sines, 4, 5, 6, 7) / q);
     return __builtin_shufflevector(sines, sines, 0, 1, 2, 3) * r;
 }

@@ -160,7 +160,8 @@ lanes::D2 run_section(EqSection& s, lanes::D2 x) {
 bool same_values(const EqValues& a, const EqValues& b) {
     static_assert(sizeof(EqValues) == 9 * sizeof(float));
     using namespace lanes;
-    const I4 head = ((I4)load4(&a.low_cut) == (I4)load4(&b.low_cut)) & ((I4)load4(&a.mid_gain) == (I4)load4(&b.mid_gain));
+    const I4 head =
+        ((I4)load4(&a.low_cut) == (I4)load4(&b.low_cut)) & ((I4)load4(&a.mid_gain) == (I4)load4(&b.mid_gain));
     return bits(head) == 0xFu && std::bit_cast<uint32_t>(a.high_cut) == std::bit_cast<uint32_t>(b.high_cut);
 }
 

@@ -82,7 +82,9 @@ RotaryState create_rotary(float sr) {
         const float fc = std::min(16000.0f * std::pow(2.0f, -2.4f * x), 0.45f * tone_rate);
         t.tone[j] = 1.0f - std::exp(-kTwoPi * fc / tone_rate);
     }
-    for (size_t j = 0; j + 1 < kRotaryTableSize; ++j) t.segments[j] = {t.level[j], t.level[j + 1], t.tone[j], t.tone[j + 1]};
+    for (size_t j = 0; j + 1 < kRotaryTableSize; ++j) {
+        t.segments[j] = {t.level[j], t.level[j + 1], t.tone[j], t.tone[j + 1]};
+    }
     const float rate = std::max(sr, 1.0f);
     design_svf_fixed(r.split_a, std::min(800.0f, 0.45f * rate), rate, 2.0f);
     design_svf_fixed(r.split_b, std::min(200.0f, 0.45f * rate), rate, 2.0f);
@@ -161,7 +163,8 @@ struct MicLanes {
 };
 
 MicLanes mic_lanes(const std::array<MicPoint, 2>& mics) {
-    return {lanes::F4{mics[0].x, mics[0].x, mics[1].x, mics[1].x}, lanes::F4{mics[0].y, mics[0].y, mics[1].y, mics[1].y}};
+    return {lanes::F4{mics[0].x, mics[0].x, mics[1].x, mics[1].x},
+            lanes::F4{mics[0].y, mics[0].y, mics[1].y, mics[1].y}};
 }
 
 // One rotor facing (ct, st) as the microphones hear it: the four paths side by side in vector
@@ -293,9 +296,9 @@ void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame
     const float drum_th = float(2.0 * std::numbers::pi * r.drum.phase);
     float hl = 0.0f, hr = 0.0f, dl = 0.0f, dr = 0.0f;
     hear_rotor<true, true>({&r.horn_line, r.horn.phase, r.horn_radius, r.horn_reflection, true}, std::cos(horn_th),
-               std::sin(horn_th), samples_per_metre, r.tables, r.horn_paths, mics, d, hl, hr);
-    hear_rotor<false, false>({&r.drum_line, r.drum.phase, r.drum_radius, 0.0f, false}, std::cos(drum_th), std::sin(drum_th),
-               samples_per_metre, r.tables, r.drum_paths, mics, d, dl, dr);
+                           std::sin(horn_th), samples_per_metre, r.tables, r.horn_paths, mics, d, hl, hr);
+    hear_rotor<false, false>({&r.drum_line, r.drum.phase, r.drum_radius, 0.0f, false}, std::cos(drum_th),
+                             std::sin(drum_th), samples_per_metre, r.tables, r.drum_paths, mics, d, dl, dr);
 
     const uint32_t bass_whole = uint32_t(r.bass_age);
     const float* bass_window = delay_line_window(r.bass_line, bass_whole);

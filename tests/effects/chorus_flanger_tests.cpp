@@ -171,8 +171,8 @@ TEST(Chorus, VoicesReadTogetherSumAsTheyDoOneByOne) {
                 want_r = read_delay_line(line_r, v * ctx.depth + ctx.base_delay + ctx.drift_r);
                 break;
             }
-            const float tap =
-                read_delay_line(even ? line_l : line_r, v * ctx.depth + ctx.base_delay + (even ? ctx.drift_l : ctx.drift_r));
+            const float drift = even ? ctx.drift_l : ctx.drift_r;
+            const float tap = read_delay_line(even ? line_l : line_r, v * ctx.depth + ctx.base_delay + drift);
             want_l += pan[i].left * tap;
             want_r += pan[i].right * tap;
         }
