@@ -41,6 +41,15 @@ inline constexpr float kCosR4 = 0x1.55554ap-5f;
 inline constexpr float kCosR6 = -0x1.6c0bfcp-10f;
 inline constexpr float kCosR8 = 0x1.99dba4p-16f;
 
+// Minimax fit on |f| <= 1/4 (relative error 2^-27.5): sin 2 pi f = f (sin_t1 + sin_t3 f^2 + ... + sin_t9 f^8).
+inline constexpr float kSinT1 = 0x1.921fb6p+2f;
+inline constexpr float kSinT3 = -0x1.4abbc2p+5f;
+inline constexpr float kSinT5 = 0x1.4668bp+6f;
+inline constexpr float kSinT7 = -0x1.324ccap+6f;
+inline constexpr float kSinT9 = 0x1.3daff6p+5f;
+// Beyond this the rounding to half turns no longer holds; such lanes take f = 0.
+inline constexpr float kMaxTurns = 0x1p20f;
+
 // ln 2 in two parts, the first with 16 significant bits (k * part exact for |k| < 2^8).
 inline constexpr float kLog2e = 0x1.715476p0f;
 inline constexpr float kLn2Hi = 0x1.62e4p-1f;
@@ -156,6 +165,19 @@ KORVANE_LANE_INLINE F cos(F x) {
     return c;
 }
 
+// sin(2 pi u) for a phase u in turns. The reduction to the nearest half turn is exact, so no
+// digits of pi are needed: within 3 ulp for |u| <= 2^20 (beyond, 0; NaN for ±inf and NaN), and
+// cheaper than sin(2 pi u) through the radian form.
+KORVANE_LANE_INLINE F sin_turns(F u) {
+    using namespace math_detail;
+    const F t = u * 2.0f + kRoundMagic;
+    F f = u - (t - kRoundMagic) * 0.5f;  // exact: |f| <= 1/4
+    f = select(abs_greater(u, kMaxTurns), u - u, f);
+    const F f2 = f * f;
+    const F s = f * (kSinT1 + f2 * (kSinT3 + f2 * (kSinT5 + f2 * (kSinT7 + f2 * kSinT9))));
+    return bit_cast_f(bit_cast_i(s) ^ (bit_cast_i(t) << 31));  // odd half turns negate
+}
+
 // sin/cos: within 3 ulp for |x| <= 1.42 (the prewarp of a filter up to 0.45 of the sample rate).
 KORVANE_LANE_INLINE F tan(F x) {
     F s, c;
@@ -187,6 +209,16 @@ KORVANE_LANE_INLINE F exp2(F x) {
     const F r = x - (t - kRoundMagic);
     const F p = 1.0f + r * (kPow2R1 + r * (kPow2R2 + r * (kPow2R3 + r * (kPow2R4 + r * (kPow2R5 + r * kPow2R6)))));
     return set_nan(scale_by_power_of_2(p, bit_cast_i(t) - bit_cast_i(splat(kRoundMagic))), nan);
+}
+
+// 2^x as exp2, for x known to lie in [-125, 127] (no special values, one scaling): within 2 ulp
+// there; outside, the result means nothing.
+KORVANE_LANE_INLINE F exp2_in_range(F x) {
+    using namespace math_detail;
+    const F t = x + kRoundMagic;
+    const F r = x - (t - kRoundMagic);
+    const F p = 1.0f + r * (kPow2R1 + r * (kPow2R2 + r * (kPow2R3 + r * (kPow2R4 + r * (kPow2R5 + r * kPow2R6)))));
+    return bit_cast_f(bit_cast_i(p) + ((bit_cast_i(t) - bit_cast_i(splat(kRoundMagic))) << 23));
 }
 
 // The logarithm and a four-lane exponential, written once for either width: V are float lanes,

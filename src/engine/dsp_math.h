@@ -13,10 +13,14 @@ inline constexpr float kSqrt2 = std::numbers::sqrt2_v<float>;
 // The engine's sine, cosine, tangent and exponentials for one value: the lane functions, so that a
 // voice computes the same numbers on its own (the reference path, the displays) as in its lane.
 inline float sine(float x) { return korvane::lanes::sin(korvane::lanes::splat(x))[0]; }
+// sin(2 pi x) for x in turns.
+inline float sine_turns(float x) { return korvane::lanes::sin_turns(korvane::lanes::splat(x))[0]; }
 inline float cosine(float x) { return korvane::lanes::cos(korvane::lanes::splat(x))[0]; }
 inline float tangent(float x) { return korvane::lanes::tan(korvane::lanes::splat(x))[0]; }
 inline float exponential(float x) { return korvane::lanes::exp(korvane::lanes::splat(x))[0]; }
 inline float power_of_two(float x) { return korvane::lanes::exp2(korvane::lanes::splat(x))[0]; }
+// For x in [-125, 127] only.
+inline float power_of_two_in_range(float x) { return korvane::lanes::exp2_in_range(korvane::lanes::splat(x))[0]; }
 
 // Clamp (for lo < hi) that reads NaN as the lower bound, so that a bad value can never leave its
 // range. Written as max then min, which compiles to two branch-free instructions.

@@ -56,6 +56,12 @@ inline uint32_t to_cell_index(float t) {
     return uint32_t(t);
 }
 
+// The Gauss window e^(-d^2 / 2), d = (o - 0.5) / 0.17, is 2^(kGaussOctaves (o - 0.5)^2); offset
+// and scale put its ends at 0 and its centre at 1.
+inline constexpr float kGaussOctaves = -24.960121f;  // -log2(e) / (2 * 0.17^2)
+inline constexpr float kGaussFloor = 0.01323012f;
+inline constexpr float kGaussGain = 1.0134075f;  // 1 / (1 - kGaussFloor)
+
 // The width of the Rect and Expodec edges, in units of phase.
 inline float edge_width(float formant_hz) { return std::min(0.1f, std::max(0.0001f, formant_hz * 0.0003f)); }
 
@@ -73,20 +79,21 @@ inline float evaluate_pulsaret(const PulsaretShape& shape, float phase, float fo
 
     const float cycles = shape.cycles;
     float v = 0.0f;
-    const float theta = kTwoPi * cycles * phase;
+    const float turns = cycles * phase;
     switch (shape.wave) {
         case params::Wave::Sine:
-            v = sine(theta);
+            v = sine_turns(turns);
             break;
         case params::Wave::Multi:
             // The fundamental's fade is inside its own term, so the shared level does not apply.
-            v = 0.625f * (level * sine(theta) + 0.5f * fade.second * sine(2.0f * theta) +
-                          0.33333334f * fade.third * sine(3.0f * theta));
+            v = 0.625f * (level * sine_turns(turns) + 0.5f * fade.second * sine_turns(2.0f * turns) +
+                          0.33333334f * fade.third * sine_turns(3.0f * turns));
             level = 1.0f;
             break;
         case params::Wave::Pulse: {
-            const float x = kTwoPi * cycles * (phase - 0.5f);
-            v = std::fabs(x) < 0.0001f ? 1.0f : sine(x) / x;
+            const float w = cycles * (phase - 0.5f);
+            const float x = kTwoPi * w;
+            v = std::fabs(x) < 0.0001f ? 1.0f : sine_turns(w) / x;
             break;
         }
         case params::Wave::Noise: {
@@ -113,9 +120,8 @@ inline float evaluate_pulsaret(const PulsaretShape& shape, float phase, float fo
             break;
         }
         case params::Window::Gauss: {
-            // Offset and scale put the ends at 0 and the centre at 1.
-            const float d = (o - 0.5f) / 0.17f;
-            win = (exponential(-0.5f * d * d) - 0.01323012f) / 0.98676986f;
+            const float c = o - 0.5f;
+            win = (power_of_two_in_range(kGaussOctaves * c * c) - kGaussFloor) * kGaussGain;
             break;
         }
         case params::Window::Expodec:

@@ -28,9 +28,11 @@ using korvane::params::ModSource;
 
 struct PolyMaths {
     KORVANE_LANE_INLINE static F sin(F x) { return korvane::lanes::sin(x); }
+    KORVANE_LANE_INLINE static F sin_turns(F x) { return korvane::lanes::sin_turns(x); }
     KORVANE_LANE_INLINE static F cos(F x) { return korvane::lanes::cos(x); }
     KORVANE_LANE_INLINE static F exp(F x) { return korvane::lanes::exp(x); }
     KORVANE_LANE_INLINE static F exp2(F x) { return korvane::lanes::exp2(x); }
+    KORVANE_LANE_INLINE static F exp2_in_range(F x) { return korvane::lanes::exp2_in_range(x); }
     KORVANE_LANE_INLINE static F tan(F x) { return korvane::lanes::tan(x); }
 };
 
@@ -188,24 +190,25 @@ KORVANE_LANE_INLINE F pulsaret(params::Wave wave, params::Window window, F phase
     on &= gt(level, 0.0f);
 
     F v;
-    const F theta = kTwoPi * cycles * phase;
+    const F turns = cycles * phase;
     switch (wave) {
         case params::Wave::Sine:
         default:
-            v = M::sin(theta);
+            v = M::sin_turns(turns);
             break;
         case params::Wave::Multi: {
             // The fundamental's fade is inside its own term, so the shared level does not apply.
             const F second = alias_fade<M>(2.0f * wave_hz, sample_rate);
             const F third = alias_fade<M>(3.0f * wave_hz, sample_rate);
-            v = 0.625f * (level * M::sin(theta) + 0.5f * second * M::sin(2.0f * theta) +
-                          0.33333334f * third * M::sin(3.0f * theta));
+            v = 0.625f * (level * M::sin_turns(turns) + 0.5f * second * M::sin_turns(2.0f * turns) +
+                          0.33333334f * third * M::sin_turns(3.0f * turns));
             level = splat(1.0f);
             break;
         }
         case params::Wave::Pulse: {
-            const F x = kTwoPi * cycles * (phase - 0.5f);
-            v = select(lt(abs(x), 0.0001f), splat(1.0f), M::sin(x) / x);
+            const F w = cycles * (phase - 0.5f);
+            const F x = kTwoPi * w;
+            v = select(lt(abs(x), 0.0001f), splat(1.0f), M::sin_turns(w) / x);
             break;
         }
         case params::Wave::Noise: {
@@ -235,8 +238,9 @@ KORVANE_LANE_INLINE F pulsaret(params::Wave wave, params::Window window, F phase
             break;
         }
         case params::Window::Gauss: {
-            const F d = (o - 0.5f) / 0.17f;
-            win = (M::exp(-0.5f * d * d) - 0.01323012f) / 0.98676986f;
+            const F c = o - 0.5f;
+            win = (M::exp2_in_range(pulsaret_detail::kGaussOctaves * c * c) - pulsaret_detail::kGaussFloor) *
+                  pulsaret_detail::kGaussGain;
             break;
         }
         case params::Window::Expodec:

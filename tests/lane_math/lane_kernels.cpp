@@ -48,12 +48,20 @@ void log4(const float* in, float* out, std::size_t n) {
     apply4(in, out, n, [](korvane::lanes::F4 x) { return korvane::lanes::log(x); });
 }
 
+void sin_turns(const float* in, float* out, std::size_t n) {
+    apply(in, out, n, [](F x) { return korvane::lanes::sin_turns(x); });
+}
+void exp2_in_range(const float* in, float* out, std::size_t n) {
+    apply(in, out, n, [](F x) { return korvane::lanes::exp2_in_range(x); });
+}
+
 }  // namespace LANE_KERNELS
 
 #define LANE_KERNELS_OBJECT(name) LANE_KERNELS_OBJECT_(name)
 #define LANE_KERNELS_OBJECT_(name) name##_kernels
 const Kernels LANE_KERNELS_OBJECT(LANE_KERNELS) = {LANE_KERNELS::sin,  LANE_KERNELS::cos,  LANE_KERNELS::tan,
                                                    LANE_KERNELS::exp,  LANE_KERNELS::exp2, LANE_KERNELS::log,
-                                                   LANE_KERNELS::exp4, LANE_KERNELS::log4};
+                                                   LANE_KERNELS::exp4, LANE_KERNELS::log4,
+                                                   LANE_KERNELS::sin_turns, LANE_KERNELS::exp2_in_range};
 
 }  // namespace lane_math_test

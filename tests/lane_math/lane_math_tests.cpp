@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <sstream>
 #include <string>
@@ -37,6 +38,14 @@ const Function kExp2{"exp2", &Kernels::exp2, [](double x) { return std::exp2(x);
 const Function kLog{"log", &Kernels::log, [](double x) { return std::log(x); }};
 const Function kExp4{"exp (four lanes)", &Kernels::exp4, [](double x) { return std::exp(x); }};
 const Function kLog4{"log (four lanes)", &Kernels::log4, [](double x) { return std::log(x); }};
+// sin(2 pi x) from the exact distance to the nearest half turn, so that the reference loses nothing
+// to a rounded 2 pi x.
+const Function kSinTurns{"sin_turns", &Kernels::sin_turns, [](double x) {
+                             const double n = std::nearbyint(2.0 * x);
+                             const double s = std::sin(2.0 * std::numbers::pi * (x - n / 2.0));
+                             return std::fmod(n, 2.0) != 0.0 ? -s : s;
+                         }};
+const Function kExp2InRange{"exp2_in_range", &Kernels::exp2_in_range, [](double x) { return std::exp2(x); }};
 
 struct Build {
     const char* name;
@@ -145,6 +154,10 @@ TEST_P(LaneMath, StaysWithinItsUlpBoundOverItsDomain) {
         {kLog, kMinSubnormal, kMax, 1},
         {kLog, 0.5f, 2.0f, 1},
         {kLog4, kMinSubnormal, kMax, 1},
+        {kSinTurns, -0x1p20f, 0x1p20f, 3},
+        {kSinTurns, -2.0f, 2.0f, 3},
+        {kExp2InRange, -125.0f, 127.0f, 2},
+        {kExp2InRange, -7.0f, 0.0f, 2},
     };
     for (const Case& c : cases) {
         const Worst w = worst_error(c.f, sweep_and_random(c.lo, c.hi));
@@ -178,7 +191,7 @@ TEST_P(LaneMath, SpecialValuesFollowTheMathsLibrary) {
     enum class Want {
         Exact,       // the same bits as `value` (so -0 differs from +0)
         Nan,
-        Near,        // within 2 ulp of the correctly rounded result (3 for the tangent)
+        Near,        // within 2 ulp of the correctly rounded result (3 for the tangent and sin_turns)
         Underflow,   // 0 or a subnormal, never negative
     };
     struct Case {
@@ -260,6 +273,18 @@ TEST_P(LaneMath, SpecialValuesFollowTheMathsLibrary) {
         {kExp4, 89.0f, Want::Exact, kInf},
         {kExp4, -104.0f, Want::Exact, 0.0f},
         {kExp4, -100.0f, Want::Underflow},
+        {kSinTurns, 0.0f, Want::Exact, 0.0f},
+        {kSinTurns, -0.0f, Want::Exact, -0.0f},
+        {kSinTurns, 0.25f, Want::Near},
+        {kSinTurns, -0.75f, Want::Near},
+        {kSinTurns, 1e-30f, Want::Near},
+        {kSinTurns, kNan, Want::Nan},
+        {kSinTurns, kInf, Want::Nan},
+        {kSinTurns, -kInf, Want::Nan},
+        {kSinTurns, 0x1.000002p20f, Want::Exact, 0.0f},  // past the reduction's range
+        {kExp2InRange, 0.0f, Want::Exact, 1.0f},
+        {kExp2InRange, -125.0f, Want::Exact, 0x1p-125f},
+        {kExp2InRange, 127.0f, Want::Exact, 0x1p127f},
         // Whole powers of two come out exact
         {kExp2, 10.0f, Want::Exact, 1024.0f},
         {kExp2, -1.0f, Want::Exact, 0.5f},
@@ -277,7 +302,8 @@ TEST_P(LaneMath, SpecialValuesFollowTheMathsLibrary) {
                 break;
             case Want::Near: {
                 const float want = correctly_rounded(c.f, c.x);
-                EXPECT_LE(ulp_distance(got, want), &c.f == &kTan ? 3 : 2) << where << ", want " << describe(want);
+                const int64_t bound = &c.f == &kTan || &c.f == &kSinTurns ? 3 : 2;
+                EXPECT_LE(ulp_distance(got, want), bound) << where << ", want " << describe(want);
                 break;
             }
             case Want::Underflow:
