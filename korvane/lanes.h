@@ -172,11 +172,6 @@ KORVANE_LANE_INLINE F select(I mask, F a, F b) {
 #endif
 }
 
-// Minimum and maximum that return the second operand when the first is not a number, so that
-// max(x, lo) then min(.., hi) reads NaN as lo, as the scalar clamps do.
-KORVANE_LANE_INLINE F max(F x, F bound) { return select(gt(x, bound), x, bound); }
-KORVANE_LANE_INLINE F min(F x, F bound) { return select(lt(x, bound), x, bound); }
-KORVANE_LANE_INLINE F clamp_finite(F x, float lo, float hi) { return min(max(x, splat(lo)), splat(hi)); }
 
 KORVANE_LANE_INLINE F abs(F x) { return (F)((I)x & 0x7FFFFFFF); }
 
@@ -245,6 +240,45 @@ KORVANE_LANE_INLINE F4 min(F4 x, F4 bound) {
     return x < bound ? x : bound;
 #endif
 }
+
+namespace detail {
+// An operation on four lanes applied to both halves of eight (two registers without AVX), as the
+// comparisons above.
+template <class Op>
+KORVANE_LANE_INLINE F per_half(F a, F b, Op op) {
+    F4 x[2], y[2];
+    std::memcpy(x, &a, sizeof a);
+    std::memcpy(y, &b, sizeof b);
+    const F4 r[2] = {op(x[0], y[0]), op(x[1], y[1])};
+    F out;
+    std::memcpy(&out, r, sizeof out);
+    return out;
+}
+}  // namespace detail
+
+// Minimum and maximum that return the second operand when the first is not a number (or the two
+// are equal zeros), so that max(x, lo) then min(.., hi) reads NaN as lo, as the scalar clamps do:
+// what the processor's max and min instructions do, one per register.
+KORVANE_LANE_INLINE F max(F x, F bound) {
+#if defined(__AVX__)
+    return __builtin_ia32_maxps256(x, bound);
+#elif defined(__SSE__)
+    return detail::per_half(x, bound, [](F4 a, F4 b) { return max(a, b); });
+#else
+    return select(gt(x, bound), x, bound);
+#endif
+}
+KORVANE_LANE_INLINE F min(F x, F bound) {
+#if defined(__AVX__)
+    return __builtin_ia32_minps256(x, bound);
+#elif defined(__SSE__)
+    return detail::per_half(x, bound, [](F4 a, F4 b) { return min(a, b); });
+#else
+    return select(lt(x, bound), x, bound);
+#endif
+}
+KORVANE_LANE_INLINE F clamp_finite(F x, float lo, float hi) { return min(max(x, splat(lo)), splat(hi)); }
+
 KORVANE_LANE_INLINE F4 abs(F4 x) { return (F4)((I4)x & 0x7FFFFFFF); }
 // Bit k set: lane k's mask is true.
 KORVANE_LANE_INLINE uint32_t bits(I4 mask) {
