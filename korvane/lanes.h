@@ -196,8 +196,22 @@ KORVANE_LANE_INLINE uint32_t sign_bits(I mask) {
 #endif
 }
 
+#if defined(__AVX__)
 KORVANE_LANE_INLINE bool any(I mask) { return sign_bits(mask) != 0; }
 KORVANE_LANE_INLINE bool all(I mask) { return sign_bits(mask) == 0xFFu; }
+#else
+// The two halves joined first, so that one sign-bit move answers.
+KORVANE_LANE_INLINE bool any(I mask) {
+    I4 half[2];
+    std::memcpy(half, &mask, sizeof mask);
+    return __builtin_ia32_movmskps((F4)(half[0] | half[1])) != 0;
+}
+KORVANE_LANE_INLINE bool all(I mask) {
+    I4 half[2];
+    std::memcpy(half, &mask, sizeof mask);
+    return __builtin_ia32_movmskps((F4)(half[0] & half[1])) == 0xF;
+}
+#endif
 
 // Bit k set: lane k's mask is true.
 KORVANE_LANE_INLINE uint32_t bits(I mask) { return sign_bits(mask); }
