@@ -43,11 +43,13 @@ struct CachedPow2 {
     }
 };
 
-// 0 at or below 0, 1 at or above 1, a raised-cosine step in between.
+// 0 at or below 0, 1 at or above 1, a raised-cosine step in between: (1 - cos(pi x)) / 2, written
+// as sin^2(pi x / 2), which needs only a sine in turns and loses nothing near 0.
 inline float raised_cosine_step(float x) {
     if (x <= 0.0f) return 0.0f;
     if (x >= 1.0f) return 1.0f;
-    return 0.5f - 0.5f * cosine(kPi * x);
+    const float s = sine_turns(0.25f * x);
+    return s * s;
 }
 
 }  // namespace vorlix

@@ -63,8 +63,8 @@ KORVANE_LANE_INLINE F cached_pow2(Pow2Lanes& cache, F x) {
 
 template <class M>
 KORVANE_LANE_INLINE F raised_cosine_step(F x) {
-    const F c = 0.5f - 0.5f * M::cos(kPi * x);
-    return select(le(x, 0.0f), F{}, select(ge(x, 1.0f), splat(1.0f), c));
+    const F s = M::sin_turns(0.25f * x);  // as the scalar form
+    return select(le(x, 0.0f), F{}, select(ge(x, 1.0f), splat(1.0f), s * s));
 }
 
 // One sample of the envelope stage machine in every lane.
