@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -32,6 +33,16 @@ inline SvfOutputs run_split(Svf& f, float x) {
     if (std::fabs(f.ic1) < kTiny) f.ic1 = 0.0f;
     if (std::fabs(f.ic2) < kTiny) f.ic2 = 0.0f;
     return out;
+}
+
+using F2 = float __attribute__((vector_size(8)));  // a pair of floats
+
+// Two pairs side by side: p[0], p[1], q[0], q[1].
+lanes::F4 load_pairs(const float* p, const float* q) {
+    F2 first, second;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&second, q, sizeof second);
+    return __builtin_shufflevector(first, second, 0, 1, 2, 3);
 }
 
 // Tiny values become 0; so do NaN and infinities, which would otherwise stay in the state.
@@ -122,23 +133,6 @@ void reset_rotary(RotaryState& r) {
 
 namespace {
 
-[[gnu::always_inline]] inline void step_rotor(Rotor& rotor, double target, bool brake, float sample_rate) {
-    double c = rotor.brake;
-    if (!brake) c = std::fabs(target) > std::fabs(rotor.speed) ? rotor.spin_up : rotor.slow_down;
-    rotor.speed += c * (target - rotor.speed);
-    if (target == 0.0 && std::fabs(rotor.speed) < 0.01) rotor.speed = 0.0;
-    rotor.phase += rotor.speed / double(sample_rate);
-    rotor.phase = wrap_turns(rotor.phase);
-}
-
-}  // namespace
-
-void advance_rotor(Rotor& rotor, double target, bool brake, float sample_rate) {
-    step_rotor(rotor, target, brake, sample_rate);
-}
-
-namespace {
-
 // The samples of the four paths: a Lagrange read (the horn's) or a linear read of the direct paths
 // only (the drum's).
 template <bool kFractional, bool kReflect>
@@ -154,12 +148,8 @@ template <bool kFractional, bool kReflect>
         const F4 fraction = age - to_float(whole);
         const I4 slot = (I4{} + int32_t(line.position) - whole) & int32_t(line.mask);
         // Ages i and i + 1 of lanes 0 and 2 side by side; lanes 1 and 3 are not heard.
-        using F2 = float __attribute__((vector_size(8)));
         const float* const buffer = line.buffer.data();
-        F2 left_pair, right_pair;
-        std::memcpy(&left_pair, buffer + slot[0] + 1, sizeof left_pair);
-        std::memcpy(&right_pair, buffer + slot[2] + 1, sizeof right_pair);
-        const F4 pairs = __builtin_shufflevector(left_pair, right_pair, 0, 1, 2, 3);
+        const F4 pairs = load_pairs(buffer + slot[0] + 1, buffer + slot[2] + 1);
         const F4 base = __builtin_shufflevector(pairs, pairs, 1, 1, 3, 3);
         const F4 direct = base + (pairs - base) * fraction;
         // A linear read has no reflections: with kReflect their lanes read silence.
@@ -195,8 +185,8 @@ template <bool kFractional, bool kReflect>
     // Neither the distance nor the cosine can be NaN here, so plain minimum and maximum clamp them.
     const F4 dist = max(sqrt(dx * dx + dy * dy), splat4(0.001f));
     const F4 inv = 1.0f / dist;
-    // The image faces the other way along x.
-    const F4 facing = select(I4{0, -1, 0, -1}, st * dy - ct * dx, ct * dx + st * dy);
+    // The image faces the other way along x: there the facing is st dy - ct dx.
+    const F4 facing = F4{ct, -ct, ct, -ct} * dx + st * dy;
     const F4 cosine = max(min(facing * inv, splat4(1.0f)), splat4(-1.0f));
     const F4 sample = read_paths<kFractional, kReflect>(*rotor.line, samples_per_metre * dist, oldest);
 
@@ -280,6 +270,8 @@ void hear_rotor_alone(const RotorContext& rotor, float ct, float st, float sampl
 }
 
 // True when the frame's controls are, bit for bit, those the controls were prepared for.
+static_assert(offsetof(RotaryFrame, distance) == 0 && offsetof(RotaryFrame, mix) == 3 * sizeof(float),
+              "the four continuous controls lead the frame");
 bool controls_unchanged(const RotaryControls& c, const RotaryFrame& frame) {
     using namespace lanes;
     I4 given, cached;
@@ -305,7 +297,7 @@ std::array<float, 2> step_rotors(RotaryState& r) {
     const double rate = double(r.sample_rate);
     D2 phase = D2{r.horn.phase, r.drum.phase} + speed / rate;
     // wrap_turns, for phases within -1..2 (one step of a rotor turns it by far less than a turn).
-    if (bits((phase >= -1.0) & (phase < 2.0)) == 3u) {
+    if ((bits(phase >= -1.0) & bits(phase < 2.0)) == 3u) {
         phase = select(phase < 0.0, phase + 1.0, select(phase >= 1.0, phase - 1.0, phase));
     } else {
         phase = D2{wrap_turns(phase[0]), wrap_turns(phase[1])};
@@ -314,8 +306,8 @@ std::array<float, 2> step_rotors(RotaryState& r) {
     r.drum.speed = speed[1];
     r.horn.phase = phase[0];
     r.drum.phase = phase[1];
-    const D2 angle = 2.0 * std::numbers::pi * phase;
-    return {float(angle[0]), float(angle[1])};
+    const F2 angle = __builtin_convertvector(2.0 * std::numbers::pi * phase, F2);
+    return {angle[0], angle[1]};
 }
 
 // split_b and split_c one sample on, side by side: lanes (band, low) of split_b, then of split_c, for
@@ -327,7 +319,7 @@ struct SplitPair {
 SplitPair run_split_pair(RotaryState& r, float b_in, float c_in) {
     using namespace lanes;
     // Both states: ic1 and ic2 of split_b, then of split_c.
-    const F4 state = __builtin_shufflevector(load4(&r.split_b.ic1), load4(&r.split_c.ic1), 0, 1, 4, 5);
+    const F4 state = load_pairs(&r.split_b.ic1, &r.split_c.ic1);
     const F4 ic1 = __builtin_shufflevector(state, state, 0, 0, 2, 2);
     const F4 ic2 = __builtin_shufflevector(state, state, 1, 1, 3, 3);
     const F4 x = {b_in, b_in, c_in, c_in};
@@ -354,14 +346,14 @@ void process_rotary_channel(const RotorContext& rotor, float sample_rate, const 
     const float ct = std::cos(th);
     const float st = std::sin(th);
     const float k = float(double(sample_rate) / kSpeedOfSound);
-    const MicLanes lanes = mic_lanes(mics);
+    const MicLanes m = mic_lanes(mics);
     const bool reflect = rotor.reflection > 0.0f;
     if (rotor.fractional) {
-        if (reflect) return hear_rotor_alone<true, true>(rotor, ct, st, k, tables, paths, lanes, mic_distance, left, right);
-        return hear_rotor_alone<true, false>(rotor, ct, st, k, tables, paths, lanes, mic_distance, left, right);
+        if (reflect) return hear_rotor_alone<true, true>(rotor, ct, st, k, tables, paths, m, mic_distance, left, right);
+        return hear_rotor_alone<true, false>(rotor, ct, st, k, tables, paths, m, mic_distance, left, right);
     }
-    if (reflect) return hear_rotor_alone<false, true>(rotor, ct, st, k, tables, paths, lanes, mic_distance, left, right);
-    hear_rotor_alone<false, false>(rotor, ct, st, k, tables, paths, lanes, mic_distance, left, right);
+    if (reflect) return hear_rotor_alone<false, true>(rotor, ct, st, k, tables, paths, m, mic_distance, left, right);
+    hear_rotor_alone<false, false>(rotor, ct, st, k, tables, paths, m, mic_distance, left, right);
 }
 
 void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame& frame) {
@@ -380,9 +372,10 @@ void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame
     if (!std::isfinite(m)) m = 0.0f;
 
     // A filter whose states are not all finite starts from zero. Each filter's states change only when
-    // it runs, so all are checked at once, and one by one only when their sum is not finite.
-    if (!std::isfinite(r.split_a.ic1 + r.split_a.ic2 + r.split_b.ic1 + r.split_b.ic2 + r.split_c.ic1 + r.split_c.ic2 +
-                       r.pk_s1 + r.pk_s2 + r.horn_lowpass.ic1 + r.horn_lowpass.ic2)) {
+    // it runs, so all are checked at once, and one by one only when their sums are not finite.
+    const F4 states = load_pairs(&r.split_a.ic1, &r.pk_s1) + load_pairs(&r.split_b.ic1, &r.split_c.ic1) +
+                      load_pairs(&r.horn_lowpass.ic1, &r.horn_lowpass.ic1);
+    if (bits(abs(states) <= std::numeric_limits<float>::max()) != 0xFu) {
         for (Svf* f : {&r.split_a, &r.split_b, &r.split_c, &r.horn_lowpass}) clear_svf_if_not_finite(*f);
         if (!std::isfinite(r.pk_s1) || !std::isfinite(r.pk_s2)) r.pk_s1 = r.pk_s2 = 0.0f;
     }

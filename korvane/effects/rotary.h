@@ -67,10 +67,11 @@ struct RotaryState {
     float drum_radius = 0.05f;
     float horn_reflection = 0.5f;
     Svf split_a, split_b, split_c;  // the band split, k = 2; designed once, in create_rotary
-    // split_b's and split_c's step gains as they run side by side: (a1, a2) and (a2, a3) of each.
+    // split_b and split_c run side by side in lanes (band, low) of each: their step gains by the
+    // state ic1, (a1, a2), and by the input w, (a2, a3), and their damping k.
     alignas(16) std::array<float, 4> split_gains_state{};
     alignas(16) std::array<float, 4> split_gains_input{};
-    alignas(16) std::array<float, 4> split_damping{};  // k of each, twice
+    alignas(16) std::array<float, 4> split_damping{};
     float pk_b0 = 1.0f, pk_b1 = 0.0f, pk_b2 = 0.0f, pk_a1 = 0.0f, pk_a2 = 0.0f;  // horn peaking section
     float pk_s1 = 0.0f, pk_s2 = 0.0f;
     Svf horn_lowpass;  // designed once, in create_rotary
@@ -112,9 +113,6 @@ double rotor_coefficient(double seconds, float sample_rate);
 RotaryState create_rotary(float sample_rate);
 // Clears lines and filter states; the rotors keep turning.
 void reset_rotary(RotaryState& rotary);
-
-// Advances one rotor by one sample towards its target.
-void advance_rotor(Rotor& rotor, double target, bool brake, float sample_rate);
 
 // One rotor's contribution to both microphones.
 void process_rotary_channel(const RotorContext& rotor, float sample_rate, const RotaryTables& tables,
