@@ -93,4 +93,18 @@ inline lanes::F4 read_delay_lines(const DelayLine* const (&lines)[4], lanes::F4 
     return lagrange_cubic(window[3], window[2], window[1], window[0], d - to_float(whole));
 }
 
+// Four reads from one line at once, lane k at delays[k]: the same values as four read_delay_line calls.
+inline lanes::F4 read_delay_line4(const DelayLine& line, lanes::F4 delays) {
+    using namespace lanes;
+    const F4 d = min(max(delays, splat4(1.0f)), splat4(line.longest));
+    const I4 whole = to_int(d);
+    // The ring slot of age whole - 1 in each lane, as delay_line_window finds it.
+    const I4 slot = (I4{} + int32_t(line.position) - whole) & int32_t(line.mask);
+    const float* const buffer = line.buffer.data();
+    F4 window[4];
+    for (int k = 0; k < kWidth4; ++k) window[k] = load4(buffer + slot[k]);
+    transpose(window);
+    return lagrange_cubic(window[3], window[2], window[1], window[0], d - to_float(whole));
+}
+
 }  // namespace korvane::effects

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -31,6 +33,16 @@ inline SvfOutputs run_split(Svf& f, float x) {
     if (std::fabs(f.ic1) < kTiny) f.ic1 = 0.0f;
     if (std::fabs(f.ic2) < kTiny) f.ic2 = 0.0f;
     return out;
+}
+
+using F2 = float __attribute__((vector_size(8)));  // a pair of floats
+
+// Two pairs side by side: p[0], p[1], q[0], q[1].
+lanes::F4 load_pairs(const float* p, const float* q) {
+    F2 first, second;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&second, q, sizeof second);
+    return __builtin_shufflevector(first, second, 0, 1, 2, 3);
 }
 
 // Tiny values become 0; so do NaN and infinities, which would otherwise stay in the state.
@@ -92,9 +104,13 @@ RotaryState create_rotary(float sr) {
     // Resonance 1 - 1/sqrt(2) gives k = sqrt(2): a Butterworth lowpass.
     r.horn_lowpass.mode = FilterMode::Lowpass;
     design_svf(r.horn_lowpass, 5500.0f, 1.0f - 1.0f / std::numbers::sqrt2_v<float>, sr);
+    r.split_gains_state = {r.split_b.a1, r.split_b.a2, r.split_c.a1, r.split_c.a2};
+    r.split_gains_input = {r.split_b.a2, r.split_b.a3, r.split_c.a2, r.split_c.a3};
+    r.split_damping = {r.split_b.k, r.split_b.k, r.split_c.k, r.split_c.k};
+    r.drum_oldest = float(delay_line_size(r.drum_line) - 1);
     r.horn = {0.0, 0.0, rotor_coefficient(1.8, sr), rotor_coefficient(2.4, sr), rotor_coefficient(0.6, sr)};
     r.drum = {0.0, 0.0, rotor_coefficient(7.0, sr), rotor_coefficient(5.5, sr), rotor_coefficient(1.375, sr)};
-    r.cached_balance = r.cached_distance = kNaN;
+    r.controls.cached_balance = r.controls.cached_distance = kNaN;
     const BiquadCoeffsF32 peak = design_biquad_f32({kEqPeak, 2000.0f, 5.0f, 1.0f}, tone_rate);
     r.pk_b0 = peak.b0;
     r.pk_b1 = peak.b1;
@@ -117,43 +133,27 @@ void reset_rotary(RotaryState& r) {
 
 namespace {
 
-[[gnu::always_inline]] inline void step_rotor(Rotor& rotor, double target, bool brake, float sample_rate) {
-    double c = rotor.brake;
-    if (!brake) c = std::fabs(target) > std::fabs(rotor.speed) ? rotor.spin_up : rotor.slow_down;
-    rotor.speed += c * (target - rotor.speed);
-    if (target == 0.0 && std::fabs(rotor.speed) < 0.01) rotor.speed = 0.0;
-    rotor.phase += rotor.speed / double(sample_rate);
-    rotor.phase = wrap_turns(rotor.phase);
-}
-
-}  // namespace
-
-void advance_rotor(Rotor& rotor, double target, bool brake, float sample_rate) {
-    step_rotor(rotor, target, brake, sample_rate);
-}
-
-namespace {
-
 // The samples of the four paths: a Lagrange read (the horn's) or a linear read of the direct paths
 // only (the drum's).
-template <bool kFractional>
-[[gnu::always_inline]] inline lanes::F4 read_paths(const DelayLine& line, lanes::F4 delay) {
+template <bool kFractional, bool kReflect>
+[[gnu::always_inline]] inline lanes::F4 read_paths(const DelayLine& line, lanes::F4 delay, float oldest) {
     using namespace lanes;
     if constexpr (kFractional) {
-        const DelayLine* const lines[4] = {&line, &line, &line, &line};
-        return read_delay_lines(lines, delay);
+        return read_delay_line4(line, delay);
     } else {
         // Ages i and i + 1 sit in the middle of the window at i (a rotary line is a power of two long, so
         // its ring is the line itself and the oldest slot's neighbour is the newest).
-        const F4 age = clamp_like_std(delay, 0.0f, float(delay_line_size(line) - 1));
+        const F4 age = clamp_like_std(delay, 0.0f, oldest);
         const I4 whole = to_int(age);
         const F4 fraction = age - to_float(whole);
-        F4 sample{};
-        for (int p = 0; p < kWidth4; p += 2) {
-            const float* window = delay_line_window(line, uint32_t(whole[p]));
-            sample[p] = window[2] + (window[1] - window[2]) * fraction[p];
-        }
-        return sample;
+        const I4 slot = (I4{} + int32_t(line.position) - whole) & int32_t(line.mask);
+        // Ages i and i + 1 of lanes 0 and 2 side by side; lanes 1 and 3 are not heard.
+        const float* const buffer = line.buffer.data();
+        const F4 pairs = load_pairs(buffer + slot[0] + 1, buffer + slot[2] + 1);
+        const F4 base = __builtin_shufflevector(pairs, pairs, 1, 1, 3, 3);
+        const F4 direct = base + (pairs - base) * fraction;
+        // A linear read has no reflections: with kReflect their lanes read silence.
+        return kReflect ? select(I4{-1, 0, -1, 0}, direct, F4{}) : direct;
     }
 }
 
@@ -170,11 +170,12 @@ MicLanes mic_lanes(const std::array<MicPoint, 2>& mics) {
 // One rotor facing (ct, st) as the microphones hear it: the four paths side by side in vector
 // lanes, in the order of `paths` (left direct, left reflection, right direct, right reflection).
 // Without a reflection only lanes 0 and 2 run. `rotor.fractional` and whether it has a reflection
-// are given as kFractional and kReflect.
+// are given as kFractional and kReflect; `oldest` is the line's oldest age. Returns the left and
+// the right microphone's sum in lanes 0 and 1.
 template <bool kFractional, bool kReflect>
-[[gnu::always_inline]] inline void hear_rotor(const RotorContext& rotor, float ct, float st, float samples_per_metre,
-                                              const RotaryTables& tables, RotorPaths& paths, const MicLanes& mics,
-                                              float mic_distance, float& left, float& right) {
+[[gnu::always_inline]] inline lanes::F4 hear_rotor(const RotorContext& rotor, float ct, float st,
+                                                   float samples_per_metre, float oldest, const RotaryTables& tables,
+                                                   RotorPaths& paths, const MicLanes& mics, float mic_distance) {
     using namespace lanes;
     const float rx = rotor.radius * ct;
     const float ry = rotor.radius * st;
@@ -184,14 +185,15 @@ template <bool kFractional, bool kReflect>
     // Neither the distance nor the cosine can be NaN here, so plain minimum and maximum clamp them.
     const F4 dist = max(sqrt(dx * dx + dy * dy), splat4(0.001f));
     const F4 inv = 1.0f / dist;
-    // The image faces the other way along x.
-    const F4 facing = select(I4{0, -1, 0, -1}, st * dy - ct * dx, ct * dx + st * dy);
+    // The image faces the other way along x: there the facing is st dy - ct dx.
+    const F4 facing = F4{ct, -ct, ct, -ct} * dx + st * dy;
     const F4 cosine = max(min(facing * inv, splat4(1.0f)), splat4(-1.0f));
-    const F4 sample = read_paths<kFractional>(*rotor.line, samples_per_metre * dist);
+    const F4 sample = read_paths<kFractional, kReflect>(*rotor.line, samples_per_metre * dist, oldest);
 
-    const F4 u = 64.0f * max(min((1.0f - cosine) / 2.0f, splat4(1.0f)), F4{});
-    const I4 index = to_int(u);
-    const I4 i = index < 63 ? index : I4{} + 63;
+    // 64 (1 - cosine) / 2, within 0..64 as the cosine is within -1..1; the last segment also
+    // takes u = 64, at f = 1 (the minimum keeps the index at 63 there).
+    const F4 u = 32.0f * (1.0f - cosine);
+    const I4 i = to_int(min(u, splat4(0x1.fffffep5f)));
     const F4 f = u - to_float(i);
     // Each path's segment, transposed into level j, level j + 1, tone j and tone j + 1 across the paths.
     F4 segment[4];
@@ -213,12 +215,126 @@ template <bool kFractional, bool kReflect>
     const F4 after = kill_tiny(before + tone * (sample - before));
     store(paths.data(), kReflect ? after : select(I4{-1, 0, -1, 0}, after, before));
     const F4 heard = mic_distance * inv * after * level;
-    left = 0.0f + heard[0];
-    right = 0.0f + heard[2];
-    if constexpr (kReflect) {
-        left += rotor.reflection * heard[1];
-        right += rotor.reflection * heard[3];
+    const F4 direct = 0.0f + __builtin_shufflevector(heard, heard, 0, 2, 0, 2);
+    if constexpr (kReflect) return direct + rotor.reflection * __builtin_shufflevector(heard, heard, 1, 3, 1, 3);
+    return direct;
+}
+
+template <bool kFractional, bool kReflect>
+void hear_rotor_alone(const RotorContext& rotor, float ct, float st, float samples_per_metre,
+                      const RotaryTables& tables, RotorPaths& paths, const MicLanes& mics, float mic_distance,
+                      float& left, float& right) {
+    const float oldest = float(delay_line_size(*rotor.line) - 1);
+    const lanes::F4 heard = hear_rotor<kFractional, kReflect>(rotor, ct, st, samples_per_metre, oldest, tables, paths,
+                                                              mics, mic_distance);
+    left = heard[0];
+    right = heard[1];
+}
+
+// The mixer's controls, prepared when any of them changed since the last frame.
+[[gnu::noinline]] void prepare_controls(RotaryState& r, const RotaryFrame& frame) {
+    RotaryControls& c = r.controls;
+    std::memcpy(c.given.data(), &frame, sizeof c.given);
+    c.switches = uint32_t(frame.speed) | uint32_t(frame.brake) << 8;
+
+    const RotarySpeed speed = frame.speed;
+    c.target = {frame.brake ? 0.0 : rotary_horn_speed(speed), frame.brake ? 0.0 : rotary_drum_speed(speed)};
+    c.rise = {frame.brake ? r.horn.brake : r.horn.spin_up, frame.brake ? r.drum.brake : r.drum.spin_up};
+    c.fall = {frame.brake ? r.horn.brake : r.horn.slow_down, frame.brake ? r.drum.brake : r.drum.slow_down};
+    c.rests = {c.target[0] == 0.0 ? -1 : 0, c.target[1] == 0.0 ? -1 : 0};
+
+    const float d = std::isnan(frame.distance) ? 0.4f : std::clamp(frame.distance, 0.4f, 2.0f);
+    const float spread = std::isnan(frame.spread) ? 0.0f : std::clamp(frame.spread, 0.0f, 180.0f);
+    if (!(d == c.cached_distance) || !(spread == c.cached_spread)) {
+        c.cached_distance = d;
+        c.cached_spread = spread;
+        const float half_angle = spread * kPi / 180.0f / 2.0f;
+        const float x = d * std::cos(half_angle);
+        const float y = d * std::sin(half_angle);
+        c.mic_x = {x, x, x, x};
+        c.mic_y = {y, y, -y, -y};
+        const float bass_age = std::clamp(float(double(d) * double(r.sample_rate) / kSpeedOfSound), 0.0f,
+                                          float(delay_line_size(r.bass_line) - 1));
+        c.bass_whole = uint32_t(bass_age);
+        c.bass_fraction = bass_age - float(c.bass_whole);
     }
+    c.distance = d;
+
+    const float bal = std::isnan(frame.balance) ? 0.0f : std::clamp(frame.balance, -1.0f, 1.0f);
+    if (!(bal == c.cached_balance)) {
+        c.cached_balance = bal;
+        c.horn_gain = std::pow(10.0f, 6.0f * bal / 20.0f);
+        c.drum_gain = std::pow(10.0f, -6.0f * bal / 20.0f);
+    }
+    c.mix = std::isnan(frame.mix) ? 0.0f : std::clamp(frame.mix, 0.0f, 1.0f);
+}
+
+// True when the frame's controls are, bit for bit, those the controls were prepared for.
+static_assert(offsetof(RotaryFrame, distance) == 0 && offsetof(RotaryFrame, mix) == 3 * sizeof(float),
+              "the four continuous controls lead the frame");
+bool controls_unchanged(const RotaryControls& c, const RotaryFrame& frame) {
+    using namespace lanes;
+    I4 given, cached;
+    std::memcpy(&given, &frame, sizeof given);
+    std::memcpy(&cached, c.given.data(), sizeof cached);
+    const uint32_t switches = uint32_t(frame.speed) | uint32_t(frame.brake) << 8;
+    return bits(given == cached) == 0xFu && switches == c.switches;
+}
+
+// Both rotors one sample on, towards the prepared targets, side by side in double lanes (horn,
+// drum); returns their angles in radians.
+std::array<float, 2> step_rotors(RotaryState& r) {
+    using namespace lanes;
+    const RotaryControls& c = r.controls;
+    const D2 target = {c.target[0], c.target[1]};
+    D2 speed = {r.horn.speed, r.drum.speed};
+    const M2 rising = abs(target) > abs(speed);
+    const D2 rise = {c.rise[0], c.rise[1]};
+    const D2 fall = {c.fall[0], c.fall[1]};
+    speed += select(rising, rise, fall) * (target - speed);
+    const M2 rests = {c.rests[0], c.rests[1]};
+    speed = (D2)((M2)speed & ~(rests & (abs(speed) < 0.01)));
+    const double rate = double(r.sample_rate);
+    D2 phase = D2{r.horn.phase, r.drum.phase} + speed / rate;
+    // wrap_turns, for phases within -1..2 (one step of a rotor turns it by far less than a turn).
+    if ((bits(phase >= -1.0) & bits(phase < 2.0)) == 3u) {
+        phase = select(phase < 0.0, phase + 1.0, select(phase >= 1.0, phase - 1.0, phase));
+    } else {
+        phase = D2{wrap_turns(phase[0]), wrap_turns(phase[1])};
+    }
+    r.horn.speed = speed[0];
+    r.drum.speed = speed[1];
+    r.horn.phase = phase[0];
+    r.drum.phase = phase[1];
+    const F2 angle = __builtin_convertvector(2.0 * std::numbers::pi * phase, F2);
+    return {angle[0], angle[1]};
+}
+
+// split_b and split_c one sample on, side by side: lanes (band, low) of split_b, then of split_c, for
+// the inputs b_in and c_in. Returns split_b's low and high and split_c's low and high.
+struct SplitPair {
+    float b_low, b_high, c_low, c_high;
+};
+
+SplitPair run_split_pair(RotaryState& r, float b_in, float c_in) {
+    using namespace lanes;
+    // Both states: ic1 and ic2 of split_b, then of split_c.
+    const F4 state = load_pairs(&r.split_b.ic1, &r.split_c.ic1);
+    const F4 ic1 = __builtin_shufflevector(state, state, 0, 0, 2, 2);
+    const F4 ic2 = __builtin_shufflevector(state, state, 1, 1, 3, 3);
+    const F4 x = {b_in, b_in, c_in, c_in};
+    const F4 w = x - ic2;
+    // band = a1 ic1 + a2 w and low = (ic2 + a2 ic1) + a3 w; adding -0 changes nothing.
+    const F4 ic2_or_none = select(I4{0, -1, 0, -1}, state, splat4(-0.0f));
+    const F4 band_low = (load4(r.split_gains_state.data()) * ic1 + ic2_or_none) + load4(r.split_gains_input.data()) * w;
+    const F4 next = 2.0f * band_low - state;
+    const F4 cleared = select(abs(next) < kTiny, F4{}, next);
+    std::memcpy(&r.split_b.ic1, &cleared, 2 * sizeof(float));
+    std::memcpy(&r.split_c.ic1, reinterpret_cast<const char*>(&cleared) + 2 * sizeof(float), 2 * sizeof(float));
+    const F4 band = __builtin_shufflevector(band_low, band_low, 0, 0, 2, 2);
+    const F4 low = __builtin_shufflevector(band_low, band_low, 1, 1, 3, 3);
+    const F4 high = x - load4(r.split_damping.data()) * band - low;
+    return {low[0], high[0], low[2], high[2]};
 }
 
 }  // namespace
@@ -230,41 +346,44 @@ void process_rotary_channel(const RotorContext& rotor, float sample_rate, const 
     const float ct = std::cos(th);
     const float st = std::sin(th);
     const float k = float(double(sample_rate) / kSpeedOfSound);
-    const MicLanes lanes = mic_lanes(mics);
+    const MicLanes m = mic_lanes(mics);
     const bool reflect = rotor.reflection > 0.0f;
     if (rotor.fractional) {
-        if (reflect) return hear_rotor<true, true>(rotor, ct, st, k, tables, paths, lanes, mic_distance, left, right);
-        return hear_rotor<true, false>(rotor, ct, st, k, tables, paths, lanes, mic_distance, left, right);
+        if (reflect) return hear_rotor_alone<true, true>(rotor, ct, st, k, tables, paths, m, mic_distance, left, right);
+        return hear_rotor_alone<true, false>(rotor, ct, st, k, tables, paths, m, mic_distance, left, right);
     }
-    if (reflect) return hear_rotor<false, true>(rotor, ct, st, k, tables, paths, lanes, mic_distance, left, right);
-    hear_rotor<false, false>(rotor, ct, st, k, tables, paths, lanes, mic_distance, left, right);
+    if (reflect) return hear_rotor_alone<false, true>(rotor, ct, st, k, tables, paths, m, mic_distance, left, right);
+    hear_rotor_alone<false, false>(rotor, ct, st, k, tables, paths, m, mic_distance, left, right);
 }
 
 void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame& frame) {
-    const float sr = r.sample_rate;
+    using namespace lanes;
     const float in_l = left;
     const float in_r = right;
+    if (!controls_unchanged(r.controls, frame)) prepare_controls(r, frame);
+    const RotaryControls& c = r.controls;
 
-    const RotarySpeed speed = frame.speed;
-    step_rotor(r.horn, frame.brake ? 0.0 : rotary_horn_speed(speed), frame.brake, sr);
-    step_rotor(r.drum, frame.brake ? 0.0 : rotary_drum_speed(speed), frame.brake, sr);
+    // The rotors' directions first: nothing else is live across the library calls.
+    const std::array<float, 2> angle = step_rotors(r);
+    const float horn_cos = std::cos(angle[0]), horn_sin = std::sin(angle[0]);
+    const float drum_cos = std::cos(angle[1]), drum_sin = std::sin(angle[1]);
 
     float m = 0.5f * (in_l + in_r);
     if (!std::isfinite(m)) m = 0.0f;
 
     // A filter whose states are not all finite starts from zero. Each filter's states change only when
-    // it runs, so all are checked at once, and one by one only when their sum is not finite.
-    if (!std::isfinite(r.split_a.ic1 + r.split_a.ic2 + r.split_b.ic1 + r.split_b.ic2 + r.split_c.ic1 + r.split_c.ic2 +
-                       r.pk_s1 + r.pk_s2 + r.horn_lowpass.ic1 + r.horn_lowpass.ic2)) {
+    // it runs, so all are checked at once, and one by one only when their sums are not finite.
+    const F4 states = load_pairs(&r.split_a.ic1, &r.pk_s1) + load_pairs(&r.split_b.ic1, &r.split_c.ic1) +
+                      load_pairs(&r.horn_lowpass.ic1, &r.horn_lowpass.ic1);
+    if (bits(abs(states) <= std::numeric_limits<float>::max()) != 0xFu) {
         for (Svf* f : {&r.split_a, &r.split_b, &r.split_c, &r.horn_lowpass}) clear_svf_if_not_finite(*f);
         if (!std::isfinite(r.pk_s1) || !std::isfinite(r.pk_s2)) r.pk_s1 = r.pk_s2 = 0.0f;
     }
     const SvfOutputs a = run_split(r.split_a, m);
-    const SvfOutputs b = run_split(r.split_b, a.low);
-    const SvfOutputs c = run_split(r.split_c, -a.high);
-    const float horn_band = c.low - c.high;  // first-order allpass of -high, aligned with the other bands
-    const float drum = -b.high;
-    const float bass = b.low;
+    const SplitPair bc = run_split_pair(r, a.low, -a.high);
+    const float horn_band = bc.c_low - bc.c_high;  // first-order allpass of -high, aligned with the other bands
+    const float drum = -bc.b_high;
+    const float bass = bc.b_low;
 
     const float y = r.pk_b0 * horn_band + r.pk_s1;
     r.pk_s1 = r.pk_b1 * horn_band - r.pk_a1 * y + r.pk_s2;
@@ -277,44 +396,24 @@ void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame
     push_delay_line(r.drum_line, drum);
     push_delay_line(r.bass_line, bass);
 
-    const float d = std::isnan(frame.distance) ? 0.4f : std::clamp(frame.distance, 0.4f, 2.0f);
-    const float spread = std::isnan(frame.spread) ? 0.0f : std::clamp(frame.spread, 0.0f, 180.0f);
-    if (!(d == r.cached_distance) || !(spread == r.cached_spread)) {
-        r.cached_distance = d;
-        r.cached_spread = spread;
-        const float half_angle = spread * kPi / 180.0f / 2.0f;
-        const float x = d * std::cos(half_angle);
-        const float y = d * std::sin(half_angle);
-        r.mic_x = {x, x, x, x};
-        r.mic_y = {y, y, -y, -y};
-        r.bass_age = std::clamp(float(double(d) * double(sr) / kSpeedOfSound), 0.0f,
-                                float(delay_line_size(r.bass_line) - 1));
-    }
-    const MicLanes mics{lanes::load4(r.mic_x.data()), lanes::load4(r.mic_y.data())};
-    const float samples_per_metre = r.samples_per_metre;
-    const float horn_th = float(2.0 * std::numbers::pi * r.horn.phase);
-    const float drum_th = float(2.0 * std::numbers::pi * r.drum.phase);
-    float hl = 0.0f, hr = 0.0f, dl = 0.0f, dr = 0.0f;
-    hear_rotor<true, true>({&r.horn_line, r.horn.phase, r.horn_radius, r.horn_reflection, true}, std::cos(horn_th),
-                           std::sin(horn_th), samples_per_metre, r.tables, r.horn_paths, mics, d, hl, hr);
-    hear_rotor<false, false>({&r.drum_line, r.drum.phase, r.drum_radius, 0.0f, false}, std::cos(drum_th),
-                             std::sin(drum_th), samples_per_metre, r.tables, r.drum_paths, mics, d, dl, dr);
+    const MicLanes mics{load4(c.mic_x.data()), load4(c.mic_y.data())};
+    const float d = c.distance;
+    const F4 horn_heard =
+        hear_rotor<true, true>({&r.horn_line, r.horn.phase, r.horn_radius, r.horn_reflection, true}, horn_cos, horn_sin,
+                               r.samples_per_metre, 0.0f, r.tables, r.horn_paths, mics, d);
+    const F4 drum_heard =
+        hear_rotor<false, false>({&r.drum_line, r.drum.phase, r.drum_radius, 0.0f, false}, drum_cos, drum_sin,
+                                 r.samples_per_metre, r.drum_oldest, r.tables, r.drum_paths, mics, d);
 
-    const uint32_t bass_whole = uint32_t(r.bass_age);
-    const float* bass_window = delay_line_window(r.bass_line, bass_whole);
-    const float bass_out = bass_window[2] + (bass_window[1] - bass_window[2]) * (r.bass_age - float(bass_whole));
+    const float* bass_window = delay_line_window(r.bass_line, c.bass_whole);
+    const float bass_out = bass_window[2] + (bass_window[1] - bass_window[2]) * c.bass_fraction;
 
-    const float bal = std::isnan(frame.balance) ? 0.0f : std::clamp(frame.balance, -1.0f, 1.0f);
-    if (!(bal == r.cached_balance)) {
-        r.cached_balance = bal;
-        r.horn_gain = std::pow(10.0f, 6.0f * bal / 20.0f);
-        r.drum_gain = std::pow(10.0f, -6.0f * bal / 20.0f);
-    }
-    const float wet_l = r.horn_gain * hl + bass_out + r.drum_gain * dl;
-    const float wet_r = r.horn_gain * hr + bass_out + r.drum_gain * dr;
-    const float mix = std::isnan(frame.mix) ? 0.0f : std::clamp(frame.mix, 0.0f, 1.0f);
-    left = in_l + mix * (wet_l - in_l);
-    right = in_r + mix * (wet_r - in_r);
+    // Left and right side by side in lanes 0 and 1.
+    const F4 wet = (c.horn_gain * horn_heard + bass_out) + c.drum_gain * drum_heard;
+    const F4 in = {in_l, in_r, in_l, in_r};
+    const F4 out = in + c.mix * (wet - in);
+    left = out[0];
+    right = out[1];
 }
 
 }  // namespace korvane::effects

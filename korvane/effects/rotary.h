@@ -37,6 +37,27 @@ struct RotaryTables {
     std::array<std::array<float, 4>, kRotaryTableSize - 1> segments{};
 };
 
+// What a frame's controls give, prepared only when one of them changes (they are compared bit for
+// bit with the ones last seen). Lane 0 is the horn's, lane 1 the drum's.
+struct RotaryControls {
+    alignas(16) std::array<float, 4> given{};  // distance, spread, balance and mix as last seen
+    uint32_t switches = ~0u;                   // speed | brake << 8 as last seen; none at first
+    float distance = 0.4f;                     // m, clamped
+    float mix = 0.0f;
+    float horn_gain = 1.0f, drum_gain = 1.0f;
+    alignas(16) std::array<double, 2> target{};  // rotor speeds, Hz
+    alignas(16) std::array<double, 2> rise{};    // speed coefficients while a rotor's speed grows
+    alignas(16) std::array<double, 2> fall{};    // and otherwise
+    alignas(16) std::array<int64_t, 2> rests{};  // all ones where the target is 0: a slow rotor stops
+    // The microphones as a rotor's four paths see them: left, left, right, right.
+    alignas(16) std::array<float, 4> mic_x{};
+    alignas(16) std::array<float, 4> mic_y{};
+    uint32_t bass_whole = 0;  // the bass line's read, by the distance
+    float bass_fraction = 0.0f;
+    // The clamped values the microphones and the balance gains were computed for; NaN when none.
+    float cached_distance = 0.0f, cached_spread = 0.0f, cached_balance = 0.0f;
+};
+
 struct RotaryState {
     DelayLine horn_line, drum_line, bass_line;  // power-of-two lengths
     RotaryTables tables;
@@ -46,18 +67,16 @@ struct RotaryState {
     float drum_radius = 0.05f;
     float horn_reflection = 0.5f;
     Svf split_a, split_b, split_c;  // the band split, k = 2; designed once, in create_rotary
+    // split_b and split_c run side by side in lanes (band, low) of each: their step gains by the
+    // state ic1, (a1, a2), and by the input w, (a2, a3), and their damping k.
+    alignas(16) std::array<float, 4> split_gains_state{};
+    alignas(16) std::array<float, 4> split_gains_input{};
+    alignas(16) std::array<float, 4> split_damping{};
     float pk_b0 = 1.0f, pk_b1 = 0.0f, pk_b2 = 0.0f, pk_a1 = 0.0f, pk_a2 = 0.0f;  // horn peaking section
     float pk_s1 = 0.0f, pk_s2 = 0.0f;
     Svf horn_lowpass;  // designed once, in create_rotary
-    // Balance gains and microphone positions, recomputed only when their controls move.
-    float cached_balance = 0.0f;  // NaN when none
-    float horn_gain = 1.0f, drum_gain = 1.0f;
-    float cached_distance = 0.0f;  // NaN when none
-    float cached_spread = 0.0f;
-    // The microphones as a rotor's four paths see them: left, left, right, right.
-    alignas(16) std::array<float, 4> mic_x{};
-    alignas(16) std::array<float, 4> mic_y{};
-    float bass_age = 0.0f;  // the bass line's read, by the distance
+    RotaryControls controls;
+    float drum_oldest = 0.0f;  // the drum line's oldest age
     float sample_rate = 44100.0f;
     float samples_per_metre = 0.0f;  // set by create_rotary
 };
@@ -94,9 +113,6 @@ double rotor_coefficient(double seconds, float sample_rate);
 RotaryState create_rotary(float sample_rate);
 // Clears lines and filter states; the rotors keep turning.
 void reset_rotary(RotaryState& rotary);
-
-// Advances one rotor by one sample towards its target.
-void advance_rotor(Rotor& rotor, double target, bool brake, float sample_rate);
 
 // One rotor's contribution to both microphones.
 void process_rotary_channel(const RotorContext& rotor, float sample_rate, const RotaryTables& tables,

@@ -118,6 +118,44 @@ TEST(Rotary, SpreadZeroGivesIdenticalChannelsAndDistanceIsClamped) {
     }
 }
 
+// The controls are prepared only when one of them changes: every change is heard from the frame it
+// arrives in, exactly as by a rotary that prepares them anew on every frame.
+TEST(Rotary, EveryControlChangeIsHeardAtOnce) {
+    const auto in = fx_test::sine(700.0, kRate, 3000, 0.5);
+    struct Case {
+        const char* name;
+        void (*change)(RotaryFrame&);
+    };
+    const Case cases[] = {
+        {"distance", [](RotaryFrame& f) { f.distance = 1.3f; }},
+        {"spread", [](RotaryFrame& f) { f.spread = 40.0f; }},
+        {"balance", [](RotaryFrame& f) { f.balance = -0.5f; }},
+        {"mix", [](RotaryFrame& f) { f.mix = 0.25f; }},
+        {"speed", [](RotaryFrame& f) { f.speed = RotarySpeed::Slow; }},
+        {"brake", [](RotaryFrame& f) { f.brake = true; }},
+        {"NaN distance", [](RotaryFrame& f) { f.distance = std::numeric_limits<float>::quiet_NaN(); }},
+    };
+    for (const Case& c : cases) {
+        RotaryState r = create_rotary(kRate);
+        RotaryFrame f = frame(RotarySpeed::Fast);
+        size_t i = 0;
+        for (; i < 1000; ++i) {
+            float l = in[i], rr = in[i];
+            process_rotary(r, l, rr, f);
+        }
+        RotaryState fresh = r;
+        c.change(f);
+        for (; i < in.size(); ++i) {
+            fresh.controls = RotaryControls{};
+            float l = in[i], rr = in[i], fl = in[i], fr = in[i];
+            process_rotary(r, l, rr, f);
+            process_rotary(fresh, fl, fr, f);
+            ASSERT_EQ(l, fl) << c.name << " at " << i;
+            ASSERT_EQ(rr, fr) << c.name << " at " << i;
+        }
+    }
+}
+
 TEST(Rotary, BalanceTradesHornAgainstDrum) {
     // A 3 kHz tone lives in the horn band: balance +1 raises it by about 6 dB against balance 0.
     const auto in = fx_test::sine(3000.0, kRate, 48000, 0.3);
