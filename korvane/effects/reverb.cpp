@@ -189,16 +189,20 @@ PlateTankHalf build_plate_tank_half(const std::array<uint32_t, 4>& lengths, floa
 Reverb create_reverb(float sr) {
     Reverb r;
     r.sample_rate = sr;
-    for (size_t i = 0; i < kRoomCombCount; ++i) r.room.comb_delay[i] = scale_length(kRoomCombs[i], sr, kRoomRate);
+    // The lines move a block at a time, so none may be shorter than a block.
+    const auto room_length = [sr](uint32_t length) { return std::max(scale_length(length, sr, kRoomRate), kRoomBlock); };
+    for (size_t i = 0; i < kRoomCombCount; ++i) r.room.comb_delay[i] = room_length(kRoomCombs[i]);
     for (size_t stage = 0; stage < 4; ++stage) {
         for (size_t side = 0; side < 2; ++side) {
-            r.room.allpass_delay[2 * stage + side] = scale_length(kRoomAllpasses[4 * side + stage], sr, kRoomRate);
+            r.room.allpass_delay[2 * stage + side] = room_length(kRoomAllpasses[4 * side + stage]);
         }
     }
     r.room.comb_mask = ring_mask(r.room.comb_delay);
     r.room.allpass_mask = ring_mask(r.room.allpass_delay);
-    r.room.comb_rows.assign(size_t(r.room.comb_mask + 1) * kRoomCombCount, 0.0f);
-    r.room.allpass_rows.assign(size_t(r.room.allpass_mask + 1) * kRoomAllpassCount, 0.0f);
+    r.room.comb_stride = r.room.comb_mask + 1 + kRoomBlock;
+    r.room.allpass_stride = r.room.allpass_mask + 1 + kRoomBlock;
+    r.room.comb_lines.assign(size_t(r.room.comb_stride) * kRoomCombCount, 0.0f);
+    r.room.allpass_lines.assign(size_t(r.room.allpass_stride) * kRoomAllpassCount, 0.0f);
 
     const uint32_t mod_slots = uint32_t(std::ceil(0.00025f * sr));
     r.hall.depth = 0.00025f * sr;
@@ -254,6 +258,8 @@ void update_reverb(Reverb& r, ReverbType type) {
                 room.comb_g[i] = std::pow(10.0f, -3.0f * float(room.comb_delay[i]) / (t * sr));
                 room.comb_blend[i] = std::pow(room.comb_g[i], 4.0f);
                 room.comb_pole[i] = pole;
+                room.comb_unblend[i] = 1.0f - room.comb_blend[i];
+                room.comb_unpole[i] = 1.0f - pole;
                 if (i < 8) {
                     m.g += room.comb_g[i] / 8.0f;
                     m.blend += room.comb_blend[i] / 8.0f;
@@ -300,10 +306,15 @@ void set_reverb_predelay(Reverb& r, float seconds) {
 }
 
 void clear_room_reverb(RoomNetwork& room) {
-    std::fill(room.comb_rows.begin(), room.comb_rows.end(), 0.0f);
-    std::fill(room.allpass_rows.begin(), room.allpass_rows.end(), 0.0f);
+    std::fill(room.comb_lines.begin(), room.comb_lines.end(), 0.0f);
+    std::fill(room.allpass_lines.begin(), room.allpass_lines.end(), 0.0f);
     room.position = 0;
     room.comb_state.fill(0.0f);
+    room.comb_read.fill(0.0f);
+    room.comb_written.fill(0.0f);
+    room.allpass_read.fill(0.0f);
+    room.allpass_written.fill(0.0f);
+    room.comb_sums.fill(0.0f);
 }
 
 void clear_hall_reverb(HallNetwork& hall) {
@@ -375,20 +386,82 @@ void process_plate_tank(PlateNetwork& p, float input_a, float input_b, float mod
 
 namespace {
 
-// Lane i of a ring of rows, `delays[i]` rows before the row of `position`, four lanes to a vector:
-// the slots are worked out four at a time, and each vector is built from its four reads in
-// registers (a vector load of four single stores would stall the load).
+// The columns `first` .. `first` + 3 of a block of lines (see RoomNetwork), each from `delays[k]`
+// slots before the block's first slot `position`: lane f of result k is column first + k's
+// sample for the block's frame f.
 template <size_t N>
-void gather_ring(const float* rows, const std::array<uint32_t, N>& delays, uint32_t position, uint32_t mask,
-                 lanes::F4 (&read)[N / 4]) {
-    using U4 = uint32_t __attribute__((vector_size(16)));
-    static_assert(N % 4 == 0);
-    for (size_t first = 0; first < N; first += 4) {
-        U4 delay;
-        std::memcpy(&delay, delays.data() + first, sizeof delay);
-        const U4 row = (U4{} + position - delay) & mask;
-        const U4 index = row * uint32_t(N) + (U4{0, 1, 2, 3} + uint32_t(first));
-        read[first / 4] = lanes::F4{rows[index[0]], rows[index[1]], rows[index[2]], rows[index[3]]};
+void read_room_columns(const float* lines, uint32_t stride, uint32_t mask, const std::array<uint32_t, N>& delays,
+                       uint32_t position, size_t first, lanes::F4 (&columns)[4]) {
+    for (size_t k = 0; k < 4; ++k) {
+        columns[k] = lanes::load4(lines + (first + k) * stride + ((position - delays[first + k]) & mask));
+    }
+}
+
+// The block's frames of four lanes, `frames[f]` holding frame f, written into the columns `first`
+// .. `first` + 3 at the block's first slot (and into the repeated slots after the ring when that
+// is slot 0).
+void write_room_columns(float* lines, uint32_t stride, uint32_t slot, size_t first, lanes::F4 (&frames)[4]) {
+    lanes::transpose(frames);
+    for (size_t k = 0; k < 4; ++k) {
+        float* const column = lines + (first + k) * stride;
+        lanes::store(column + slot, frames[k]);
+        if (slot == 0) lanes::store(column + stride - kRoomBlock, frames[k]);
+    }
+}
+
+// The first frame of a block: the block's reads of every line, turned from columns into frames,
+// and the sums of the comb reads.
+void read_room_block(RoomNetwork& room, uint32_t position) {
+    using namespace lanes;
+    static_assert(kRoomBlock == kWidth4);
+    F4 sums[2];  // left, right
+    for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
+        F4 columns[4];
+        read_room_columns(room.comb_lines.data(), room.comb_stride, room.comb_mask, room.comb_delay, position, first,
+                          columns);
+        // Added in comb order, four frames at once, as one comb after the other would; a side's
+        // first read stands for 0 + itself, which it equals (the lines hold no -0).
+        for (size_t k = 0; k < 4; ++k) {
+            const size_t comb = first + k;
+            F4& sum = sums[comb / (kRoomCombCount / 2)];
+            sum = comb % (kRoomCombCount / 2) == 0 ? columns[k] : sum + columns[k];
+        }
+        transpose(columns);
+        for (size_t f = 0; f < kRoomBlock; ++f) store(room.comb_read.data() + kRoomCombCount * f + first, columns[f]);
+    }
+    const F4 early = __builtin_shufflevector(sums[0], sums[1], 0, 4, 1, 5);  // frames 0 and 1
+    const F4 late = __builtin_shufflevector(sums[0], sums[1], 2, 6, 3, 7);
+    store(room.comb_sums.data(), __builtin_shufflevector(early, F4{}, 0, 1, 4, 5));
+    store(room.comb_sums.data() + 4, __builtin_shufflevector(early, F4{}, 2, 3, 4, 5));
+    store(room.comb_sums.data() + 8, __builtin_shufflevector(late, F4{}, 0, 1, 4, 5));
+    store(room.comb_sums.data() + 12, __builtin_shufflevector(late, F4{}, 2, 3, 4, 5));
+    for (size_t first = 0; first < kRoomAllpassCount; first += kWidth4) {
+        F4 columns[4];
+        read_room_columns(room.allpass_lines.data(), room.allpass_stride, room.allpass_mask, room.allpass_delay,
+                          position, first, columns);
+        transpose(columns);
+        for (size_t f = 0; f < kRoomBlock; ++f) {
+            store(room.allpass_read.data() + kRoomAllpassCount * f + first, columns[f]);
+        }
+    }
+}
+
+// The last frame of a block: the block's writes into the lines.
+void write_room_block(RoomNetwork& room, uint32_t position) {
+    using namespace lanes;
+    const uint32_t comb_slot = (position - (kRoomBlock - 1)) & room.comb_mask;
+    for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
+        F4 frames[4];
+        for (size_t f = 0; f < kRoomBlock; ++f) frames[f] = load4(room.comb_written.data() + kRoomCombCount * f + first);
+        write_room_columns(room.comb_lines.data(), room.comb_stride, comb_slot, first, frames);
+    }
+    const uint32_t allpass_slot = (position - (kRoomBlock - 1)) & room.allpass_mask;
+    for (size_t first = 0; first < kRoomAllpassCount; first += kWidth4) {
+        F4 frames[4];
+        for (size_t f = 0; f < kRoomBlock; ++f) {
+            frames[f] = load4(room.allpass_written.data() + kRoomAllpassCount * f + first);
+        }
+        write_room_columns(room.allpass_lines.data(), room.allpass_stride, allpass_slot, first, frames);
     }
 }
 
@@ -399,39 +472,38 @@ void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) 
     const float x = 0.5f * (xl + xr);
     const uint32_t position = room.position;
     room.position = position + 1;
+    const uint32_t frame = position % kRoomBlock;
+    if (frame == 0) read_room_block(room, position);
 
-    const float* const combs = room.comb_rows.data();
-    F4 read[kRoomCombCount / kWidth4];
-    gather_ring(combs, room.comb_delay, position, room.comb_mask, read);
-    float* const comb_row = room.comb_rows.data() + size_t(position & room.comb_mask) * kRoomCombCount;
+    const float* const read = room.comb_read.data() + kRoomCombCount * frame;
+    float* const written = room.comb_written.data() + kRoomCombCount * frame;
     for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
-        const F4 y = read[first / kWidth4];
-        const F4 pole = load4(room.comb_pole.data() + first);
-        const F4 blend = load4(room.comb_blend.data() + first);
-        const F4 state = flush((1.0f - pole) * y + pole * load4(room.comb_state.data() + first));
+        const F4 y = load4(read + first);
+        const F4 state = flush(load4(room.comb_unpole.data() + first) * y +
+                               load4(room.comb_pole.data() + first) * load4(room.comb_state.data() + first));
         store(room.comb_state.data() + first, state);
-        store(comb_row + first, flush(x + load4(room.comb_g.data() + first) * ((1.0f - blend) * state + blend * y)));
+        const F4 fed_back = load4(room.comb_unblend.data() + first) * state + load4(room.comb_blend.data() + first) * y;
+        store(written + first, flush(x + load4(room.comb_g.data() + first) * fed_back));
     }
-    // Added in comb order, as one comb after the other would.
-    float v[2] = {0.0f, 0.0f};
-    for (size_t i = 0; i < kRoomCombCount; ++i) v[i / 8] += read[i / kWidth4][i % kWidth4];
 
-    float* const allpasses = room.allpass_rows.data();
-    float* const allpass_row = allpasses + size_t(position & room.allpass_mask) * kRoomAllpassCount;
-    F4 allpass_read[kRoomAllpassCount / kWidth4];
-    gather_ring(allpasses, room.allpass_delay, position, room.allpass_mask, allpass_read);
     // The left and right chains side by side in lanes 0 and 1: each stage's pair is adjacent.
-    F4 chain = {v[0], v[1], 0.0f, 0.0f};
-    for (size_t j = 0; j < kRoomAllpassCount; j += 2) {
-        const F4 stages = allpass_read[j / kWidth4];
-        const F4 b = j % kWidth4 == 0 ? __builtin_shufflevector(stages, F4{}, 0, 1, 4, 5)
-                                      : __builtin_shufflevector(stages, F4{}, 2, 3, 4, 5);
-        const F4 w = flush(chain + 0.5f * b);
-        std::memcpy(allpass_row + j, &w, 2 * sizeof(float));
-        chain = b - chain;
+    F4 chain = load4(room.comb_sums.data() + 4 * frame);
+    const float* const allpass_read = room.allpass_read.data() + kRoomAllpassCount * frame;
+    float* const allpass_written = room.allpass_written.data() + kRoomAllpassCount * frame;
+    for (size_t first = 0; first < kRoomAllpassCount; first += kWidth4) {
+        const F4 stages = load4(allpass_read + first);
+        F4 w[2];
+        for (size_t k = 0; k < 2; ++k) {
+            const F4 b = k == 0 ? __builtin_shufflevector(stages, F4{}, 0, 1, 4, 5)
+                                : __builtin_shufflevector(stages, F4{}, 2, 3, 4, 5);
+            w[k] = flush(chain + 0.5f * b);
+            chain = b - chain;
+        }
+        store(allpass_written + first, __builtin_shufflevector(w[0], w[1], 0, 1, 4, 5));
     }
     ol = chain[0] * room.output_gain;
     orr = chain[1] * room.output_gain;
+    if (frame == kRoomBlock - 1) write_room_block(room, position);
 }
 
 void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) {

@@ -27,20 +27,32 @@ struct FixedLine {
 
 inline constexpr size_t kRoomCombCount = 16;     // 8 for the left output, then 8 for the right
 inline constexpr size_t kRoomAllpassCount = 8;  // 4 stages of a left and a right allpass
+// The Room's lines are read and written this many frames at a time (no line is shorter).
+inline constexpr uint32_t kRoomBlock = 4;
 
 struct RoomNetwork {
-    // The combs run side by side in vector lanes. Their lines share one ring of a power-of-two
-    // length: slot s of comb i is comb_rows[kRoomCombCount * s + i], so a frame writes one row. The
-    // allpasses share a second ring the same way (lane 2 * stage + side). Both rings are indexed by
-    // one running position, masked to each ring's length.
-    std::vector<float> comb_rows, allpass_rows;
-    uint32_t comb_mask = 0, allpass_mask = 0;  // slots - 1
-    uint32_t position = 0;                     // this frame's slot, before masking
+    // Every comb and allpass line is a column of `stride` floats: a ring of a power-of-two length,
+    // indexed by one running position masked to it, then kRoomBlock slots repeating the ring's
+    // first ones, so that a block of successive samples always lies side by side. Column i of the
+    // combs starts at comb_lines[i * comb_stride]; the allpasses' column 2 * stage + side likewise.
+    std::vector<float> comb_lines, allpass_lines;
+    uint32_t comb_mask = 0, allpass_mask = 0;      // slots of a ring - 1
+    uint32_t comb_stride = 0, allpass_stride = 0;  // ring slots + kRoomBlock
+    uint32_t position = 0;                         // this frame's slot, before masking
     std::array<uint32_t, kRoomCombCount> comb_delay{};
-    std::array<float, kRoomCombCount> comb_state{};
-    std::array<float, kRoomCombCount> comb_g{}, comb_blend{}, comb_pole{};
     std::array<uint32_t, kRoomAllpassCount> allpass_delay{};
     float output_gain = 0.0f;
+    // Each comb's damping lowpass and its feedback: state' = (1 - pole) y + pole state, fed back
+    // g ((1 - blend) state' + blend y). The weights 1 - pole and 1 - blend are kept beside them.
+    alignas(16) std::array<float, kRoomCombCount> comb_state{};
+    alignas(16) std::array<float, kRoomCombCount> comb_g{}, comb_blend{}, comb_pole{};
+    alignas(16) std::array<float, kRoomCombCount> comb_unblend{}, comb_unpole{};
+    // This block's reads (taken at its first frame) and writes (put into the lines at its last),
+    // frame after frame; comb_sums holds each frame's left and right sum of the comb reads in its
+    // first two of four floats.
+    alignas(16) std::array<float, kRoomBlock * kRoomCombCount> comb_read{}, comb_written{};
+    alignas(16) std::array<float, kRoomBlock * kRoomAllpassCount> allpass_read{}, allpass_written{};
+    alignas(16) std::array<float, kRoomBlock * 4> comb_sums{};
 };
 
 struct HallLine {

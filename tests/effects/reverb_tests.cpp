@@ -196,8 +196,8 @@ TEST(Reverb, ResetClearsEveryLine) {
     reset_reverb(r);
     EXPECT_TRUE(r.first_run);
     for (float v : r.room.comb_state) EXPECT_EQ(v, 0.0f);
-    for (float v : r.room.comb_rows) ASSERT_EQ(v, 0.0f);
-    for (float v : r.room.allpass_rows) ASSERT_EQ(v, 0.0f);
+    for (float v : r.room.comb_lines) ASSERT_EQ(v, 0.0f);
+    for (float v : r.room.allpass_lines) ASSERT_EQ(v, 0.0f);
     for (const HallLine& line : r.hall.lines) {
         for (float v : line.line.buffer) ASSERT_EQ(v, 0.0f);
     }
