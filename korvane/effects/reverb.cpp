@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -592,75 +593,125 @@ void process_network(Reverb& r, size_t network, float xl, float xr, float& ol, f
     }
 }
 
+// Lanes holding a finite value.
+lanes::I4 is_finite(lanes::F4 x) { return lanes::abs(x) <= std::numeric_limits<float>::max(); }
+
+lanes::F4 finite_or_zero(lanes::F4 x) { return (lanes::F4)(is_finite(x) & (lanes::I4)x); }
+
+// std::clamp(x, 0, 1) of every lane not NaN (-0 stays -0): max and min give their second operand
+// on a tie.
+lanes::F4 clamp_unit(lanes::F4 x) { return lanes::min(lanes::splat4(1.0f), lanes::max(lanes::F4{}, x)); }
+
+// Whether network n runs alone at full gain (a network stops only at gain 0): no fade moves and
+// no other network needs watching.
+bool runs_alone(const Reverb& r, size_t n) {
+    return r.gains[n] == 1.0f && r.active[0] == (n == 0) && r.active[1] == (n == 1) && r.active[2] == (n == 2);
+}
+
+// What happens now and then is kept out of line, so that the per-frame path stays short.
+
+// The first frame after creation or a reset: the selected network alone, at the frame's settings.
+[[gnu::noinline]] void start_reverb(Reverb& r, size_t selected, float size, float damp) {
+    r.first_run = false;
+    r.size = size;
+    r.damp = damp;
+    r.gains = {0.0f, 0.0f, 0.0f};
+    r.gains[selected] = 1.0f;
+    r.active = {false, false, false};
+    r.active[selected] = true;
+    r.tap_fade = 1.0f;
+    r.idle_count = {0, 0, 0};
+    r.tap_a = r.tap_b = r.predelay;
+    for (ReverbType type : {ReverbType::Room, ReverbType::Hall, ReverbType::Plate}) update_reverb(r, type);
+    r.last_size = r.size;
+    r.last_damp = r.damp;
+    r.update_count = 0;
+}
+
+// One step of the crossfade towards the selected network.
+[[gnu::noinline]] void step_fades(Reverb& r, size_t selected) {
+    for (size_t n = 0; n < 3; ++n) {
+        r.gains[n] = n == selected ? std::min(r.gains[n] + r.fade_step, 1.0f) : std::max(r.gains[n] - r.fade_step, 0.0f);
+    }
+}
+
+// A stopped network selected again starts from silence.
+[[gnu::noinline]] void restart_network(Reverb& r, size_t n) {
+    switch (n) {
+        case 0: clear_room_reverb(r.room); break;
+        case 1: clear_hall_reverb(r.hall); break;
+        default: clear_plate_reverb(r.plate); break;
+    }
+    r.active[n] = true;
+    r.idle_count[n] = 0;
+    update_reverb(r, ReverbType(n));
+}
+
+// Every 32 frames: the running networks follow a size or damping that moved.
+[[gnu::noinline]] void follow_settings(Reverb& r) {
+    r.update_count = 0;
+    if (std::fabs(r.size - r.last_size) > 0.0001f || std::fabs(r.damp - r.last_damp) > 0.0001f) {
+        r.last_size = r.size;
+        r.last_damp = r.damp;
+        for (size_t n = 0; n < 3; ++n) {
+            if (r.active[n]) update_reverb(r, ReverbType(n));
+        }
+    }
+}
+
+// Every running network at its gain, added into wet; a faded-out network that stays quiet stops.
+[[gnu::noinline]] void mix_networks(Reverb& r, size_t selected, float pre_l, float pre_r, float& wet_l, float& wet_r) {
+    for (size_t n = 0; n < 3; ++n) {
+        if (!r.active[n]) continue;
+        const float g = r.gains[n];
+        float ol = 0.0f;
+        float orr = 0.0f;
+        process_network(r, n, pre_l * g, pre_r * g, ol, orr);
+        wet_l += ol;
+        wet_r += orr;
+        if (n == selected) {
+            r.idle_count[n] = 0;
+        } else if (g == 0.0f && std::fabs(ol) + std::fabs(orr) < kQuiet) {
+            if (++r.idle_count[n] >= r.idle_limit) r.active[n] = false;
+        } else {
+            r.idle_count[n] = 0;
+        }
+    }
+}
+
 }  // namespace
 
 void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& frame) {
-    const float in_l = std::isfinite(left) ? left : 0.0f;
-    const float in_r = std::isfinite(right) ? right : 0.0f;
+    using namespace lanes;
+    // Both channels side by side in lanes 0 and 1; one that is not finite reads as silence.
+    const F4 in = finite_or_zero(F4{left, right, 0.0f, 0.0f});
     const size_t selected = std::min<size_t>(size_t(frame.type), 2);
 
-    const float size_target = std::isfinite(frame.size) ? std::clamp(frame.size, 0.0f, 1.0f) : r.size;
-    const float damp_target = std::isfinite(frame.damping) ? std::clamp(frame.damping, 0.0f, 1.0f) : r.damp;
-    const float width = std::isfinite(frame.width) ? std::clamp(frame.width, 0.0f, 1.0f) : 1.0f;
+    // Size, damping and width clamped to 0..1 side by side; one that is not finite keeps the
+    // value so far (the width: 1).
+    F4 settings;
+    static_assert(offsetof(ReverbFrame, size) == 0 && offsetof(ReverbFrame, damping) == sizeof(float) &&
+                  offsetof(ReverbFrame, width) == 2 * sizeof(float) && offsetof(ReverbFrame, mix) == 3 * sizeof(float));
+    std::memcpy(&settings, &frame, sizeof settings);
+    const F4 targets = select(is_finite(settings), clamp_unit(settings), F4{r.size, r.damp, 1.0f, 0.0f});
+    const float size_target = targets[0];
+    const float damp_target = targets[1];
+    const float width = targets[2];
 
     if (r.first_run) {
-        r.first_run = false;
-        r.size = size_target;
-        r.damp = damp_target;
-        r.gains = {0.0f, 0.0f, 0.0f};
-        r.gains[selected] = 1.0f;
-        r.active = {false, false, false};
-        r.active[selected] = true;
-        r.tap_fade = 1.0f;
-        r.idle_count = {0, 0, 0};
-        r.tap_a = r.tap_b = r.predelay;
-        for (ReverbType type : {ReverbType::Room, ReverbType::Hall, ReverbType::Plate}) update_reverb(r, type);
-        r.last_size = r.size;
-        r.last_damp = r.damp;
-        r.update_count = 0;
+        start_reverb(r, selected, size_target, damp_target);
     } else {
         r.size += r.smooth_coef * (size_target - r.size);
         r.damp += r.smooth_coef * (damp_target - r.damp);
     }
+    const bool alone = runs_alone(r, selected);
+    if (!alone) step_fades(r, selected);
+    if (!r.active[selected]) restart_network(r, selected);
+    if (++r.update_count > 31) follow_settings(r);
 
-    // The selected network running alone at full gain (a network stops only at gain 0): no fade
-    // moves and no other network needs watching.
-    const bool alone = r.gains[selected] == 1.0f && r.active[selected] && !r.active[(selected + 1) % 3] &&
-                       !r.active[(selected + 2) % 3];
-    if (!alone) {
-        for (size_t n = 0; n < 3; ++n) {
-            r.gains[n] =
-                n == selected ? std::min(r.gains[n] + r.fade_step, 1.0f) : std::max(r.gains[n] - r.fade_step, 0.0f);
-        }
-    }
-    if (!r.active[selected]) {
-        switch (selected) {
-            case 0: clear_room_reverb(r.room); break;
-            case 1: clear_hall_reverb(r.hall); break;
-            default: clear_plate_reverb(r.plate); break;
-        }
-        r.active[selected] = true;
-        r.idle_count[selected] = 0;
-        update_reverb(r, ReverbType(selected));
-    }
-
-    if (++r.update_count > 31) {
-        r.update_count = 0;
-        if (std::fabs(r.size - r.last_size) > 0.0001f || std::fabs(r.damp - r.last_damp) > 0.0001f) {
-            r.last_size = r.size;
-            r.last_damp = r.damp;
-            for (size_t n = 0; n < 3; ++n) {
-                if (r.active[n]) update_reverb(r, ReverbType(n));
-            }
-        }
-    }
-
-    // Both channels side by side in lanes 0 and 1.
-    using lanes::F4;
     float* const ring = r.predelay_ring.data();
     const uint32_t newest = r.predelay_position++;
-    const F4 in = flush(F4{in_l, in_r, 0.0f, 0.0f});
-    std::memcpy(ring + 2 * size_t(newest & r.predelay_mask), &in, 2 * sizeof(float));
+    store2(ring + 2 * size_t(newest & r.predelay_mask), flush(in));
     if (r.tap_fade >= 1.0f && r.tap_b != r.predelay) {
         r.tap_a = r.tap_b;
         r.tap_b = r.predelay;
@@ -668,9 +719,7 @@ void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& fra
     }
     const uint32_t last_age = r.predelay_slots - 1;
     const auto at_age = [&](uint32_t age) {
-        F4 pair{};
-        std::memcpy(&pair, ring + 2 * size_t((newest - std::min(age, last_age)) & r.predelay_mask), 2 * sizeof(float));
-        return pair;
+        return load2(ring + 2 * size_t((newest - std::min(age, last_age)) & r.predelay_mask));
     };
     F4 pre = at_age(r.tap_b);
     if (r.tap_fade < 1.0f) {
@@ -690,32 +739,20 @@ void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& fra
         wet_l += ol;
         wet_r += orr;
         r.idle_count[selected] = 0;
-    }
-    for (size_t n = 0; n < 3 && !alone; ++n) {
-        if (!r.active[n]) continue;
-        const float g = r.gains[n];
-        float ol = 0.0f;
-        float orr = 0.0f;
-        process_network(r, n, pre_l * g, pre_r * g, ol, orr);
-        wet_l += ol;
-        wet_r += orr;
-        if (n == selected) {
-            r.idle_count[n] = 0;
-        } else if (g == 0.0f && std::fabs(ol) + std::fabs(orr) < kQuiet) {
-            if (++r.idle_count[n] >= r.idle_limit) r.active[n] = false;
-        } else {
-            r.idle_count[n] = 0;
-        }
+    } else {
+        mix_networks(r, selected, pre_l, pre_r, wet_l, wet_r);
     }
 
-    const float mid = 0.5f * (wet_l + wet_r);
-    const float side = 0.5f * (wet_l - wet_r) * width;
+    // Mid and side of both channels at once: the right lane's side is the left's negated.
+    const F4 wet = {wet_l, wet_r, 0.0f, 0.0f};
+    const F4 swapped = __builtin_shufflevector(wet, wet, 1, 0, 2, 3);
+    const F4 mid = 0.5f * (wet + swapped);
+    const F4 side = 0.5f * (wet - swapped) * width;
     // Narrowing loses the side energy; a little gain makes up for it.
     const float g = 1.0f + 0.2f * (1.0f - width);
-    const float out_l = (mid + side) * g;
-    const float out_r = (mid - side) * g;
-    left = in_l + frame.mix * (out_l - in_l);
-    right = in_r + frame.mix * (out_r - in_r);
+    const F4 out = in + frame.mix * ((mid + side) * g - in);
+    left = out[0];
+    right = out[1];
 }
 
 }  // namespace korvane::effects
