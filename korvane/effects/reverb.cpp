@@ -387,39 +387,72 @@ void process_plate_tank(PlateNetwork& p, float input_a, float input_b, float mod
 
 namespace {
 
-// The columns `first` .. `first` + 3 of a block of lines (see RoomNetwork), each from `delays[k]`
-// slots before the block's first slot `position`: lane f of result k is column first + k's
-// sample for the block's frame f.
+// One ring of Room lines as columns (see RoomNetwork), copied out of the network: stores into the
+// lines would otherwise make the compiler load these again after each.
+struct RoomColumns {
+    float* lines;
+    uint32_t stride;
+    uint32_t mask;
+};
+
+RoomColumns comb_columns(RoomNetwork& room) { return {room.comb_lines.data(), room.comb_stride, room.comb_mask}; }
+RoomColumns allpass_columns(RoomNetwork& room) {
+    return {room.allpass_lines.data(), room.allpass_stride, room.allpass_mask};
+}
+
+// The block's samples of the columns `first` .. `first` + 3, each read `delays[k]` slots before the
+// block's first slot `position`: lane f of result k is column first + k's sample for frame f.
 template <size_t N>
-void read_room_columns(const float* lines, uint32_t stride, uint32_t mask, const std::array<uint32_t, N>& delays,
-                       uint32_t position, size_t first, lanes::F4 (&columns)[4]) {
+void read_room_columns(RoomColumns c, const std::array<uint32_t, N>& delays, uint32_t position, size_t first,
+                       lanes::F4 (&columns)[4]) {
     for (size_t k = 0; k < 4; ++k) {
-        columns[k] = lanes::load4(lines + (first + k) * stride + ((position - delays[first + k]) & mask));
+        columns[k] = lanes::load4(c.lines + (first + k) * c.stride + ((position - delays[first + k]) & c.mask));
     }
 }
 
-// The block's frames of four lanes, `frames[f]` holding frame f, written into the columns `first`
-// .. `first` + 3 at the block's first slot (and into the repeated slots after the ring when that
-// is slot 0).
-void write_room_columns(float* lines, uint32_t stride, uint32_t slot, size_t first, lanes::F4 (&frames)[4]) {
-    lanes::transpose(frames);
-    for (size_t k = 0; k < 4; ++k) {
-        float* const column = lines + (first + k) * stride;
-        lanes::store(column + slot, frames[k]);
-        if (slot == 0) lanes::store(column + stride - kRoomBlock, frames[k]);
+// The block's reads of N columns, turned into frames: N floats a frame from `read`.
+template <size_t N>
+void read_room_lines(RoomColumns c, const std::array<uint32_t, N>& delays, uint32_t position, float* read) {
+    for (size_t first = 0; first < N; first += lanes::kWidth4) {
+        lanes::F4 columns[4];
+        read_room_columns(c, delays, position, first, columns);
+        lanes::transpose(columns);
+        for (size_t f = 0; f < kRoomBlock; ++f) lanes::store(read + N * f + first, columns[f]);
+    }
+}
+
+// The block's writes to N columns, N floats a frame from `written`, put in at the block's first
+// slot; the ring's first slots are repeated after its end.
+template <size_t N>
+void write_room_lines(RoomColumns c, const float* written, uint32_t position) {
+    using namespace lanes;
+    const uint32_t slot = (position - (kRoomBlock - 1)) & c.mask;
+    for (size_t first = 0; first < N; first += kWidth4) {
+        F4 frames[4];
+        for (size_t f = 0; f < kRoomBlock; ++f) frames[f] = load4(written + N * f + first);
+        transpose(frames);
+        for (size_t k = 0; k < 4; ++k) store(c.lines + (first + k) * c.stride + slot, frames[k]);
+    }
+    if (slot == 0) {
+        for (size_t i = 0; i < N; ++i) {
+            float* const column = c.lines + i * c.stride;
+            store(column + c.stride - kRoomBlock, load4(column));
+        }
     }
 }
 
 // The first frame of a block: the block's reads of every line, turned from columns into frames,
-// and the sums of the comb reads.
-void read_room_block(RoomNetwork& room, uint32_t position) {
+// and the sums of the comb reads. Out of line, as is the block's end: the frames between need few
+// registers.
+[[gnu::noinline]] void read_room_block(RoomNetwork& room, uint32_t position) {
     using namespace lanes;
     static_assert(kRoomBlock == kWidth4);
+    const RoomColumns combs = comb_columns(room);
+    float* const comb_read = room.comb_read.data();
     F4 sums[2];  // left, right
     for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
         F4 columns[4];
-        read_room_columns(room.comb_lines.data(), room.comb_stride, room.comb_mask, room.comb_delay, position, first,
-                          columns);
+        read_room_columns(combs, room.comb_delay, position, first, columns);
         // Added in comb order, four frames at once, as one comb after the other would; a side's
         // first read stands for 0 + itself, which it equals (the lines hold no -0).
         for (size_t k = 0; k < 4; ++k) {
@@ -428,42 +461,22 @@ void read_room_block(RoomNetwork& room, uint32_t position) {
             sum = comb % (kRoomCombCount / 2) == 0 ? columns[k] : sum + columns[k];
         }
         transpose(columns);
-        for (size_t f = 0; f < kRoomBlock; ++f) store(room.comb_read.data() + kRoomCombCount * f + first, columns[f]);
+        for (size_t f = 0; f < kRoomBlock; ++f) store(comb_read + kRoomCombCount * f + first, columns[f]);
     }
     const F4 early = __builtin_shufflevector(sums[0], sums[1], 0, 4, 1, 5);  // frames 0 and 1
     const F4 late = __builtin_shufflevector(sums[0], sums[1], 2, 6, 3, 7);
-    store(room.comb_sums.data(), __builtin_shufflevector(early, F4{}, 0, 1, 4, 5));
-    store(room.comb_sums.data() + 4, __builtin_shufflevector(early, F4{}, 2, 3, 4, 5));
-    store(room.comb_sums.data() + 8, __builtin_shufflevector(late, F4{}, 0, 1, 4, 5));
-    store(room.comb_sums.data() + 12, __builtin_shufflevector(late, F4{}, 2, 3, 4, 5));
-    for (size_t first = 0; first < kRoomAllpassCount; first += kWidth4) {
-        F4 columns[4];
-        read_room_columns(room.allpass_lines.data(), room.allpass_stride, room.allpass_mask, room.allpass_delay,
-                          position, first, columns);
-        transpose(columns);
-        for (size_t f = 0; f < kRoomBlock; ++f) {
-            store(room.allpass_read.data() + kRoomAllpassCount * f + first, columns[f]);
-        }
-    }
+    float* const comb_sums = room.comb_sums.data();
+    store(comb_sums, __builtin_shufflevector(early, F4{}, 0, 1, 4, 5));
+    store(comb_sums + 4, __builtin_shufflevector(early, F4{}, 2, 3, 4, 5));
+    store(comb_sums + 8, __builtin_shufflevector(late, F4{}, 0, 1, 4, 5));
+    store(comb_sums + 12, __builtin_shufflevector(late, F4{}, 2, 3, 4, 5));
+    read_room_lines(allpass_columns(room), room.allpass_delay, position, room.allpass_read.data());
 }
 
 // The last frame of a block: the block's writes into the lines.
-void write_room_block(RoomNetwork& room, uint32_t position) {
-    using namespace lanes;
-    const uint32_t comb_slot = (position - (kRoomBlock - 1)) & room.comb_mask;
-    for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
-        F4 frames[4];
-        for (size_t f = 0; f < kRoomBlock; ++f) frames[f] = load4(room.comb_written.data() + kRoomCombCount * f + first);
-        write_room_columns(room.comb_lines.data(), room.comb_stride, comb_slot, first, frames);
-    }
-    const uint32_t allpass_slot = (position - (kRoomBlock - 1)) & room.allpass_mask;
-    for (size_t first = 0; first < kRoomAllpassCount; first += kWidth4) {
-        F4 frames[4];
-        for (size_t f = 0; f < kRoomBlock; ++f) {
-            frames[f] = load4(room.allpass_written.data() + kRoomAllpassCount * f + first);
-        }
-        write_room_columns(room.allpass_lines.data(), room.allpass_stride, allpass_slot, first, frames);
-    }
+[[gnu::noinline]] void write_room_block(RoomNetwork& room, uint32_t position) {
+    write_room_lines<kRoomCombCount>(comb_columns(room), room.comb_written.data(), position);
+    write_room_lines<kRoomAllpassCount>(allpass_columns(room), room.allpass_written.data(), position);
 }
 
 }  // namespace
