@@ -313,9 +313,7 @@ void clear_room_reverb(RoomNetwork& room) {
     room.comb_state.fill(0.0f);
     room.comb_read.fill(0.0f);
     room.comb_written.fill(0.0f);
-    room.allpass_read.fill(0.0f);
-    room.allpass_written.fill(0.0f);
-    room.comb_sums.fill(0.0f);
+    room.outputs.fill(0.0f);
 }
 
 void clear_hall_reverb(HallNetwork& hall) {
@@ -400,83 +398,77 @@ RoomColumns allpass_columns(RoomNetwork& room) {
     return {room.allpass_lines.data(), room.allpass_stride, room.allpass_mask};
 }
 
-// The block's samples of the columns `first` .. `first` + 3, each read `delays[k]` slots before the
-// block's first slot `position`: lane f of result k is column first + k's sample for frame f.
-template <size_t N>
-void read_room_columns(RoomColumns c, const std::array<uint32_t, N>& delays, uint32_t position, size_t first,
-                       lanes::F4 (&columns)[4]) {
-    for (size_t k = 0; k < 4; ++k) {
-        columns[k] = lanes::load4(c.lines + (first + k) * c.stride + ((position - delays[first + k]) & c.mask));
+// The block's samples of column i, read `delay` slots before the block's first slot `position`:
+// lane f holds frame f's.
+lanes::F4 read_room_column(RoomColumns c, size_t i, uint32_t delay, uint32_t position) {
+    return lanes::load4(c.lines + i * c.stride + ((position - delay) & c.mask));
+}
+
+// The block's samples of column i, lane f for frame f, put in at the block's first slot.
+void write_room_column(RoomColumns c, size_t i, uint32_t position, lanes::F4 frames) {
+    lanes::store(c.lines + i * c.stride + (position & c.mask), frames);
+}
+
+// After a block written at the ring's slot 0: the ring's first slots repeated after its end.
+void repeat_ring_start(RoomColumns c, size_t columns, uint32_t position) {
+    if ((position & c.mask) != 0) return;
+    for (size_t i = 0; i < columns; ++i) {
+        float* const column = c.lines + i * c.stride;
+        lanes::store(column + c.stride - kRoomBlock, lanes::load4(column));
     }
 }
 
-// The block's reads of N columns, turned into frames: N floats a frame from `read`.
-template <size_t N>
-void read_room_lines(RoomColumns c, const std::array<uint32_t, N>& delays, uint32_t position, float* read) {
-    for (size_t first = 0; first < N; first += lanes::kWidth4) {
-        lanes::F4 columns[4];
-        read_room_columns(c, delays, position, first, columns);
-        lanes::transpose(columns);
-        for (size_t f = 0; f < kRoomBlock; ++f) lanes::store(read + N * f + first, columns[f]);
-    }
-}
-
-// The block's writes to N columns, N floats a frame from `written`, put in at the block's first
-// slot; the ring's first slots are repeated after its end.
-template <size_t N>
-void write_room_lines(RoomColumns c, const float* written, uint32_t position) {
-    using namespace lanes;
-    const uint32_t slot = (position - (kRoomBlock - 1)) & c.mask;
-    for (size_t first = 0; first < N; first += kWidth4) {
-        F4 frames[4];
-        for (size_t f = 0; f < kRoomBlock; ++f) frames[f] = load4(written + N * f + first);
-        transpose(frames);
-        for (size_t k = 0; k < 4; ++k) store(c.lines + (first + k) * c.stride + slot, frames[k]);
-    }
-    if (slot == 0) {
-        for (size_t i = 0; i < N; ++i) {
-            float* const column = c.lines + i * c.stride;
-            store(column + c.stride - kRoomBlock, load4(column));
-        }
-    }
-}
-
-// The first frame of a block: the block's reads of every line, turned from columns into frames,
-// and the sums of the comb reads. Out of line, as is the block's end: the frames between need few
-// registers.
-[[gnu::noinline]] void read_room_block(RoomNetwork& room, uint32_t position) {
+// The first frame of a block. The combs' reads for the block's frames, turned from columns into
+// frames for the combs' per-frame work; and everything after the combs, which depends on their
+// reads only: the sums of the reads, the allpass chains (four frames side by side, lane f for
+// frame f) with their writes, and the network's output before its gain. Out of line, as is the
+// block's end: the frames between need few registers.
+[[gnu::noinline]] void start_room_block(RoomNetwork& room, uint32_t position) {
     using namespace lanes;
     static_assert(kRoomBlock == kWidth4);
     const RoomColumns combs = comb_columns(room);
     float* const comb_read = room.comb_read.data();
-    F4 sums[2];  // left, right
+    F4 chains[2];  // left, right
     for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
         F4 columns[4];
-        read_room_columns(combs, room.comb_delay, position, first, columns);
-        // Added in comb order, four frames at once, as one comb after the other would; a side's
-        // first read stands for 0 + itself, which it equals (the lines hold no -0).
+        for (size_t k = 0; k < 4; ++k) columns[k] = read_room_column(combs, first + k, room.comb_delay[first + k], position);
+        // Added in comb order, as one comb after the other would; a side's first read stands for
+        // 0 + itself, which it equals (the lines hold no -0).
         for (size_t k = 0; k < 4; ++k) {
             const size_t comb = first + k;
-            F4& sum = sums[comb / (kRoomCombCount / 2)];
+            F4& sum = chains[comb / (kRoomCombCount / 2)];
             sum = comb % (kRoomCombCount / 2) == 0 ? columns[k] : sum + columns[k];
         }
         transpose(columns);
         for (size_t f = 0; f < kRoomBlock; ++f) store(comb_read + kRoomCombCount * f + first, columns[f]);
     }
-    const F4 early = __builtin_shufflevector(sums[0], sums[1], 0, 4, 1, 5);  // frames 0 and 1
-    const F4 late = __builtin_shufflevector(sums[0], sums[1], 2, 6, 3, 7);
-    float* const comb_sums = room.comb_sums.data();
-    store(comb_sums, __builtin_shufflevector(early, F4{}, 0, 1, 4, 5));
-    store(comb_sums + 4, __builtin_shufflevector(early, F4{}, 2, 3, 4, 5));
-    store(comb_sums + 8, __builtin_shufflevector(late, F4{}, 0, 1, 4, 5));
-    store(comb_sums + 12, __builtin_shufflevector(late, F4{}, 2, 3, 4, 5));
-    read_room_lines(allpass_columns(room), room.allpass_delay, position, room.allpass_read.data());
+
+    const RoomColumns allpasses = allpass_columns(room);
+    F4 read[kRoomAllpassCount];
+    for (size_t i = 0; i < kRoomAllpassCount; ++i) read[i] = read_room_column(allpasses, i, room.allpass_delay[i], position);
+    for (size_t i = 0; i < kRoomAllpassCount; ++i) {
+        // Column 2 * stage + side.
+        F4& chain = chains[i % 2];
+        write_room_column(allpasses, i, position, flush(chain + 0.5f * read[i]));
+        chain = read[i] - chain;
+    }
+    repeat_ring_start(allpasses, kRoomAllpassCount, position);
+    store(room.outputs.data(), __builtin_shufflevector(chains[0], chains[1], 0, 4, 1, 5));  // frames 0 and 1
+    store(room.outputs.data() + 4, __builtin_shufflevector(chains[0], chains[1], 2, 6, 3, 7));
 }
 
-// The last frame of a block: the block's writes into the lines.
-[[gnu::noinline]] void write_room_block(RoomNetwork& room, uint32_t position) {
-    write_room_lines<kRoomCombCount>(comb_columns(room), room.comb_written.data(), position);
-    write_room_lines<kRoomAllpassCount>(allpass_columns(room), room.allpass_written.data(), position);
+// The last frame of a block: the combs' writes, turned from frames into columns.
+[[gnu::noinline]] void end_room_block(RoomNetwork& room, uint32_t position) {
+    using namespace lanes;
+    const RoomColumns combs = comb_columns(room);
+    const uint32_t first_position = position - (kRoomBlock - 1);
+    for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
+        F4 frames[4];
+        for (size_t f = 0; f < kRoomBlock; ++f) frames[f] = load4(room.comb_written.data() + kRoomCombCount * f + first);
+        transpose(frames);
+        for (size_t k = 0; k < 4; ++k) write_room_column(combs, first + k, first_position, frames[k]);
+    }
+    repeat_ring_start(combs, kRoomCombCount, first_position);
 }
 
 }  // namespace
@@ -487,7 +479,7 @@ void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) 
     const uint32_t position = room.position;
     room.position = position + 1;
     const uint32_t frame = position % kRoomBlock;
-    if (frame == 0) read_room_block(room, position);
+    if (frame == 0) start_room_block(room, position);
 
     const float* const read = room.comb_read.data() + kRoomCombCount * frame;
     float* const written = room.comb_written.data() + kRoomCombCount * frame;
@@ -499,25 +491,10 @@ void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) 
         const F4 fed_back = load4(room.comb_unblend.data() + first) * state + load4(room.comb_blend.data() + first) * y;
         store(written + first, flush(x + load4(room.comb_g.data() + first) * fed_back));
     }
-
-    // The left and right chains side by side in lanes 0 and 1: each stage's pair is adjacent.
-    F4 chain = load4(room.comb_sums.data() + 4 * frame);
-    const float* const allpass_read = room.allpass_read.data() + kRoomAllpassCount * frame;
-    float* const allpass_written = room.allpass_written.data() + kRoomAllpassCount * frame;
-    for (size_t first = 0; first < kRoomAllpassCount; first += kWidth4) {
-        const F4 stages = load4(allpass_read + first);
-        F4 w[2];
-        for (size_t k = 0; k < 2; ++k) {
-            const F4 b = k == 0 ? __builtin_shufflevector(stages, F4{}, 0, 1, 4, 5)
-                                : __builtin_shufflevector(stages, F4{}, 2, 3, 4, 5);
-            w[k] = flush(chain + 0.5f * b);
-            chain = b - chain;
-        }
-        store(allpass_written + first, __builtin_shufflevector(w[0], w[1], 0, 1, 4, 5));
-    }
-    ol = chain[0] * room.output_gain;
-    orr = chain[1] * room.output_gain;
-    if (frame == kRoomBlock - 1) write_room_block(room, position);
+    const F4 out = load2(room.outputs.data() + 2 * frame) * room.output_gain;
+    ol = out[0];
+    orr = out[1];
+    if (frame == kRoomBlock - 1) end_room_block(room, position);
 }
 
 void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) {

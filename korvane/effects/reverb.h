@@ -47,12 +47,12 @@ struct RoomNetwork {
     alignas(16) std::array<float, kRoomCombCount> comb_state{};
     alignas(16) std::array<float, kRoomCombCount> comb_g{}, comb_blend{}, comb_pole{};
     alignas(16) std::array<float, kRoomCombCount> comb_unblend{}, comb_unpole{};
-    // This block's reads (taken at its first frame) and writes (put into the lines at its last),
-    // frame after frame; comb_sums holds each frame's left and right sum of the comb reads in its
-    // first two of four floats.
+    // The block's comb reads (taken at its first frame) and writes (put into the lines at its
+    // last), frame after frame. The allpasses read only the combs' lines, so the block's first frame
+    // also runs them for the whole block, leaving each frame's left and right output before the
+    // gain in `outputs`.
     alignas(16) std::array<float, kRoomBlock * kRoomCombCount> comb_read{}, comb_written{};
-    alignas(16) std::array<float, kRoomBlock * kRoomAllpassCount> allpass_read{}, allpass_written{};
-    alignas(16) std::array<float, kRoomBlock * 4> comb_sums{};
+    alignas(16) std::array<float, kRoomBlock * 2> outputs{};
 };
 
 struct HallLine {
