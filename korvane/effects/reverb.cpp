@@ -473,9 +473,9 @@ void repeat_ring_start(RoomColumns c, size_t columns, uint32_t position) {
 
 }  // namespace
 
-void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) {
+lanes::F4 process_room(RoomNetwork& room, lanes::F4 in) {
     using namespace lanes;
-    const float x = 0.5f * (xl + xr);
+    const float x = 0.5f * (in[0] + in[1]);
     const uint32_t position = room.position;
     room.position = position + 1;
     const uint32_t frame = position % kRoomBlock;
@@ -491,16 +491,14 @@ void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) 
         const F4 fed_back = load4(room.comb_unblend.data() + first) * state + load4(room.comb_blend.data() + first) * y;
         store(written + first, flush(x + load4(room.comb_g.data() + first) * fed_back));
     }
-    const F4 out = load2(room.outputs.data() + 2 * frame) * room.output_gain;
-    ol = out[0];
-    orr = out[1];
     if (frame == kRoomBlock - 1) end_room_block(room, position);
+    return load2(room.outputs.data() + 2 * frame) * room.output_gain;
 }
 
-void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) {
+lanes::F4 process_hall(HallNetwork& hall, lanes::F4 in) {
     using namespace lanes;
     // The left and right input allpass chains side by side in lanes 0 and 1.
-    F4 diffused = {xl, xr, 0.0f, 0.0f};
+    F4 diffused = in;
     for (size_t i = 0; i < 4; ++i) {
         FixedLine& left = hall.input[i];
         FixedLine& right = hall.input[4 + i];
@@ -550,12 +548,11 @@ void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) 
         const F4 written = flush(t[half] * kInvSqrt8 + 0.5f * diffused[half]);
         for (size_t k = 0; k < kWidth4; ++k) push_delay_line(hall.lines[kWidth4 * half + k].line, written[k]);
     }
-    ol = t[0][1] * kInvSqrt8 * hall.output_gain;
-    orr = t[0][2] * kInvSqrt8 * hall.output_gain;
+    return __builtin_shufflevector(t[0], F4{}, 1, 2, 4, 5) * kInvSqrt8 * hall.output_gain;
 }
 
-void process_plate(PlateNetwork& p, float xl, float xr, float& ol, float& orr) {
-    float x = 0.5f * (xl + xr);
+lanes::F4 process_plate(PlateNetwork& p, lanes::F4 in) {
+    float x = 0.5f * (in[0] + in[1]);
     for (size_t i = 0; i < 4; ++i) x = run_allpass(p.input[i], x, kPlateInputGains[i]);
 
     const PlateTapLines lines = plate_tap_lines(p);
@@ -569,17 +566,16 @@ void process_plate(PlateNetwork& p, float xl, float xr, float& ol, float& orr) {
     const float b_out = p.b.output;
     process_plate_tank(p, x + p.coefs.decay * b_out, x + p.coefs.decay * a_out, ma, mb);
 
-    ol = 0.6f * p.output_gain * left;
-    orr = 0.6f * p.output_gain * right;
+    return lanes::F4{left, right, 0.0f, 0.0f} * (0.6f * p.output_gain);
 }
 
 namespace {
 
-void process_network(Reverb& r, size_t network, float xl, float xr, float& ol, float& orr) {
+lanes::F4 process_network(Reverb& r, size_t network, lanes::F4 in) {
     switch (network) {
-        case 0: process_room(r.room, xl, xr, ol, orr); break;
-        case 1: process_hall(r.hall, xl, xr, ol, orr); break;
-        default: process_plate(r.plate, xl, xr, ol, orr); break;
+        case 0: return process_room(r.room, in);
+        case 1: return process_hall(r.hall, in);
+        default: return process_plate(r.plate, in);
     }
 }
 
@@ -649,24 +645,23 @@ bool runs_alone(const Reverb& r, size_t n) {
     }
 }
 
-// Every running network at its gain, added into wet; a faded-out network that stays quiet stops.
-[[gnu::noinline]] void mix_networks(Reverb& r, size_t selected, float pre_l, float pre_r, float& wet_l, float& wet_r) {
+// Every running network at its gain, their outputs added; a faded-out network that stays quiet stops.
+[[gnu::noinline]] lanes::F4 mix_networks(Reverb& r, size_t selected, lanes::F4 pre) {
+    lanes::F4 wet{};
     for (size_t n = 0; n < 3; ++n) {
         if (!r.active[n]) continue;
         const float g = r.gains[n];
-        float ol = 0.0f;
-        float orr = 0.0f;
-        process_network(r, n, pre_l * g, pre_r * g, ol, orr);
-        wet_l += ol;
-        wet_r += orr;
+        const lanes::F4 out = process_network(r, n, pre * g);
+        wet += out;
         if (n == selected) {
             r.idle_count[n] = 0;
-        } else if (g == 0.0f && std::fabs(ol) + std::fabs(orr) < kQuiet) {
+        } else if (g == 0.0f && std::fabs(out[0]) + std::fabs(out[1]) < kQuiet) {
             if (++r.idle_count[n] >= r.idle_limit) r.active[n] = false;
         } else {
             r.idle_count[n] = 0;
         }
     }
+    return wet;
 }
 
 }  // namespace
@@ -702,7 +697,7 @@ void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& fra
     float* const ring = r.predelay_ring.data();
     const uint32_t newest = r.predelay_position++;
     store2(ring + 2 * size_t(newest & r.predelay_mask), flush(in));
-    if (r.tap_fade >= 1.0f && r.tap_b != r.predelay) {
+    if (r.tap_b != r.predelay && r.tap_fade >= 1.0f) {
         r.tap_a = r.tap_b;
         r.tap_b = r.predelay;
         r.tap_fade = 0.0f;
@@ -717,24 +712,15 @@ void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& fra
         const float f = r.tap_fade;
         pre = pre * f + at_age(r.tap_a) * (1.0f - f);
     }
-    const float pre_l = pre[0];
-    const float pre_r = pre[1];
-
-    float wet_l = 0.0f;
-    float wet_r = 0.0f;
+    F4 wet{};
     if (alone) {
-        float ol = 0.0f;
-        float orr = 0.0f;
-        process_network(r, selected, pre_l, pre_r, ol, orr);
-        wet_l += ol;
-        wet_r += orr;
+        wet += process_network(r, selected, pre);
         r.idle_count[selected] = 0;
     } else {
-        mix_networks(r, selected, pre_l, pre_r, wet_l, wet_r);
+        wet = mix_networks(r, selected, pre);
     }
 
     // Mid and side of both channels at once: the right lane's side is the left's negated.
-    const F4 wet = {wet_l, wet_r, 0.0f, 0.0f};
     const F4 swapped = __builtin_shufflevector(wet, wet, 1, 0, 2, 3);
     const F4 mid = 0.5f * (wet + swapped);
     const F4 side = 0.5f * (wet - swapped) * width;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "korvane/effects/delay_line.h"
+#include "korvane/lanes.h"
 #include "korvane/params/fx_types.h"
 
 namespace korvane::effects {
@@ -165,10 +166,11 @@ void reset_reverb(Reverb& reverb);
 // One sample through both halves of the tank; each half's input and modulation in samples.
 void process_plate_tank(PlateNetwork& plate, float input_a, float input_b, float modulation_a, float modulation_b);
 
-// One sample through one network; the pair is the network's output for the left and right inputs.
-void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr);
-void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr);
-void process_plate(PlateNetwork& plate, float xl, float xr, float& ol, float& orr);
+// One frame through one network: the left and right input in lanes 0 and 1 (lanes 2 and 3 zero),
+// the left and right output in the same lanes of the result.
+lanes::F4 process_room(RoomNetwork& room, lanes::F4 in);
+lanes::F4 process_hall(HallNetwork& hall, lanes::F4 in);
+lanes::F4 process_plate(PlateNetwork& plate, lanes::F4 in);
 
 // One stereo frame including the wet/dry mix.
 void process_reverb(Reverb& reverb, float& left, float& right, const ReverbFrame& frame);
