@@ -207,12 +207,18 @@ Reverb create_reverb(float sr) {
 
     const uint32_t mod_slots = uint32_t(std::ceil(0.00025f * sr));
     r.hall.depth = 0.00025f * sr;
-    for (size_t i = 0; i < 8; ++i) {
-        r.hall.input[i] = make_fixed(scale_length(kHallAllpasses[i], sr, kRoomRate));
-        HallLine& line = r.hall.lines[i];
-        line.base = next_prime(scale_length(kHallLines[i], sr, kRoomRate));
-        line.line = make_delay_line(line.base + mod_slots + 4);
-        r.hall.base[i] = float(line.base);
+    std::array<uint32_t, kHallLineCount> line_slots{};
+    for (size_t stage = 0; stage < 4; ++stage) {
+        for (size_t side = 0; side < 2; ++side) {
+            r.hall.input_delay[2 * stage + side] = room_length(kHallAllpasses[4 * side + stage]);
+        }
+    }
+    for (size_t i = 0; i < kHallLineCount; ++i) {
+        // No read reaches back fewer than a block's frames, whatever the modulation.
+        r.hall.line_base[i] = std::max(next_prime(scale_length(kHallLines[i], sr, kRoomRate)), kRoomBlock + mod_slots + 2);
+        line_slots[i] = r.hall.line_base[i] + mod_slots + 4;
+        r.hall.base[i] = float(r.hall.line_base[i]);
+        r.hall.longest[i] = float(line_slots[i] - 3);
         const float start = float(i) * kPi / 4.0f;
         r.hall.x[i] = std::sin(start);
         r.hall.y[i] = std::cos(start);
@@ -220,6 +226,12 @@ Reverb create_reverb(float sr) {
         r.hall.rot_cos[i] = std::cos(step);
         r.hall.rot_sin[i] = std::sin(step);
     }
+    r.hall.input_mask = ring_mask(r.hall.input_delay);
+    r.hall.line_mask = ring_mask(line_slots);
+    r.hall.input_stride = r.hall.input_mask + 1 + kRoomBlock;
+    r.hall.line_stride = r.hall.line_mask + 1 + kRoomBlock;
+    r.hall.input_lines.assign(size_t(r.hall.input_stride) * kHallLineCount, 0.0f);
+    r.hall.lines.assign(size_t(r.hall.line_stride) * kHallLineCount, 0.0f);
 
     for (size_t i = 0; i < 4; ++i) r.plate.input[i] = make_fixed(scale_length(kPlateInput[i], sr, kPlateRate));
     const uint32_t extra = uint32_t(std::ceil(16.0f * sr / kPlateRate)) + 2;
@@ -275,7 +287,7 @@ void update_reverb(Reverb& r, ReverbType type) {
             FeedbackMeans m;
             HallNetwork& hall = r.hall;
             for (size_t k = 0; k < 8; ++k) {
-                hall.g[k] = std::pow(10.0f, -3.0f * float(hall.lines[k].base) / (t * sr));
+                hall.g[k] = std::pow(10.0f, -3.0f * float(hall.line_base[k]) / (t * sr));
                 hall.blend[k] = std::pow(hall.g[k], 4.0f);
                 hall.pole[k] = pole;
                 m.g += hall.g[k] / 8.0f;
@@ -317,8 +329,11 @@ void clear_room_reverb(RoomNetwork& room) {
 }
 
 void clear_hall_reverb(HallNetwork& hall) {
-    for (FixedLine& ap : hall.input) clear_delay_line(ap.line);
-    for (HallLine& line : hall.lines) clear_delay_line(line.line);
+    std::fill(hall.input_lines.begin(), hall.input_lines.end(), 0.0f);
+    std::fill(hall.lines.begin(), hall.lines.end(), 0.0f);
+    hall.position = 0;
+    hall.input_written.fill(0.0f);
+    hall.line_written.fill(0.0f);
     hall.state.fill(0.0f);
 }
 
@@ -385,32 +400,32 @@ void process_plate_tank(PlateNetwork& p, float input_a, float input_b, float mod
 
 namespace {
 
-// One ring of Room lines as columns (see RoomNetwork), copied out of the network: stores into the
+// One ring of lines as columns (see RoomNetwork), copied out of the network: stores into the
 // lines would otherwise make the compiler load these again after each.
-struct RoomColumns {
+struct LineColumns {
     float* lines;
     uint32_t stride;
     uint32_t mask;
 };
 
-RoomColumns comb_columns(RoomNetwork& room) { return {room.comb_lines.data(), room.comb_stride, room.comb_mask}; }
-RoomColumns allpass_columns(RoomNetwork& room) {
+LineColumns comb_columns(RoomNetwork& room) { return {room.comb_lines.data(), room.comb_stride, room.comb_mask}; }
+LineColumns allpass_columns(RoomNetwork& room) {
     return {room.allpass_lines.data(), room.allpass_stride, room.allpass_mask};
 }
 
 // The block's samples of column i, read `delay` slots before the block's first slot `position`:
 // lane f holds frame f's.
-lanes::F4 read_room_column(RoomColumns c, size_t i, uint32_t delay, uint32_t position) {
+lanes::F4 read_column(LineColumns c, size_t i, uint32_t delay, uint32_t position) {
     return lanes::load4(c.lines + i * c.stride + ((position - delay) & c.mask));
 }
 
 // The block's samples of column i, lane f for frame f, put in at the block's first slot.
-void write_room_column(RoomColumns c, size_t i, uint32_t position, lanes::F4 frames) {
+void write_column(LineColumns c, size_t i, uint32_t position, lanes::F4 frames) {
     lanes::store(c.lines + i * c.stride + (position & c.mask), frames);
 }
 
 // After a block written at the ring's slot 0: the ring's first slots repeated after its end.
-void repeat_ring_start(RoomColumns c, size_t columns, uint32_t position) {
+void repeat_ring_start(LineColumns c, size_t columns, uint32_t position) {
     if ((position & c.mask) != 0) return;
     for (size_t i = 0; i < columns; ++i) {
         float* const column = c.lines + i * c.stride;
@@ -426,12 +441,12 @@ void repeat_ring_start(RoomColumns c, size_t columns, uint32_t position) {
 [[gnu::noinline]] void start_room_block(RoomNetwork& room, uint32_t position) {
     using namespace lanes;
     static_assert(kRoomBlock == kWidth4);
-    const RoomColumns combs = comb_columns(room);
+    const LineColumns combs = comb_columns(room);
     float* const comb_read = room.comb_read.data();
     F4 chains[2];  // left, right
     for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
         F4 columns[4];
-        for (size_t k = 0; k < 4; ++k) columns[k] = read_room_column(combs, first + k, room.comb_delay[first + k], position);
+        for (size_t k = 0; k < 4; ++k) columns[k] = read_column(combs, first + k, room.comb_delay[first + k], position);
         // Added in comb order, as one comb after the other would; a side's first read stands for
         // 0 + itself, which it equals (the lines hold no -0).
         for (size_t k = 0; k < 4; ++k) {
@@ -443,13 +458,13 @@ void repeat_ring_start(RoomColumns c, size_t columns, uint32_t position) {
         for (size_t f = 0; f < kRoomBlock; ++f) store(comb_read + kRoomCombCount * f + first, columns[f]);
     }
 
-    const RoomColumns allpasses = allpass_columns(room);
+    const LineColumns allpasses = allpass_columns(room);
     F4 read[kRoomAllpassCount];
-    for (size_t i = 0; i < kRoomAllpassCount; ++i) read[i] = read_room_column(allpasses, i, room.allpass_delay[i], position);
+    for (size_t i = 0; i < kRoomAllpassCount; ++i) read[i] = read_column(allpasses, i, room.allpass_delay[i], position);
     for (size_t i = 0; i < kRoomAllpassCount; ++i) {
         // Column 2 * stage + side.
         F4& chain = chains[i % 2];
-        write_room_column(allpasses, i, position, flush(chain + 0.5f * read[i]));
+        write_column(allpasses, i, position, flush(chain + 0.5f * read[i]));
         chain = read[i] - chain;
     }
     repeat_ring_start(allpasses, kRoomAllpassCount, position);
@@ -457,18 +472,33 @@ void repeat_ring_start(RoomColumns c, size_t columns, uint32_t position) {
     store(room.outputs.data() + 4, __builtin_shufflevector(chains[0], chains[1], 2, 6, 3, 7));
 }
 
-// The last frame of a block: the combs' writes, turned from frames into columns.
-[[gnu::noinline]] void end_room_block(RoomNetwork& room, uint32_t position) {
+// At a block's last frame `position`: the block's writes to N columns, N floats a frame from
+// `written`, turned from frames into columns.
+template <size_t N>
+void write_block(LineColumns c, const float* written, uint32_t position) {
     using namespace lanes;
-    const RoomColumns combs = comb_columns(room);
     const uint32_t first_position = position - (kRoomBlock - 1);
-    for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
+    for (size_t first = 0; first < N; first += kWidth4) {
         F4 frames[4];
-        for (size_t f = 0; f < kRoomBlock; ++f) frames[f] = load4(room.comb_written.data() + kRoomCombCount * f + first);
+        for (size_t f = 0; f < kRoomBlock; ++f) frames[f] = load4(written + N * f + first);
         transpose(frames);
-        for (size_t k = 0; k < 4; ++k) write_room_column(combs, first + k, first_position, frames[k]);
+        for (size_t k = 0; k < 4; ++k) write_column(c, first + k, first_position, frames[k]);
     }
-    repeat_ring_start(combs, kRoomCombCount, first_position);
+    repeat_ring_start(c, N, first_position);
+}
+
+// The last frame of a block: the combs' writes.
+[[gnu::noinline]] void end_room_block(RoomNetwork& room, uint32_t position) {
+    write_block<kRoomCombCount>(comb_columns(room), room.comb_written.data(), position);
+}
+
+LineColumns input_columns(HallNetwork& hall) { return {hall.input_lines.data(), hall.input_stride, hall.input_mask}; }
+LineColumns line_columns(HallNetwork& hall) { return {hall.lines.data(), hall.line_stride, hall.line_mask}; }
+
+// The last frame of a Hall block: the block's writes.
+[[gnu::noinline]] void end_hall_block(HallNetwork& hall, uint32_t position) {
+    write_block<kHallLineCount>(input_columns(hall), hall.input_written.data(), position);
+    write_block<kHallLineCount>(line_columns(hall), hall.line_written.data(), position);
 }
 
 }  // namespace
@@ -497,17 +527,23 @@ lanes::F4 process_room(RoomNetwork& room, lanes::F4 in) {
 
 lanes::F4 process_hall(HallNetwork& hall, lanes::F4 in) {
     using namespace lanes;
+    const uint32_t position = hall.position;
+    hall.position = position + 1;
+    const uint32_t frame = position % kRoomBlock;
+
     // The left and right input allpass chains side by side in lanes 0 and 1.
+    const LineColumns inputs = input_columns(hall);
+    const auto read = [&](size_t i) { return inputs.lines[i * inputs.stride + ((position - hall.input_delay[i]) & inputs.mask)]; };
     F4 diffused = in;
-    for (size_t i = 0; i < 4; ++i) {
-        FixedLine& left = hall.input[i];
-        FixedLine& right = hall.input[4 + i];
-        const F4 b = {read_fixed(left), read_fixed(right), 0.0f, 0.0f};
-        const F4 w = flush(diffused + 0.6f * b);
-        push_delay_line(left.line, w[0]);
-        push_delay_line(right.line, w[1]);
-        diffused = b - 0.6f * w;
+    F4 w[4];
+    for (size_t stage = 0; stage < 4; ++stage) {
+        const F4 b = {read(2 * stage), read(2 * stage + 1), 0.0f, 0.0f};
+        w[stage] = flush(diffused + 0.6f * b);
+        diffused = b - 0.6f * w[stage];
     }
+    float* const input_written = hall.input_written.data() + kHallLineCount * frame;
+    store(input_written, __builtin_shufflevector(w[0], w[1], 0, 1, 4, 5));
+    store(input_written + 4, __builtin_shufflevector(w[2], w[3], 0, 1, 4, 5));
 
     F4 x[2], y[2];
     for (size_t half = 0; half < 2; ++half) {
@@ -529,14 +565,22 @@ lanes::F4 process_hall(HallNetwork& hall, lanes::F4 in) {
         }
     }
 
+    const LineColumns lines = line_columns(hall);
     F4 t[2];
     for (size_t half = 0; half < 2; ++half) {
         const size_t first = kWidth4 * half;
         store(hall.x.data() + first, x[half]);
         store(hall.y.data() + first, y[half]);
-        const HallLine* const lines = hall.lines.data() + first;
-        const DelayLine* const read_lines[4] = {&lines[0].line, &lines[1].line, &lines[2].line, &lines[3].line};
-        const F4 r = read_delay_lines(read_lines, load4(hall.base.data() + first) + hall.depth * x[half] - 1.0f);
+        // Four fractional reads at once, as read_delay_lines() does them.
+        const F4 delay = load4(hall.base.data() + first) + hall.depth * x[half] - 1.0f;
+        const F4 d = min(max(delay, splat4(1.0f)), load4(hall.longest.data() + first));
+        const I4 whole = to_int(d);
+        F4 window[4];  // from age whole + 2 to whole - 1
+        for (size_t k = 0; k < 4; ++k) {
+            window[k] = load4(lines.lines + (first + k) * lines.stride + ((position - uint32_t(whole[k]) - 3) & lines.mask));
+        }
+        transpose(window);
+        const F4 r = lagrange_cubic(window[3], window[2], window[1], window[0], d - to_float(whole));
         const F4 pole = load4(hall.pole.data() + first);
         const F4 blend = load4(hall.blend.data() + first);
         const F4 state = flush((1.0f - pole) * r + pole * load4(hall.state.data() + first));
@@ -544,10 +588,11 @@ lanes::F4 process_hall(HallNetwork& hall, lanes::F4 in) {
         t[half] = ((1.0f - blend) * state + blend * r) * load4(hall.g.data() + first);
     }
     hadamard8(t[0], t[1]);
+    float* const line_written = hall.line_written.data() + kHallLineCount * frame;
     for (size_t half = 0; half < 2; ++half) {
-        const F4 written = flush(t[half] * kInvSqrt8 + 0.5f * diffused[half]);
-        for (size_t k = 0; k < kWidth4; ++k) push_delay_line(hall.lines[kWidth4 * half + k].line, written[k]);
+        store(line_written + kWidth4 * half, flush(t[half] * kInvSqrt8 + 0.5f * diffused[half]));
     }
+    if (frame == kRoomBlock - 1) end_hall_block(hall, position);
     return __builtin_shufflevector(t[0], F4{}, 1, 2, 4, 5) * kInvSqrt8 * hall.output_gain;
 }
 

@@ -56,24 +56,30 @@ struct RoomNetwork {
     alignas(16) std::array<float, kRoomBlock * 2> outputs{};
 };
 
-struct HallLine {
-    DelayLine line;
-    uint32_t base = 2;  // prime base delay in samples
-};
+inline constexpr size_t kHallLineCount = 8;
 
 // The eight lines' modulation and damping run side by side in vector lanes: lane k of each array
-// belongs to line k.
+// belongs to line k. The input allpasses' lines (column 2 * stage + side) and the eight delay lines
+// are columns of two rings laid out as the Room's, indexed by one running position; as there, their
+// writes wait for a block's last frame, and no read reaches back fewer than a block's frames.
 struct HallNetwork {
-    std::array<FixedLine, 8> input;  // 4 left, then 4 right
-    std::array<HallLine, 8> lines;
-    std::array<float, 8> base{};                 // the base delays as floats
-    std::array<float, 8> x{}, y{};               // modulation phasors
-    std::array<float, 8> rot_cos{}, rot_sin{};   // their steps
+    std::vector<float> input_lines, lines;
+    uint32_t input_mask = 0, line_mask = 0;      // slots of a ring - 1
+    uint32_t input_stride = 0, line_stride = 0;  // ring slots + kRoomBlock
+    uint32_t position = 0;                       // this frame's slot, before masking
+    std::array<uint32_t, kHallLineCount> input_delay{};
+    std::array<uint32_t, kHallLineCount> line_base{};  // prime base delays in samples
+    alignas(16) std::array<float, 8> base{};           // the base delays as floats
+    alignas(16) std::array<float, 8> longest{};        // the longest fractional read of each line
+    alignas(16) std::array<float, 8> x{}, y{};         // modulation phasors
+    alignas(16) std::array<float, 8> rot_cos{}, rot_sin{};  // their steps
     uint32_t renorm = 0;
-    std::array<float, 8> state{};                // damping lowpass states
-    std::array<float, 8> g{}, blend{}, pole{};
+    alignas(16) std::array<float, 8> state{};  // damping lowpass states
+    alignas(16) std::array<float, 8> g{}, blend{}, pole{};
     float depth = 0.0f;  // samples
     float output_gain = 0.0f;
+    // The block's writes, frame after frame.
+    alignas(16) std::array<float, kRoomBlock * kHallLineCount> input_written{}, line_written{};
 };
 
 struct PlateTankHalf {

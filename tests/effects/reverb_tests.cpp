@@ -198,9 +198,8 @@ TEST(Reverb, ResetClearsEveryLine) {
     for (float v : r.room.comb_state) EXPECT_EQ(v, 0.0f);
     for (float v : r.room.comb_lines) ASSERT_EQ(v, 0.0f);
     for (float v : r.room.allpass_lines) ASSERT_EQ(v, 0.0f);
-    for (const HallLine& line : r.hall.lines) {
-        for (float v : line.line.buffer) ASSERT_EQ(v, 0.0f);
-    }
+    for (float v : r.hall.input_lines) ASSERT_EQ(v, 0.0f);
+    for (float v : r.hall.lines) ASSERT_EQ(v, 0.0f);
     for (float v : r.plate.b.line4.line.buffer) ASSERT_EQ(v, 0.0f);
     EXPECT_EQ(r.plate.a.output, 0.0f);
     for (float v : r.predelay_ring) ASSERT_EQ(v, 0.0f);
