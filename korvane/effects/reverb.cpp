@@ -150,14 +150,20 @@ PlateTapLines plate_tap_lines(const PlateNetwork& p) {
     return {&p.a.line2.line, &p.a.ap3.line, &p.a.line4.line, &p.b.line2.line, &p.b.ap3.line, &p.b.line4.line};
 }
 
-// A network's taps read no further back than their lines hold.
+// A network's taps read no further back than their lines hold, and no nearer than a block's frames.
 void clamp_plate_taps(const PlateTapLines& lines, PlateTaps& taps) {
-    for (PlateTap& tap : taps) tap.position = std::min(tap.position, delay_line_size(*lines[tap.line]) - 1);
+    for (PlateTap& tap : taps) {
+        tap.position = std::clamp(tap.position, kReverbBlock - 1, delay_line_size(*lines[tap.line]) - 1);
+    }
 }
 
-float sum_taps(const PlateTapLines& lines, const PlateTaps& taps) {
-    float sum = 0.0f;
-    for (const PlateTap& tap : taps) sum += tap.weight * delay_line_at(*lines[tap.line], tap.position);
+// The taps' weighted sum for the block's frames from its first, lane f for frame f: a tap at age a
+// reads in frame f what is now at age a - f, and the four lie side by side.
+lanes::F4 sum_block_taps(const PlateTapLines& lines, const PlateTaps& taps) {
+    lanes::F4 sum{};
+    for (const PlateTap& tap : taps) {
+        sum += tap.weight * lanes::load4(delay_line_window(*lines[tap.line], tap.position - (kReverbBlock - 2)));
+    }
     return sum;
 }
 
@@ -191,7 +197,7 @@ Reverb create_reverb(float sr) {
     Reverb r;
     r.sample_rate = sr;
     // The lines move a block at a time, so none may be shorter than a block.
-    const auto room_length = [sr](uint32_t length) { return std::max(scale_length(length, sr, kRoomRate), kRoomBlock); };
+    const auto room_length = [sr](uint32_t length) { return std::max(scale_length(length, sr, kRoomRate), kReverbBlock); };
     for (size_t i = 0; i < kRoomCombCount; ++i) r.room.comb_delay[i] = room_length(kRoomCombs[i]);
     for (size_t stage = 0; stage < 4; ++stage) {
         for (size_t side = 0; side < 2; ++side) {
@@ -200,8 +206,8 @@ Reverb create_reverb(float sr) {
     }
     r.room.comb_mask = ring_mask(r.room.comb_delay);
     r.room.allpass_mask = ring_mask(r.room.allpass_delay);
-    r.room.comb_stride = r.room.comb_mask + 1 + kRoomBlock;
-    r.room.allpass_stride = r.room.allpass_mask + 1 + kRoomBlock;
+    r.room.comb_stride = r.room.comb_mask + 1 + kReverbBlock;
+    r.room.allpass_stride = r.room.allpass_mask + 1 + kReverbBlock;
     r.room.comb_lines.assign(size_t(r.room.comb_stride) * kRoomCombCount, 0.0f);
     r.room.allpass_lines.assign(size_t(r.room.allpass_stride) * kRoomAllpassCount, 0.0f);
 
@@ -215,7 +221,7 @@ Reverb create_reverb(float sr) {
     }
     for (size_t i = 0; i < kHallLineCount; ++i) {
         // No read reaches back fewer than a block's frames, whatever the modulation.
-        r.hall.line_base[i] = std::max(next_prime(scale_length(kHallLines[i], sr, kRoomRate)), kRoomBlock + mod_slots + 2);
+        r.hall.line_base[i] = std::max(next_prime(scale_length(kHallLines[i], sr, kRoomRate)), kReverbBlock + mod_slots + 2);
         line_slots[i] = r.hall.line_base[i] + mod_slots + 4;
         r.hall.base[i] = float(r.hall.line_base[i]);
         r.hall.longest[i] = float(line_slots[i] - 3);
@@ -228,8 +234,8 @@ Reverb create_reverb(float sr) {
     }
     r.hall.input_mask = ring_mask(r.hall.input_delay);
     r.hall.line_mask = ring_mask(line_slots);
-    r.hall.input_stride = r.hall.input_mask + 1 + kRoomBlock;
-    r.hall.line_stride = r.hall.line_mask + 1 + kRoomBlock;
+    r.hall.input_stride = r.hall.input_mask + 1 + kReverbBlock;
+    r.hall.line_stride = r.hall.line_mask + 1 + kReverbBlock;
     r.hall.input_lines.assign(size_t(r.hall.input_stride) * kHallLineCount, 0.0f);
     r.hall.lines.assign(size_t(r.hall.line_stride) * kHallLineCount, 0.0f);
 
@@ -338,6 +344,8 @@ void clear_hall_reverb(HallNetwork& hall) {
 }
 
 void clear_plate_reverb(PlateNetwork& plate) {
+    plate.position = 0;
+    plate.outputs.fill(0.0f);
     for (FixedLine& ap : plate.input) clear_delay_line(ap.line);
     for (PlateTankHalf* half : {&plate.a, &plate.b}) {
         clear_delay_line(half->ap1);
@@ -429,7 +437,7 @@ void repeat_ring_start(LineColumns c, size_t columns, uint32_t position) {
     if ((position & c.mask) != 0) return;
     for (size_t i = 0; i < columns; ++i) {
         float* const column = c.lines + i * c.stride;
-        lanes::store(column + c.stride - kRoomBlock, lanes::load4(column));
+        lanes::store(column + c.stride - kReverbBlock, lanes::load4(column));
     }
 }
 
@@ -440,7 +448,7 @@ void repeat_ring_start(LineColumns c, size_t columns, uint32_t position) {
 // block's end: the frames between need few registers.
 [[gnu::noinline]] void start_room_block(RoomNetwork& room, uint32_t position) {
     using namespace lanes;
-    static_assert(kRoomBlock == kWidth4);
+    static_assert(kReverbBlock == kWidth4);
     const LineColumns combs = comb_columns(room);
     float* const comb_read = room.comb_read.data();
     F4 chains[2];  // left, right
@@ -455,7 +463,7 @@ void repeat_ring_start(LineColumns c, size_t columns, uint32_t position) {
             sum = comb % (kRoomCombCount / 2) == 0 ? columns[k] : sum + columns[k];
         }
         transpose(columns);
-        for (size_t f = 0; f < kRoomBlock; ++f) store(comb_read + kRoomCombCount * f + first, columns[f]);
+        for (size_t f = 0; f < kReverbBlock; ++f) store(comb_read + kRoomCombCount * f + first, columns[f]);
     }
 
     const LineColumns allpasses = allpass_columns(room);
@@ -477,10 +485,10 @@ void repeat_ring_start(LineColumns c, size_t columns, uint32_t position) {
 template <size_t N>
 void write_block(LineColumns c, const float* written, uint32_t position) {
     using namespace lanes;
-    const uint32_t first_position = position - (kRoomBlock - 1);
+    const uint32_t first_position = position - (kReverbBlock - 1);
     for (size_t first = 0; first < N; first += kWidth4) {
         F4 frames[4];
-        for (size_t f = 0; f < kRoomBlock; ++f) frames[f] = load4(written + N * f + first);
+        for (size_t f = 0; f < kReverbBlock; ++f) frames[f] = load4(written + N * f + first);
         transpose(frames);
         for (size_t k = 0; k < 4; ++k) write_column(c, first + k, first_position, frames[k]);
     }
@@ -508,7 +516,7 @@ lanes::F4 process_room(RoomNetwork& room, lanes::F4 in) {
     const float x = 0.5f * (in[0] + in[1]);
     const uint32_t position = room.position;
     room.position = position + 1;
-    const uint32_t frame = position % kRoomBlock;
+    const uint32_t frame = position % kReverbBlock;
     if (frame == 0) start_room_block(room, position);
 
     const float* const read = room.comb_read.data() + kRoomCombCount * frame;
@@ -521,7 +529,7 @@ lanes::F4 process_room(RoomNetwork& room, lanes::F4 in) {
         const F4 fed_back = load4(room.comb_unblend.data() + first) * state + load4(room.comb_blend.data() + first) * y;
         store(written + first, flush(x + load4(room.comb_g.data() + first) * fed_back));
     }
-    if (frame == kRoomBlock - 1) end_room_block(room, position);
+    if (frame == kReverbBlock - 1) end_room_block(room, position);
     return load2(room.outputs.data() + 2 * frame) * room.output_gain;
 }
 
@@ -529,7 +537,7 @@ lanes::F4 process_hall(HallNetwork& hall, lanes::F4 in) {
     using namespace lanes;
     const uint32_t position = hall.position;
     hall.position = position + 1;
-    const uint32_t frame = position % kRoomBlock;
+    const uint32_t frame = position % kReverbBlock;
 
     // The left and right input allpass chains side by side in lanes 0 and 1.
     const LineColumns inputs = input_columns(hall);
@@ -592,7 +600,7 @@ lanes::F4 process_hall(HallNetwork& hall, lanes::F4 in) {
     for (size_t half = 0; half < 2; ++half) {
         store(line_written + kWidth4 * half, flush(t[half] * kInvSqrt8 + 0.5f * diffused[half]));
     }
-    if (frame == kRoomBlock - 1) end_hall_block(hall, position);
+    if (frame == kReverbBlock - 1) end_hall_block(hall, position);
     return __builtin_shufflevector(t[0], F4{}, 1, 2, 4, 5) * kInvSqrt8 * hall.output_gain;
 }
 
@@ -600,9 +608,15 @@ lanes::F4 process_plate(PlateNetwork& p, lanes::F4 in) {
     float x = 0.5f * (in[0] + in[1]);
     for (size_t i = 0; i < 4; ++i) x = run_allpass(p.input[i], x, kPlateInputGains[i]);
 
-    const PlateTapLines lines = plate_tap_lines(p);
-    const float left = sum_taps(lines, p.left);
-    const float right = sum_taps(lines, p.right);
+    const uint32_t frame = p.position++ % kReverbBlock;
+    if (frame == 0) {
+        // The taps read only what earlier frames wrote: the block's sums at once.
+        const PlateTapLines lines = plate_tap_lines(p);
+        const lanes::F4 left = sum_block_taps(lines, p.left);
+        const lanes::F4 right = sum_block_taps(lines, p.right);
+        lanes::store(p.outputs.data(), __builtin_shufflevector(left, right, 0, 4, 1, 5));  // frames 0 and 1
+        lanes::store(p.outputs.data() + 4, __builtin_shufflevector(left, right, 2, 6, 3, 7));
+    }
 
     rotate(p.x, p.y, p.rot_cos, p.rot_sin, p.renorm);
     const float ma = p.x * p.depth;
@@ -611,7 +625,7 @@ lanes::F4 process_plate(PlateNetwork& p, lanes::F4 in) {
     const float b_out = p.b.output;
     process_plate_tank(p, x + p.coefs.decay * b_out, x + p.coefs.decay * a_out, ma, mb);
 
-    return lanes::F4{left, right, 0.0f, 0.0f} * (0.6f * p.output_gain);
+    return lanes::load2(p.outputs.data() + 2 * frame) * (0.6f * p.output_gain);
 }
 
 namespace {

@@ -26,19 +26,21 @@ struct FixedLine {
     uint32_t delay = 2;
 };
 
+// The networks read (and the Room and Hall write) their lines this many frames at a time; no read
+// reaches back fewer frames.
+inline constexpr uint32_t kReverbBlock = 4;
+
 inline constexpr size_t kRoomCombCount = 16;     // 8 for the left output, then 8 for the right
 inline constexpr size_t kRoomAllpassCount = 8;  // 4 stages of a left and a right allpass
-// The Room's lines are read and written this many frames at a time (no line is shorter).
-inline constexpr uint32_t kRoomBlock = 4;
 
 struct RoomNetwork {
     // Every comb and allpass line is a column of `stride` floats: a ring of a power-of-two length,
-    // indexed by one running position masked to it, then kRoomBlock slots repeating the ring's
+    // indexed by one running position masked to it, then kReverbBlock slots repeating the ring's
     // first ones, so that a block of successive samples always lies side by side. Column i of the
     // combs starts at comb_lines[i * comb_stride]; the allpasses' column 2 * stage + side likewise.
     std::vector<float> comb_lines, allpass_lines;
     uint32_t comb_mask = 0, allpass_mask = 0;      // slots of a ring - 1
-    uint32_t comb_stride = 0, allpass_stride = 0;  // ring slots + kRoomBlock
+    uint32_t comb_stride = 0, allpass_stride = 0;  // ring slots + kReverbBlock
     uint32_t position = 0;                         // this frame's slot, before masking
     std::array<uint32_t, kRoomCombCount> comb_delay{};
     std::array<uint32_t, kRoomAllpassCount> allpass_delay{};
@@ -52,8 +54,8 @@ struct RoomNetwork {
     // last), frame after frame. The allpasses read only the combs' lines, so the block's first frame
     // also runs them for the whole block, leaving each frame's left and right output before the
     // gain in `outputs`.
-    alignas(16) std::array<float, kRoomBlock * kRoomCombCount> comb_read{}, comb_written{};
-    alignas(16) std::array<float, kRoomBlock * 2> outputs{};
+    alignas(16) std::array<float, kReverbBlock * kRoomCombCount> comb_read{}, comb_written{};
+    alignas(16) std::array<float, kReverbBlock * 2> outputs{};
 };
 
 inline constexpr size_t kHallLineCount = 8;
@@ -65,7 +67,7 @@ inline constexpr size_t kHallLineCount = 8;
 struct HallNetwork {
     std::vector<float> input_lines, lines;
     uint32_t input_mask = 0, line_mask = 0;      // slots of a ring - 1
-    uint32_t input_stride = 0, line_stride = 0;  // ring slots + kRoomBlock
+    uint32_t input_stride = 0, line_stride = 0;  // ring slots + kReverbBlock
     uint32_t position = 0;                       // this frame's slot, before masking
     std::array<uint32_t, kHallLineCount> input_delay{};
     std::array<uint32_t, kHallLineCount> line_base{};  // prime base delays in samples
@@ -79,7 +81,7 @@ struct HallNetwork {
     float depth = 0.0f;  // samples
     float output_gain = 0.0f;
     // The block's writes, frame after frame.
-    alignas(16) std::array<float, kRoomBlock * kHallLineCount> input_written{}, line_written{};
+    alignas(16) std::array<float, kReverbBlock * kHallLineCount> input_written{}, line_written{};
 };
 
 struct PlateTankHalf {
@@ -116,6 +118,10 @@ struct PlateNetwork {
     float depth = 0.0f;
     PlateCoefficients coefs;
     float output_gain = 0.0f;
+    // The taps are summed a block of frames at a time, at its first frame: this frame's place in
+    // the count, and each frame's left and right sum.
+    uint32_t position = 0;
+    alignas(16) std::array<float, kReverbBlock * 2> outputs{};
 };
 
 struct Reverb {
