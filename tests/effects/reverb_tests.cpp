@@ -205,6 +205,21 @@ TEST(Reverb, ResetClearsEveryLine) {
     for (float v : r.predelay_ring) ASSERT_EQ(v, 0.0f);
 }
 
+// The Room reads and writes its lines a few frames at a time; a reset inside such a block must
+// leave nothing of it behind.
+TEST(Reverb, RoomResetInsideABlockSoundsLikeAFreshRoom) {
+    Reverb fresh = create_reverb(48000.0f);
+    const Stereo expected = impulse_response(fresh, 12000, frame(ReverbType::Room));
+    for (size_t used_frames : {4097, 4098, 4099}) {
+        Reverb used = create_reverb(48000.0f);
+        impulse_response(used, used_frames, frame(ReverbType::Room));
+        reset_reverb(used);
+        const Stereo got = impulse_response(used, 12000, frame(ReverbType::Room));
+        EXPECT_EQ(got.left, expected.left) << used_frames;
+        EXPECT_EQ(got.right, expected.right) << used_frames;
+    }
+}
+
 // The Hall's modulation phasors turn at their own rates and are brought back to unit length now
 // and then; a fault there would stop the modulation or let its depth drift.
 TEST(Reverb, HallModulationTurnsAndKeepsItsDepth) {
