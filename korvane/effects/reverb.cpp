@@ -197,7 +197,9 @@ Reverb create_reverb(float sr) {
     Reverb r;
     r.sample_rate = sr;
     // The lines move a block at a time, so none may be shorter than a block.
-    const auto room_length = [sr](uint32_t length) { return std::max(scale_length(length, sr, kRoomRate), kReverbBlock); };
+    const auto room_length = [sr](uint32_t length) {
+        return std::max(scale_length(length, sr, kRoomRate), kReverbBlock);
+    };
     for (size_t i = 0; i < kRoomCombCount; ++i) r.room.comb_delay[i] = room_length(kRoomCombs[i]);
     for (size_t stage = 0; stage < 4; ++stage) {
         for (size_t side = 0; side < 2; ++side) {
@@ -221,7 +223,8 @@ Reverb create_reverb(float sr) {
     }
     for (size_t i = 0; i < kHallLineCount; ++i) {
         // No read reaches back fewer than a block's frames, whatever the modulation.
-        r.hall.line_base[i] = std::max(next_prime(scale_length(kHallLines[i], sr, kRoomRate)), kReverbBlock + mod_slots + 2);
+        const uint32_t base = next_prime(scale_length(kHallLines[i], sr, kRoomRate));
+        r.hall.line_base[i] = std::max(base, kReverbBlock + mod_slots + 2);
         line_slots[i] = r.hall.line_base[i] + mod_slots + 4;
         r.hall.base[i] = float(r.hall.line_base[i]);
         r.hall.longest[i] = float(line_slots[i] - 3);
@@ -541,7 +544,9 @@ lanes::F4 process_hall(HallNetwork& hall, lanes::F4 in) {
 
     // The left and right input allpass chains side by side in lanes 0 and 1.
     const LineColumns inputs = input_columns(hall);
-    const auto read = [&](size_t i) { return inputs.lines[i * inputs.stride + ((position - hall.input_delay[i]) & inputs.mask)]; };
+    const auto read = [&](size_t i) {
+        return inputs.lines[i * inputs.stride + ((position - hall.input_delay[i]) & inputs.mask)];
+    };
     F4 diffused = in;
     F4 w[4];
     for (size_t stage = 0; stage < 4; ++stage) {
@@ -585,7 +590,8 @@ lanes::F4 process_hall(HallNetwork& hall, lanes::F4 in) {
         const I4 whole = to_int(d);
         F4 window[4];  // from age whole + 2 to whole - 1
         for (size_t k = 0; k < 4; ++k) {
-            window[k] = load4(lines.lines + (first + k) * lines.stride + ((position - uint32_t(whole[k]) - 3) & lines.mask));
+            const uint32_t oldest = (position - uint32_t(whole[k]) - 3) & lines.mask;
+            window[k] = load4(lines.lines + (first + k) * lines.stride + oldest);
         }
         transpose(window);
         const F4 r = lagrange_cubic(window[3], window[2], window[1], window[0], d - to_float(whole));
@@ -676,7 +682,8 @@ bool runs_alone(const Reverb& r, size_t n) {
 // One step of the crossfade towards the selected network.
 [[gnu::noinline]] void step_fades(Reverb& r, size_t selected) {
     for (size_t n = 0; n < 3; ++n) {
-        r.gains[n] = n == selected ? std::min(r.gains[n] + r.fade_step, 1.0f) : std::max(r.gains[n] - r.fade_step, 0.0f);
+        const float gain = r.gains[n];
+        r.gains[n] = n == selected ? std::min(gain + r.fade_step, 1.0f) : std::max(gain - r.fade_step, 0.0f);
     }
 }
 
