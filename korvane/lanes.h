@@ -237,6 +237,19 @@ KORVANE_LANE_INLINE F4 load4(const float* p) {
 
 KORVANE_LANE_INLINE void store(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
 
+// Two floats into lanes 0 and 1, lanes 2 and 3 zero, in one load (a pair copied into a vector
+// through memory would stall the vector's load).
+KORVANE_LANE_INLINE F4 load2(const float* p) {
+#ifdef __SSE__
+    return (F4)_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+#else
+    return F4{p[0], p[1], 0.0f, 0.0f};
+#endif
+}
+
+// Lanes 0 and 1 to p[0] and p[1].
+KORVANE_LANE_INLINE void store2(float* p, F4 v) { std::memcpy(p, &v, 2 * sizeof(float)); }
+
 KORVANE_LANE_INLINE F4 select(I4 mask, F4 a, F4 b) { return mask ? a : b; }
 // As the eight-lane forms: the second operand wherever the comparison fails (NaN, equal zeros);
 // one instruction each with SSE.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 
@@ -19,10 +20,13 @@ inline float flush(float x) {
     return (a >= std::numeric_limits<float>::min() && a <= std::numeric_limits<float>::max()) ? x : 0.0f;
 }
 
-// flush() lane by lane.
+// flush() lane by lane, on the bits: a normal magnitude is 0x00800000..0x7f7fffff, which adding
+// 0x00800000 moves to 0x01000000..0x7fffffff, while infinities and NaNs wrap to negative values
+// (one integer comparison instead of two float ones).
 KORVANE_LANE_INLINE lanes::F4 flush(lanes::F4 x) {
-    const lanes::F4 a = lanes::abs(x);
-    const lanes::I4 normal = (a >= std::numeric_limits<float>::min()) & (a <= std::numeric_limits<float>::max());
+    using U4 = uint32_t __attribute__((vector_size(16)));
+    const U4 moved = ((U4)x & 0x7FFFFFFFu) + 0x00800000u;
+    const lanes::I4 normal = (lanes::I4)moved > 0x00FFFFFF;
     return (lanes::F4)(normal & (lanes::I4)x);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -149,14 +150,20 @@ PlateTapLines plate_tap_lines(const PlateNetwork& p) {
     return {&p.a.line2.line, &p.a.ap3.line, &p.a.line4.line, &p.b.line2.line, &p.b.ap3.line, &p.b.line4.line};
 }
 
-// A network's taps read no further back than their lines hold.
+// A network's taps read no further back than their lines hold, and no nearer than a block's frames.
 void clamp_plate_taps(const PlateTapLines& lines, PlateTaps& taps) {
-    for (PlateTap& tap : taps) tap.position = std::min(tap.position, delay_line_size(*lines[tap.line]) - 1);
+    for (PlateTap& tap : taps) {
+        tap.position = std::clamp(tap.position, kReverbBlock - 1, delay_line_size(*lines[tap.line]) - 1);
+    }
 }
 
-float sum_taps(const PlateTapLines& lines, const PlateTaps& taps) {
-    float sum = 0.0f;
-    for (const PlateTap& tap : taps) sum += tap.weight * delay_line_at(*lines[tap.line], tap.position);
+// The taps' weighted sum for the block's frames from its first, lane f for frame f: a tap at age a
+// reads in frame f what is now at age a - f, and the four lie side by side.
+lanes::F4 sum_block_taps(const PlateTapLines& lines, const PlateTaps& taps) {
+    lanes::F4 sum{};
+    for (const PlateTap& tap : taps) {
+        sum += tap.weight * lanes::load4(delay_line_window(*lines[tap.line], tap.position - (kReverbBlock - 2)));
+    }
     return sum;
 }
 
@@ -189,25 +196,38 @@ PlateTankHalf build_plate_tank_half(const std::array<uint32_t, 4>& lengths, floa
 Reverb create_reverb(float sr) {
     Reverb r;
     r.sample_rate = sr;
-    for (size_t i = 0; i < kRoomCombCount; ++i) r.room.comb_delay[i] = scale_length(kRoomCombs[i], sr, kRoomRate);
+    // The lines move a block at a time, so none may be shorter than a block.
+    const auto room_length = [sr](uint32_t length) {
+        return std::max(scale_length(length, sr, kRoomRate), kReverbBlock);
+    };
+    for (size_t i = 0; i < kRoomCombCount; ++i) r.room.comb_delay[i] = room_length(kRoomCombs[i]);
     for (size_t stage = 0; stage < 4; ++stage) {
         for (size_t side = 0; side < 2; ++side) {
-            r.room.allpass_delay[2 * stage + side] = scale_length(kRoomAllpasses[4 * side + stage], sr, kRoomRate);
+            r.room.allpass_delay[2 * stage + side] = room_length(kRoomAllpasses[4 * side + stage]);
         }
     }
     r.room.comb_mask = ring_mask(r.room.comb_delay);
     r.room.allpass_mask = ring_mask(r.room.allpass_delay);
-    r.room.comb_rows.assign(size_t(r.room.comb_mask + 1) * kRoomCombCount, 0.0f);
-    r.room.allpass_rows.assign(size_t(r.room.allpass_mask + 1) * kRoomAllpassCount, 0.0f);
+    r.room.comb_stride = r.room.comb_mask + 1 + kReverbBlock;
+    r.room.allpass_stride = r.room.allpass_mask + 1 + kReverbBlock;
+    r.room.comb_lines.assign(size_t(r.room.comb_stride) * kRoomCombCount, 0.0f);
+    r.room.allpass_lines.assign(size_t(r.room.allpass_stride) * kRoomAllpassCount, 0.0f);
 
     const uint32_t mod_slots = uint32_t(std::ceil(0.00025f * sr));
     r.hall.depth = 0.00025f * sr;
-    for (size_t i = 0; i < 8; ++i) {
-        r.hall.input[i] = make_fixed(scale_length(kHallAllpasses[i], sr, kRoomRate));
-        HallLine& line = r.hall.lines[i];
-        line.base = next_prime(scale_length(kHallLines[i], sr, kRoomRate));
-        line.line = make_delay_line(line.base + mod_slots + 4);
-        r.hall.base[i] = float(line.base);
+    std::array<uint32_t, kHallLineCount> line_slots{};
+    for (size_t stage = 0; stage < 4; ++stage) {
+        for (size_t side = 0; side < 2; ++side) {
+            r.hall.input_delay[2 * stage + side] = room_length(kHallAllpasses[4 * side + stage]);
+        }
+    }
+    for (size_t i = 0; i < kHallLineCount; ++i) {
+        // No read reaches back fewer than a block's frames, whatever the modulation.
+        const uint32_t base = next_prime(scale_length(kHallLines[i], sr, kRoomRate));
+        r.hall.line_base[i] = std::max(base, kReverbBlock + mod_slots + 2);
+        line_slots[i] = r.hall.line_base[i] + mod_slots + 4;
+        r.hall.base[i] = float(r.hall.line_base[i]);
+        r.hall.longest[i] = float(line_slots[i] - 3);
         const float start = float(i) * kPi / 4.0f;
         r.hall.x[i] = std::sin(start);
         r.hall.y[i] = std::cos(start);
@@ -215,6 +235,12 @@ Reverb create_reverb(float sr) {
         r.hall.rot_cos[i] = std::cos(step);
         r.hall.rot_sin[i] = std::sin(step);
     }
+    r.hall.input_mask = ring_mask(r.hall.input_delay);
+    r.hall.line_mask = ring_mask(line_slots);
+    r.hall.input_stride = r.hall.input_mask + 1 + kReverbBlock;
+    r.hall.line_stride = r.hall.line_mask + 1 + kReverbBlock;
+    r.hall.input_lines.assign(size_t(r.hall.input_stride) * kHallLineCount, 0.0f);
+    r.hall.lines.assign(size_t(r.hall.line_stride) * kHallLineCount, 0.0f);
 
     for (size_t i = 0; i < 4; ++i) r.plate.input[i] = make_fixed(scale_length(kPlateInput[i], sr, kPlateRate));
     const uint32_t extra = uint32_t(std::ceil(16.0f * sr / kPlateRate)) + 2;
@@ -254,6 +280,8 @@ void update_reverb(Reverb& r, ReverbType type) {
                 room.comb_g[i] = std::pow(10.0f, -3.0f * float(room.comb_delay[i]) / (t * sr));
                 room.comb_blend[i] = std::pow(room.comb_g[i], 4.0f);
                 room.comb_pole[i] = pole;
+                room.comb_unblend[i] = 1.0f - room.comb_blend[i];
+                room.comb_unpole[i] = 1.0f - pole;
                 if (i < 8) {
                     m.g += room.comb_g[i] / 8.0f;
                     m.blend += room.comb_blend[i] / 8.0f;
@@ -268,7 +296,7 @@ void update_reverb(Reverb& r, ReverbType type) {
             FeedbackMeans m;
             HallNetwork& hall = r.hall;
             for (size_t k = 0; k < 8; ++k) {
-                hall.g[k] = std::pow(10.0f, -3.0f * float(hall.lines[k].base) / (t * sr));
+                hall.g[k] = std::pow(10.0f, -3.0f * float(hall.line_base[k]) / (t * sr));
                 hall.blend[k] = std::pow(hall.g[k], 4.0f);
                 hall.pole[k] = pole;
                 m.g += hall.g[k] / 8.0f;
@@ -300,19 +328,27 @@ void set_reverb_predelay(Reverb& r, float seconds) {
 }
 
 void clear_room_reverb(RoomNetwork& room) {
-    std::fill(room.comb_rows.begin(), room.comb_rows.end(), 0.0f);
-    std::fill(room.allpass_rows.begin(), room.allpass_rows.end(), 0.0f);
+    std::fill(room.comb_lines.begin(), room.comb_lines.end(), 0.0f);
+    std::fill(room.allpass_lines.begin(), room.allpass_lines.end(), 0.0f);
     room.position = 0;
     room.comb_state.fill(0.0f);
+    room.comb_read.fill(0.0f);
+    room.comb_written.fill(0.0f);
+    room.outputs.fill(0.0f);
 }
 
 void clear_hall_reverb(HallNetwork& hall) {
-    for (FixedLine& ap : hall.input) clear_delay_line(ap.line);
-    for (HallLine& line : hall.lines) clear_delay_line(line.line);
+    std::fill(hall.input_lines.begin(), hall.input_lines.end(), 0.0f);
+    std::fill(hall.lines.begin(), hall.lines.end(), 0.0f);
+    hall.position = 0;
+    hall.input_written.fill(0.0f);
+    hall.line_written.fill(0.0f);
     hall.state.fill(0.0f);
 }
 
 void clear_plate_reverb(PlateNetwork& plate) {
+    plate.position = 0;
+    plate.outputs.fill(0.0f);
     for (FixedLine& ap : plate.input) clear_delay_line(ap.line);
     for (PlateTankHalf* half : {&plate.a, &plate.b}) {
         clear_delay_line(half->ap1);
@@ -375,78 +411,152 @@ void process_plate_tank(PlateNetwork& p, float input_a, float input_b, float mod
 
 namespace {
 
-// Lane i of a ring of rows, `delays[i]` rows before the row of `position`, four lanes to a vector:
-// the slots are worked out four at a time, and each vector is built from its four reads in
-// registers (a vector load of four single stores would stall the load).
-template <size_t N>
-void gather_ring(const float* rows, const std::array<uint32_t, N>& delays, uint32_t position, uint32_t mask,
-                 lanes::F4 (&read)[N / 4]) {
-    using U4 = uint32_t __attribute__((vector_size(16)));
-    static_assert(N % 4 == 0);
-    for (size_t first = 0; first < N; first += 4) {
-        U4 delay;
-        std::memcpy(&delay, delays.data() + first, sizeof delay);
-        const U4 row = (U4{} + position - delay) & mask;
-        const U4 index = row * uint32_t(N) + (U4{0, 1, 2, 3} + uint32_t(first));
-        read[first / 4] = lanes::F4{rows[index[0]], rows[index[1]], rows[index[2]], rows[index[3]]};
+// One ring of lines as columns (see RoomNetwork), copied out of the network: stores into the
+// lines would otherwise make the compiler load these again after each.
+struct LineColumns {
+    float* lines;
+    uint32_t stride;
+    uint32_t mask;
+};
+
+LineColumns comb_columns(RoomNetwork& room) { return {room.comb_lines.data(), room.comb_stride, room.comb_mask}; }
+LineColumns allpass_columns(RoomNetwork& room) {
+    return {room.allpass_lines.data(), room.allpass_stride, room.allpass_mask};
+}
+
+// The block's samples of column i, read `delay` slots before the block's first slot `position`:
+// lane f holds frame f's.
+lanes::F4 read_column(LineColumns c, size_t i, uint32_t delay, uint32_t position) {
+    return lanes::load4(c.lines + i * c.stride + ((position - delay) & c.mask));
+}
+
+// The block's samples of column i, lane f for frame f, put in at the block's first slot.
+void write_column(LineColumns c, size_t i, uint32_t position, lanes::F4 frames) {
+    lanes::store(c.lines + i * c.stride + (position & c.mask), frames);
+}
+
+// After a block written at the ring's slot 0: the ring's first slots repeated after its end.
+void repeat_ring_start(LineColumns c, size_t columns, uint32_t position) {
+    if ((position & c.mask) != 0) return;
+    for (size_t i = 0; i < columns; ++i) {
+        float* const column = c.lines + i * c.stride;
+        lanes::store(column + c.stride - kReverbBlock, lanes::load4(column));
     }
+}
+
+// The first frame of a block. The combs' reads for the block's frames, turned from columns into
+// frames for the combs' per-frame work; and everything after the combs, which depends on their
+// reads only: the sums of the reads, the allpass chains (four frames side by side, lane f for
+// frame f) with their writes, and the network's output before its gain. Out of line, as is the
+// block's end: the frames between need few registers.
+[[gnu::noinline]] void start_room_block(RoomNetwork& room, uint32_t position) {
+    using namespace lanes;
+    static_assert(kReverbBlock == kWidth4);
+    const LineColumns combs = comb_columns(room);
+    float* const comb_read = room.comb_read.data();
+    F4 chains[2];  // left, right
+    for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
+        F4 columns[4];
+        for (size_t k = 0; k < 4; ++k) columns[k] = read_column(combs, first + k, room.comb_delay[first + k], position);
+        // Added in comb order, as one comb after the other would; a side's first read stands for
+        // 0 + itself, which it equals (the lines hold no -0).
+        for (size_t k = 0; k < 4; ++k) {
+            const size_t comb = first + k;
+            F4& sum = chains[comb / (kRoomCombCount / 2)];
+            sum = comb % (kRoomCombCount / 2) == 0 ? columns[k] : sum + columns[k];
+        }
+        transpose(columns);
+        for (size_t f = 0; f < kReverbBlock; ++f) store(comb_read + kRoomCombCount * f + first, columns[f]);
+    }
+
+    const LineColumns allpasses = allpass_columns(room);
+    F4 read[kRoomAllpassCount];
+    for (size_t i = 0; i < kRoomAllpassCount; ++i) read[i] = read_column(allpasses, i, room.allpass_delay[i], position);
+    for (size_t i = 0; i < kRoomAllpassCount; ++i) {
+        // Column 2 * stage + side.
+        F4& chain = chains[i % 2];
+        write_column(allpasses, i, position, flush(chain + 0.5f * read[i]));
+        chain = read[i] - chain;
+    }
+    repeat_ring_start(allpasses, kRoomAllpassCount, position);
+    store(room.outputs.data(), __builtin_shufflevector(chains[0], chains[1], 0, 4, 1, 5));  // frames 0 and 1
+    store(room.outputs.data() + 4, __builtin_shufflevector(chains[0], chains[1], 2, 6, 3, 7));
+}
+
+// At a block's last frame `position`: the block's writes to N columns, N floats a frame from
+// `written`, turned from frames into columns.
+template <size_t N>
+void write_block(LineColumns c, const float* written, uint32_t position) {
+    using namespace lanes;
+    const uint32_t first_position = position - (kReverbBlock - 1);
+    for (size_t first = 0; first < N; first += kWidth4) {
+        F4 frames[4];
+        for (size_t f = 0; f < kReverbBlock; ++f) frames[f] = load4(written + N * f + first);
+        transpose(frames);
+        for (size_t k = 0; k < 4; ++k) write_column(c, first + k, first_position, frames[k]);
+    }
+    repeat_ring_start(c, N, first_position);
+}
+
+// The last frame of a block: the combs' writes.
+[[gnu::noinline]] void end_room_block(RoomNetwork& room, uint32_t position) {
+    write_block<kRoomCombCount>(comb_columns(room), room.comb_written.data(), position);
+}
+
+LineColumns input_columns(HallNetwork& hall) { return {hall.input_lines.data(), hall.input_stride, hall.input_mask}; }
+LineColumns line_columns(HallNetwork& hall) { return {hall.lines.data(), hall.line_stride, hall.line_mask}; }
+
+// The last frame of a Hall block: the block's writes.
+[[gnu::noinline]] void end_hall_block(HallNetwork& hall, uint32_t position) {
+    write_block<kHallLineCount>(input_columns(hall), hall.input_written.data(), position);
+    write_block<kHallLineCount>(line_columns(hall), hall.line_written.data(), position);
 }
 
 }  // namespace
 
-void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr) {
+lanes::F4 process_room(RoomNetwork& room, lanes::F4 in) {
     using namespace lanes;
-    const float x = 0.5f * (xl + xr);
+    const float x = 0.5f * (in[0] + in[1]);
     const uint32_t position = room.position;
     room.position = position + 1;
+    const uint32_t frame = position % kReverbBlock;
+    if (frame == 0) start_room_block(room, position);
 
-    const float* const combs = room.comb_rows.data();
-    F4 read[kRoomCombCount / kWidth4];
-    gather_ring(combs, room.comb_delay, position, room.comb_mask, read);
-    float* const comb_row = room.comb_rows.data() + size_t(position & room.comb_mask) * kRoomCombCount;
+    const float* const read = room.comb_read.data() + kRoomCombCount * frame;
+    float* const written = room.comb_written.data() + kRoomCombCount * frame;
     for (size_t first = 0; first < kRoomCombCount; first += kWidth4) {
-        const F4 y = read[first / kWidth4];
-        const F4 pole = load4(room.comb_pole.data() + first);
-        const F4 blend = load4(room.comb_blend.data() + first);
-        const F4 state = flush((1.0f - pole) * y + pole * load4(room.comb_state.data() + first));
+        const F4 y = load4(read + first);
+        const F4 state = flush(load4(room.comb_unpole.data() + first) * y +
+                               load4(room.comb_pole.data() + first) * load4(room.comb_state.data() + first));
         store(room.comb_state.data() + first, state);
-        store(comb_row + first, flush(x + load4(room.comb_g.data() + first) * ((1.0f - blend) * state + blend * y)));
+        const F4 fed_back = load4(room.comb_unblend.data() + first) * state + load4(room.comb_blend.data() + first) * y;
+        store(written + first, flush(x + load4(room.comb_g.data() + first) * fed_back));
     }
-    // Added in comb order, as one comb after the other would.
-    float v[2] = {0.0f, 0.0f};
-    for (size_t i = 0; i < kRoomCombCount; ++i) v[i / 8] += read[i / kWidth4][i % kWidth4];
-
-    float* const allpasses = room.allpass_rows.data();
-    float* const allpass_row = allpasses + size_t(position & room.allpass_mask) * kRoomAllpassCount;
-    F4 allpass_read[kRoomAllpassCount / kWidth4];
-    gather_ring(allpasses, room.allpass_delay, position, room.allpass_mask, allpass_read);
-    // The left and right chains side by side in lanes 0 and 1: each stage's pair is adjacent.
-    F4 chain = {v[0], v[1], 0.0f, 0.0f};
-    for (size_t j = 0; j < kRoomAllpassCount; j += 2) {
-        const F4 stages = allpass_read[j / kWidth4];
-        const F4 b = j % kWidth4 == 0 ? __builtin_shufflevector(stages, F4{}, 0, 1, 4, 5)
-                                      : __builtin_shufflevector(stages, F4{}, 2, 3, 4, 5);
-        const F4 w = flush(chain + 0.5f * b);
-        std::memcpy(allpass_row + j, &w, 2 * sizeof(float));
-        chain = b - chain;
-    }
-    ol = chain[0] * room.output_gain;
-    orr = chain[1] * room.output_gain;
+    if (frame == kReverbBlock - 1) end_room_block(room, position);
+    return load2(room.outputs.data() + 2 * frame) * room.output_gain;
 }
 
-void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) {
+lanes::F4 process_hall(HallNetwork& hall, lanes::F4 in) {
     using namespace lanes;
+    const uint32_t position = hall.position;
+    hall.position = position + 1;
+    const uint32_t frame = position % kReverbBlock;
+
     // The left and right input allpass chains side by side in lanes 0 and 1.
-    F4 diffused = {xl, xr, 0.0f, 0.0f};
-    for (size_t i = 0; i < 4; ++i) {
-        FixedLine& left = hall.input[i];
-        FixedLine& right = hall.input[4 + i];
-        const F4 b = {read_fixed(left), read_fixed(right), 0.0f, 0.0f};
-        const F4 w = flush(diffused + 0.6f * b);
-        push_delay_line(left.line, w[0]);
-        push_delay_line(right.line, w[1]);
-        diffused = b - 0.6f * w;
+    const LineColumns inputs = input_columns(hall);
+    const auto read = [&](size_t i) {
+        return inputs.lines[i * inputs.stride + ((position - hall.input_delay[i]) & inputs.mask)];
+    };
+    F4 diffused = in;
+    F4 w[4];
+    for (size_t stage = 0; stage < 4; ++stage) {
+        const F4 b = {read(2 * stage), read(2 * stage + 1), 0.0f, 0.0f};
+        w[stage] = flush(diffused + 0.6f * b);
+        diffused = b - 0.6f * w[stage];
     }
+    float* const input_written = hall.input_written.data() + kHallLineCount * frame;
+    store(input_written, __builtin_shufflevector(w[0], w[1], 0, 1, 4, 5));
+    store(input_written + 4, __builtin_shufflevector(w[2], w[3], 0, 1, 4, 5));
 
     F4 x[2], y[2];
     for (size_t half = 0; half < 2; ++half) {
@@ -468,14 +578,23 @@ void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) 
         }
     }
 
+    const LineColumns lines = line_columns(hall);
     F4 t[2];
     for (size_t half = 0; half < 2; ++half) {
         const size_t first = kWidth4 * half;
         store(hall.x.data() + first, x[half]);
         store(hall.y.data() + first, y[half]);
-        const HallLine* const lines = hall.lines.data() + first;
-        const DelayLine* const read_lines[4] = {&lines[0].line, &lines[1].line, &lines[2].line, &lines[3].line};
-        const F4 r = read_delay_lines(read_lines, load4(hall.base.data() + first) + hall.depth * x[half] - 1.0f);
+        // Four fractional reads at once, as read_delay_lines() does them.
+        const F4 delay = load4(hall.base.data() + first) + hall.depth * x[half] - 1.0f;
+        const F4 d = min(max(delay, splat4(1.0f)), load4(hall.longest.data() + first));
+        const I4 whole = to_int(d);
+        F4 window[4];  // from age whole + 2 to whole - 1
+        for (size_t k = 0; k < 4; ++k) {
+            const uint32_t oldest = (position - uint32_t(whole[k]) - 3) & lines.mask;
+            window[k] = load4(lines.lines + (first + k) * lines.stride + oldest);
+        }
+        transpose(window);
+        const F4 r = lagrange_cubic(window[3], window[2], window[1], window[0], d - to_float(whole));
         const F4 pole = load4(hall.pole.data() + first);
         const F4 blend = load4(hall.blend.data() + first);
         const F4 state = flush((1.0f - pole) * r + pole * load4(hall.state.data() + first));
@@ -483,21 +602,27 @@ void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr) 
         t[half] = ((1.0f - blend) * state + blend * r) * load4(hall.g.data() + first);
     }
     hadamard8(t[0], t[1]);
+    float* const line_written = hall.line_written.data() + kHallLineCount * frame;
     for (size_t half = 0; half < 2; ++half) {
-        const F4 written = flush(t[half] * kInvSqrt8 + 0.5f * diffused[half]);
-        for (size_t k = 0; k < kWidth4; ++k) push_delay_line(hall.lines[kWidth4 * half + k].line, written[k]);
+        store(line_written + kWidth4 * half, flush(t[half] * kInvSqrt8 + 0.5f * diffused[half]));
     }
-    ol = t[0][1] * kInvSqrt8 * hall.output_gain;
-    orr = t[0][2] * kInvSqrt8 * hall.output_gain;
+    if (frame == kReverbBlock - 1) end_hall_block(hall, position);
+    return __builtin_shufflevector(t[0], F4{}, 1, 2, 4, 5) * kInvSqrt8 * hall.output_gain;
 }
 
-void process_plate(PlateNetwork& p, float xl, float xr, float& ol, float& orr) {
-    float x = 0.5f * (xl + xr);
+lanes::F4 process_plate(PlateNetwork& p, lanes::F4 in) {
+    float x = 0.5f * (in[0] + in[1]);
     for (size_t i = 0; i < 4; ++i) x = run_allpass(p.input[i], x, kPlateInputGains[i]);
 
-    const PlateTapLines lines = plate_tap_lines(p);
-    const float left = sum_taps(lines, p.left);
-    const float right = sum_taps(lines, p.right);
+    const uint32_t frame = p.position++ % kReverbBlock;
+    if (frame == 0) {
+        // The taps read only what earlier frames wrote: the block's sums at once.
+        const PlateTapLines lines = plate_tap_lines(p);
+        const lanes::F4 left = sum_block_taps(lines, p.left);
+        const lanes::F4 right = sum_block_taps(lines, p.right);
+        lanes::store(p.outputs.data(), __builtin_shufflevector(left, right, 0, 4, 1, 5));  // frames 0 and 1
+        lanes::store(p.outputs.data() + 4, __builtin_shufflevector(left, right, 2, 6, 3, 7));
+    }
 
     rotate(p.x, p.y, p.rot_cos, p.rot_sin, p.renorm);
     const float ma = p.x * p.depth;
@@ -506,99 +631,146 @@ void process_plate(PlateNetwork& p, float xl, float xr, float& ol, float& orr) {
     const float b_out = p.b.output;
     process_plate_tank(p, x + p.coefs.decay * b_out, x + p.coefs.decay * a_out, ma, mb);
 
-    ol = 0.6f * p.output_gain * left;
-    orr = 0.6f * p.output_gain * right;
+    return lanes::load2(p.outputs.data() + 2 * frame) * (0.6f * p.output_gain);
 }
 
 namespace {
 
-void process_network(Reverb& r, size_t network, float xl, float xr, float& ol, float& orr) {
+lanes::F4 process_network(Reverb& r, size_t network, lanes::F4 in) {
     switch (network) {
-        case 0: process_room(r.room, xl, xr, ol, orr); break;
-        case 1: process_hall(r.hall, xl, xr, ol, orr); break;
-        default: process_plate(r.plate, xl, xr, ol, orr); break;
+        case 0: return process_room(r.room, in);
+        case 1: return process_hall(r.hall, in);
+        default: return process_plate(r.plate, in);
     }
+}
+
+// Lanes holding a finite value.
+lanes::I4 is_finite(lanes::F4 x) { return lanes::abs(x) <= std::numeric_limits<float>::max(); }
+
+lanes::F4 finite_or_zero(lanes::F4 x) { return (lanes::F4)(is_finite(x) & (lanes::I4)x); }
+
+// std::clamp(x, 0, 1) of every lane not NaN (-0 stays -0): max and min give their second operand
+// on a tie.
+lanes::F4 clamp_unit(lanes::F4 x) { return lanes::min(lanes::splat4(1.0f), lanes::max(lanes::F4{}, x)); }
+
+// Whether network n runs alone at full gain (a network stops only at gain 0): no fade moves and
+// no other network needs watching.
+bool runs_alone(const Reverb& r, size_t n) {
+    return r.gains[n] == 1.0f && r.active[0] == (n == 0) && r.active[1] == (n == 1) && r.active[2] == (n == 2);
+}
+
+// What happens now and then is kept out of line, so that the per-frame path stays short.
+
+// The first frame after creation or a reset: the selected network alone, at the frame's settings.
+[[gnu::noinline]] void start_reverb(Reverb& r, size_t selected, float size, float damp) {
+    r.first_run = false;
+    r.size = size;
+    r.damp = damp;
+    r.gains = {0.0f, 0.0f, 0.0f};
+    r.gains[selected] = 1.0f;
+    r.active = {false, false, false};
+    r.active[selected] = true;
+    r.tap_fade = 1.0f;
+    r.idle_count = {0, 0, 0};
+    r.tap_a = r.tap_b = r.predelay;
+    for (ReverbType type : {ReverbType::Room, ReverbType::Hall, ReverbType::Plate}) update_reverb(r, type);
+    r.last_size = r.size;
+    r.last_damp = r.damp;
+    r.update_count = 0;
+}
+
+// One step of the crossfade towards the selected network.
+[[gnu::noinline]] void step_fades(Reverb& r, size_t selected) {
+    for (size_t n = 0; n < 3; ++n) {
+        const float gain = r.gains[n];
+        r.gains[n] = n == selected ? std::min(gain + r.fade_step, 1.0f) : std::max(gain - r.fade_step, 0.0f);
+    }
+}
+
+// A stopped network selected again starts from silence.
+[[gnu::noinline]] void restart_network(Reverb& r, size_t n) {
+    switch (n) {
+        case 0: clear_room_reverb(r.room); break;
+        case 1: clear_hall_reverb(r.hall); break;
+        default: clear_plate_reverb(r.plate); break;
+    }
+    r.active[n] = true;
+    r.idle_count[n] = 0;
+    update_reverb(r, ReverbType(n));
+}
+
+// Every 32 frames: the running networks follow a size or damping that moved.
+[[gnu::noinline]] void follow_settings(Reverb& r) {
+    r.update_count = 0;
+    if (std::fabs(r.size - r.last_size) > 0.0001f || std::fabs(r.damp - r.last_damp) > 0.0001f) {
+        r.last_size = r.size;
+        r.last_damp = r.damp;
+        for (size_t n = 0; n < 3; ++n) {
+            if (r.active[n]) update_reverb(r, ReverbType(n));
+        }
+    }
+}
+
+// Every running network at its gain, their outputs added; a faded-out network that stays quiet stops.
+[[gnu::noinline]] lanes::F4 mix_networks(Reverb& r, size_t selected, lanes::F4 pre) {
+    lanes::F4 wet{};
+    for (size_t n = 0; n < 3; ++n) {
+        if (!r.active[n]) continue;
+        const float g = r.gains[n];
+        const lanes::F4 out = process_network(r, n, pre * g);
+        wet += out;
+        if (n == selected) {
+            r.idle_count[n] = 0;
+        } else if (g == 0.0f && std::fabs(out[0]) + std::fabs(out[1]) < kQuiet) {
+            if (++r.idle_count[n] >= r.idle_limit) r.active[n] = false;
+        } else {
+            r.idle_count[n] = 0;
+        }
+    }
+    return wet;
 }
 
 }  // namespace
 
 void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& frame) {
-    const float in_l = std::isfinite(left) ? left : 0.0f;
-    const float in_r = std::isfinite(right) ? right : 0.0f;
+    using namespace lanes;
+    // Both channels side by side in lanes 0 and 1; one that is not finite reads as silence.
+    const F4 in = finite_or_zero(F4{left, right, 0.0f, 0.0f});
     const size_t selected = std::min<size_t>(size_t(frame.type), 2);
 
-    const float size_target = std::isfinite(frame.size) ? std::clamp(frame.size, 0.0f, 1.0f) : r.size;
-    const float damp_target = std::isfinite(frame.damping) ? std::clamp(frame.damping, 0.0f, 1.0f) : r.damp;
-    const float width = std::isfinite(frame.width) ? std::clamp(frame.width, 0.0f, 1.0f) : 1.0f;
+    // Size, damping and width clamped to 0..1 side by side; one that is not finite keeps the
+    // value so far (the width: 1).
+    F4 settings;
+    static_assert(offsetof(ReverbFrame, size) == 0 && offsetof(ReverbFrame, damping) == sizeof(float) &&
+                  offsetof(ReverbFrame, width) == 2 * sizeof(float) && offsetof(ReverbFrame, mix) == 3 * sizeof(float));
+    std::memcpy(&settings, &frame, sizeof settings);
+    const F4 targets = select(is_finite(settings), clamp_unit(settings), F4{r.size, r.damp, 1.0f, 0.0f});
+    const float size_target = targets[0];
+    const float damp_target = targets[1];
+    const float width = targets[2];
 
     if (r.first_run) {
-        r.first_run = false;
-        r.size = size_target;
-        r.damp = damp_target;
-        r.gains = {0.0f, 0.0f, 0.0f};
-        r.gains[selected] = 1.0f;
-        r.active = {false, false, false};
-        r.active[selected] = true;
-        r.tap_fade = 1.0f;
-        r.idle_count = {0, 0, 0};
-        r.tap_a = r.tap_b = r.predelay;
-        for (ReverbType type : {ReverbType::Room, ReverbType::Hall, ReverbType::Plate}) update_reverb(r, type);
-        r.last_size = r.size;
-        r.last_damp = r.damp;
-        r.update_count = 0;
+        start_reverb(r, selected, size_target, damp_target);
     } else {
         r.size += r.smooth_coef * (size_target - r.size);
         r.damp += r.smooth_coef * (damp_target - r.damp);
     }
+    const bool alone = runs_alone(r, selected);
+    if (!alone) step_fades(r, selected);
+    if (!r.active[selected]) restart_network(r, selected);
+    if (++r.update_count > 31) follow_settings(r);
 
-    // The selected network running alone at full gain (a network stops only at gain 0): no fade
-    // moves and no other network needs watching.
-    const bool alone = r.gains[selected] == 1.0f && r.active[selected] && !r.active[(selected + 1) % 3] &&
-                       !r.active[(selected + 2) % 3];
-    if (!alone) {
-        for (size_t n = 0; n < 3; ++n) {
-            r.gains[n] =
-                n == selected ? std::min(r.gains[n] + r.fade_step, 1.0f) : std::max(r.gains[n] - r.fade_step, 0.0f);
-        }
-    }
-    if (!r.active[selected]) {
-        switch (selected) {
-            case 0: clear_room_reverb(r.room); break;
-            case 1: clear_hall_reverb(r.hall); break;
-            default: clear_plate_reverb(r.plate); break;
-        }
-        r.active[selected] = true;
-        r.idle_count[selected] = 0;
-        update_reverb(r, ReverbType(selected));
-    }
-
-    if (++r.update_count > 31) {
-        r.update_count = 0;
-        if (std::fabs(r.size - r.last_size) > 0.0001f || std::fabs(r.damp - r.last_damp) > 0.0001f) {
-            r.last_size = r.size;
-            r.last_damp = r.damp;
-            for (size_t n = 0; n < 3; ++n) {
-                if (r.active[n]) update_reverb(r, ReverbType(n));
-            }
-        }
-    }
-
-    // Both channels side by side in lanes 0 and 1.
-    using lanes::F4;
     float* const ring = r.predelay_ring.data();
     const uint32_t newest = r.predelay_position++;
-    const F4 in = flush(F4{in_l, in_r, 0.0f, 0.0f});
-    std::memcpy(ring + 2 * size_t(newest & r.predelay_mask), &in, 2 * sizeof(float));
-    if (r.tap_fade >= 1.0f && r.tap_b != r.predelay) {
+    store2(ring + 2 * size_t(newest & r.predelay_mask), flush(in));
+    if (r.tap_b != r.predelay && r.tap_fade >= 1.0f) {
         r.tap_a = r.tap_b;
         r.tap_b = r.predelay;
         r.tap_fade = 0.0f;
     }
     const uint32_t last_age = r.predelay_slots - 1;
     const auto at_age = [&](uint32_t age) {
-        F4 pair{};
-        std::memcpy(&pair, ring + 2 * size_t((newest - std::min(age, last_age)) & r.predelay_mask), 2 * sizeof(float));
-        return pair;
+        return load2(ring + 2 * size_t((newest - std::min(age, last_age)) & r.predelay_mask));
     };
     F4 pre = at_age(r.tap_b);
     if (r.tap_fade < 1.0f) {
@@ -606,44 +778,23 @@ void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& fra
         const float f = r.tap_fade;
         pre = pre * f + at_age(r.tap_a) * (1.0f - f);
     }
-    const float pre_l = pre[0];
-    const float pre_r = pre[1];
-
-    float wet_l = 0.0f;
-    float wet_r = 0.0f;
+    F4 wet{};
     if (alone) {
-        float ol = 0.0f;
-        float orr = 0.0f;
-        process_network(r, selected, pre_l, pre_r, ol, orr);
-        wet_l += ol;
-        wet_r += orr;
+        wet += process_network(r, selected, pre);
         r.idle_count[selected] = 0;
-    }
-    for (size_t n = 0; n < 3 && !alone; ++n) {
-        if (!r.active[n]) continue;
-        const float g = r.gains[n];
-        float ol = 0.0f;
-        float orr = 0.0f;
-        process_network(r, n, pre_l * g, pre_r * g, ol, orr);
-        wet_l += ol;
-        wet_r += orr;
-        if (n == selected) {
-            r.idle_count[n] = 0;
-        } else if (g == 0.0f && std::fabs(ol) + std::fabs(orr) < kQuiet) {
-            if (++r.idle_count[n] >= r.idle_limit) r.active[n] = false;
-        } else {
-            r.idle_count[n] = 0;
-        }
+    } else {
+        wet = mix_networks(r, selected, pre);
     }
 
-    const float mid = 0.5f * (wet_l + wet_r);
-    const float side = 0.5f * (wet_l - wet_r) * width;
+    // Mid and side of both channels at once: the right lane's side is the left's negated.
+    const F4 swapped = __builtin_shufflevector(wet, wet, 1, 0, 2, 3);
+    const F4 mid = 0.5f * (wet + swapped);
+    const F4 side = 0.5f * (wet - swapped) * width;
     // Narrowing loses the side energy; a little gain makes up for it.
     const float g = 1.0f + 0.2f * (1.0f - width);
-    const float out_l = (mid + side) * g;
-    const float out_r = (mid - side) * g;
-    left = in_l + frame.mix * (out_l - in_l);
-    right = in_r + frame.mix * (out_r - in_r);
+    const F4 out = in + frame.mix * ((mid + side) * g - in);
+    left = out[0];
+    right = out[1];
 }
 
 }  // namespace korvane::effects

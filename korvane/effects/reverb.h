@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "korvane/effects/delay_line.h"
+#include "korvane/lanes.h"
 #include "korvane/params/fx_types.h"
 
 namespace korvane::effects {
@@ -25,42 +26,62 @@ struct FixedLine {
     uint32_t delay = 2;
 };
 
+// The networks read (and the Room and Hall write) their lines this many frames at a time; no read
+// reaches back fewer frames.
+inline constexpr uint32_t kReverbBlock = 4;
+
 inline constexpr size_t kRoomCombCount = 16;     // 8 for the left output, then 8 for the right
 inline constexpr size_t kRoomAllpassCount = 8;  // 4 stages of a left and a right allpass
 
 struct RoomNetwork {
-    // The combs run side by side in vector lanes. Their lines share one ring of a power-of-two
-    // length: slot s of comb i is comb_rows[kRoomCombCount * s + i], so a frame writes one row. The
-    // allpasses share a second ring the same way (lane 2 * stage + side). Both rings are indexed by
-    // one running position, masked to each ring's length.
-    std::vector<float> comb_rows, allpass_rows;
-    uint32_t comb_mask = 0, allpass_mask = 0;  // slots - 1
-    uint32_t position = 0;                     // this frame's slot, before masking
+    // Every comb and allpass line is a column of `stride` floats: a ring of a power-of-two length,
+    // indexed by one running position masked to it, then kReverbBlock slots repeating the ring's
+    // first ones, so that a block of successive samples always lies side by side. Column i of the
+    // combs starts at comb_lines[i * comb_stride]; the allpasses' column 2 * stage + side likewise.
+    std::vector<float> comb_lines, allpass_lines;
+    uint32_t comb_mask = 0, allpass_mask = 0;      // slots of a ring - 1
+    uint32_t comb_stride = 0, allpass_stride = 0;  // ring slots + kReverbBlock
+    uint32_t position = 0;                         // this frame's slot, before masking
     std::array<uint32_t, kRoomCombCount> comb_delay{};
-    std::array<float, kRoomCombCount> comb_state{};
-    std::array<float, kRoomCombCount> comb_g{}, comb_blend{}, comb_pole{};
     std::array<uint32_t, kRoomAllpassCount> allpass_delay{};
     float output_gain = 0.0f;
+    // Each comb's damping lowpass and its feedback: state' = (1 - pole) y + pole state, fed back
+    // g ((1 - blend) state' + blend y). The weights 1 - pole and 1 - blend are kept beside them.
+    alignas(16) std::array<float, kRoomCombCount> comb_state{};
+    alignas(16) std::array<float, kRoomCombCount> comb_g{}, comb_blend{}, comb_pole{};
+    alignas(16) std::array<float, kRoomCombCount> comb_unblend{}, comb_unpole{};
+    // The block's comb reads (taken at its first frame) and writes (put into the lines at its
+    // last), frame after frame. The allpasses read only the combs' lines, so the block's first frame
+    // also runs them for the whole block, leaving each frame's left and right output before the
+    // gain in `outputs`.
+    alignas(16) std::array<float, kReverbBlock * kRoomCombCount> comb_read{}, comb_written{};
+    alignas(16) std::array<float, kReverbBlock * 2> outputs{};
 };
 
-struct HallLine {
-    DelayLine line;
-    uint32_t base = 2;  // prime base delay in samples
-};
+inline constexpr size_t kHallLineCount = 8;
 
 // The eight lines' modulation and damping run side by side in vector lanes: lane k of each array
-// belongs to line k.
+// belongs to line k. The input allpasses' lines (column 2 * stage + side) and the eight delay lines
+// are columns of two rings laid out as the Room's, indexed by one running position; as there, their
+// writes wait for a block's last frame, and no read reaches back fewer than a block's frames.
 struct HallNetwork {
-    std::array<FixedLine, 8> input;  // 4 left, then 4 right
-    std::array<HallLine, 8> lines;
-    std::array<float, 8> base{};                 // the base delays as floats
-    std::array<float, 8> x{}, y{};               // modulation phasors
-    std::array<float, 8> rot_cos{}, rot_sin{};   // their steps
+    std::vector<float> input_lines, lines;
+    uint32_t input_mask = 0, line_mask = 0;      // slots of a ring - 1
+    uint32_t input_stride = 0, line_stride = 0;  // ring slots + kReverbBlock
+    uint32_t position = 0;                       // this frame's slot, before masking
+    std::array<uint32_t, kHallLineCount> input_delay{};
+    std::array<uint32_t, kHallLineCount> line_base{};  // prime base delays in samples
+    alignas(16) std::array<float, 8> base{};           // the base delays as floats
+    alignas(16) std::array<float, 8> longest{};        // the longest fractional read of each line
+    alignas(16) std::array<float, 8> x{}, y{};         // modulation phasors
+    alignas(16) std::array<float, 8> rot_cos{}, rot_sin{};  // their steps
     uint32_t renorm = 0;
-    std::array<float, 8> state{};                // damping lowpass states
-    std::array<float, 8> g{}, blend{}, pole{};
+    alignas(16) std::array<float, 8> state{};  // damping lowpass states
+    alignas(16) std::array<float, 8> g{}, blend{}, pole{};
     float depth = 0.0f;  // samples
     float output_gain = 0.0f;
+    // The block's writes, frame after frame.
+    alignas(16) std::array<float, kReverbBlock * kHallLineCount> input_written{}, line_written{};
 };
 
 struct PlateTankHalf {
@@ -97,6 +118,10 @@ struct PlateNetwork {
     float depth = 0.0f;
     PlateCoefficients coefs;
     float output_gain = 0.0f;
+    // The taps are summed a block of frames at a time, at its first frame: this frame's place in
+    // the count, and each frame's left and right sum.
+    uint32_t position = 0;
+    alignas(16) std::array<float, kReverbBlock * 2> outputs{};
 };
 
 struct Reverb {
@@ -153,10 +178,11 @@ void reset_reverb(Reverb& reverb);
 // One sample through both halves of the tank; each half's input and modulation in samples.
 void process_plate_tank(PlateNetwork& plate, float input_a, float input_b, float modulation_a, float modulation_b);
 
-// One sample through one network; the pair is the network's output for the left and right inputs.
-void process_room(RoomNetwork& room, float xl, float xr, float& ol, float& orr);
-void process_hall(HallNetwork& hall, float xl, float xr, float& ol, float& orr);
-void process_plate(PlateNetwork& plate, float xl, float xr, float& ol, float& orr);
+// One frame through one network: the left and right input in lanes 0 and 1 (lanes 2 and 3 zero),
+// the left and right output in the same lanes of the result.
+lanes::F4 process_room(RoomNetwork& room, lanes::F4 in);
+lanes::F4 process_hall(HallNetwork& hall, lanes::F4 in);
+lanes::F4 process_plate(PlateNetwork& plate, lanes::F4 in);
 
 // One stereo frame including the wet/dry mix.
 void process_reverb(Reverb& reverb, float& left, float& right, const ReverbFrame& frame);

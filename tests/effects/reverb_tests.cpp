@@ -196,14 +196,28 @@ TEST(Reverb, ResetClearsEveryLine) {
     reset_reverb(r);
     EXPECT_TRUE(r.first_run);
     for (float v : r.room.comb_state) EXPECT_EQ(v, 0.0f);
-    for (float v : r.room.comb_rows) ASSERT_EQ(v, 0.0f);
-    for (float v : r.room.allpass_rows) ASSERT_EQ(v, 0.0f);
-    for (const HallLine& line : r.hall.lines) {
-        for (float v : line.line.buffer) ASSERT_EQ(v, 0.0f);
-    }
+    for (float v : r.room.comb_lines) ASSERT_EQ(v, 0.0f);
+    for (float v : r.room.allpass_lines) ASSERT_EQ(v, 0.0f);
+    for (float v : r.hall.input_lines) ASSERT_EQ(v, 0.0f);
+    for (float v : r.hall.lines) ASSERT_EQ(v, 0.0f);
     for (float v : r.plate.b.line4.line.buffer) ASSERT_EQ(v, 0.0f);
     EXPECT_EQ(r.plate.a.output, 0.0f);
     for (float v : r.predelay_ring) ASSERT_EQ(v, 0.0f);
+}
+
+// The Room reads and writes its lines a few frames at a time; a reset inside such a block must
+// leave nothing of it behind.
+TEST(Reverb, RoomResetInsideABlockSoundsLikeAFreshRoom) {
+    Reverb fresh = create_reverb(48000.0f);
+    const Stereo expected = impulse_response(fresh, 12000, frame(ReverbType::Room));
+    for (size_t used_frames : {4097, 4098, 4099}) {
+        Reverb used = create_reverb(48000.0f);
+        impulse_response(used, used_frames, frame(ReverbType::Room));
+        reset_reverb(used);
+        const Stereo got = impulse_response(used, 12000, frame(ReverbType::Room));
+        EXPECT_EQ(got.left, expected.left) << used_frames;
+        EXPECT_EQ(got.right, expected.right) << used_frames;
+    }
 }
 
 // The Hall's modulation phasors turn at their own rates and are brought back to unit length now
