@@ -266,3 +266,42 @@ KORVANE_LANE_INLINE F4 log(F4 x) { return math_detail::log_lanes(x); }
 KORVANE_LANE_INLINE F4 exp(F4 x) { return math_detail::exp_lanes(x); }
 
 }  // namespace korvane::lanes
+
+// Cheaper forms for callers that know their range, giving the same bits as log and exp there.
+namespace korvane::lanes {
+
+namespace math_detail {
+
+template <class V>
+KORVANE_LANE_INLINE V log_normal_lanes(V x) {
+    const Mask<V> shifted = (Mask<V>)x - kSqrtHalfBits;
+    const V k = __builtin_convertvector(shifted >> 23, V);
+    const V f = (V)((shifted & 0x007FFFFF) + kSqrtHalfBits) - 1.0f;
+    const V z = f * f;
+    const V p =
+        kLogF3 +
+        f * (kLogF4 +
+             f * (kLogF5 + f * (kLogF6 + f * (kLogF7 + f * (kLogF8 + f * (kLogF9 + f * (kLogF10 + f * kLogF11)))))));
+    const V y = ((f * z * p + k * kLogLn2Lo) - 0.5f * z) + f;
+    return y + k * kLogLn2Hi;
+}
+
+template <class V>
+KORVANE_LANE_INLINE V exp_small_lanes(V x) {
+    const V t = x * kLog2e + kRoundMagic;
+    const V k = t - kRoundMagic;
+    V r = x - k * kLn2Hi;
+    r = r - k * kLn2Lo;
+    const V p = 1.0f + (r + r * r * (kExpR2 + r * (kExpR3 + r * (kExpR4 + r * (kExpR5 + r * kExpR6)))));
+    const Mask<V> k_int = (Mask<V>)t - __builtin_bit_cast(int32_t, kRoundMagic);
+    return p * (V)((k_int + 127) << 23);
+}
+
+}  // namespace math_detail
+
+// log for positive normal x (FLT_MIN <= x <= FLT_MAX); other lanes get unspecified values.
+KORVANE_LANE_INLINE F4 log_normal(F4 x) { return math_detail::log_normal_lanes(x); }
+// exp for |x| <= 87 (a normal result); other lanes get unspecified values.
+KORVANE_LANE_INLINE F4 exp_normal(F4 x) { return math_detail::exp_small_lanes(x); }
+
+}  // namespace korvane::lanes

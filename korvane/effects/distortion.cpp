@@ -48,16 +48,22 @@ F4 clamp(F4 x, float lo, float hi) { return lanes::min(lanes::max(x, splat(lo)),
 // bit of these values reaches the output: -70 dBFS with the antiderivatives in lanes, -104 dBFS with
 // the fold's sines.
 
-// `f` on the lanes of `x` whose bit is set in `which`, the others 0. Out of line: every call
-// clobbers the vector registers, which the caller then saves once around all the calls.
+// `f` in place on the values whose bit is set in `which`, the others set to 0. Out of line: every
+// call clobbers the vector registers, which the caller then saves once around all the calls. The
+// values go through memory, which the calls need anyway.
+template <float (*f)(float), uint32_t count>
+[[gnu::noinline]] void on_values(uint32_t which, float* values) {
+    for (uint32_t k = 0; k < count; ++k) values[k] = which >> k & 1 ? f(values[k]) : 0.0f;
+}
+
 template <float (*f)(float), class V>
-[[gnu::noinline]] V on_lanes(uint32_t which, const V& x) {
-    float values[sizeof(V) / sizeof(float)];
+V on_lanes(uint32_t which, V x) {
+    constexpr uint32_t kCount = sizeof(V) / sizeof(float);
+    alignas(V) float values[kCount];
     std::memcpy(values, &x, sizeof x);
-    for (size_t k = 0; k < std::size(values); ++k) values[k] = which >> k & 1 ? f(values[k]) : 0.0f;
-    V y;
-    std::memcpy(&y, values, sizeof y);
-    return y;
+    on_values<f, kCount>(which, values);
+    std::memcpy(&x, values, sizeof x);
+    return x;
 }
 
 float log_one_plus_exp(float v) { return std::log(1.0f + std::exp(v)); }
@@ -172,27 +178,14 @@ F4 load_pair(const float* ring, uint32_t i) {
     return x;
 }
 
-struct ButterworthOutputs {
-    F4 low, band, high;
-};
-
-// One sample through a Butterworth section on both channels (the arithmetic of step_svf); states
-// that fall below 1e-24 together are cleared.
-ButterworthOutputs run_butterworth(ButterworthLanes& f, const ButterworthGains& g, F4 x) {
-    const F4 w = x - f.ic2;
-    const F4 band = g.a1 * f.ic1 + g.a2 * w;
-    const F4 low = f.ic2 + g.a2 * f.ic1 + g.a3 * w;
-    f.ic1 = 2.0f * band - f.ic1;
-    f.ic2 = 2.0f * low - f.ic2;
-    const F4 high = x - g.k * band - low;
+// One sample through a Butterworth section on both channels; states that fall below 1e-24
+// together are cleared.
+SvfLaneOutputs run_butterworth(SvfLanes& f, const SvfLaneGains& g, F4 x) {
+    const SvfLaneOutputs y = step_svf_lanes(f, g, x);
     const I4 live = (lanes::abs(f.ic1) >= 1e-24f) | (lanes::abs(f.ic2) >= 1e-24f);
     f.ic1 = keep_where(live, f.ic1);
     f.ic2 = keep_where(live, f.ic2);
-    return {low, band, high};
-}
-
-ButterworthGains butterworth_gains(const Svf& design) {
-    return {splat(design.a1), splat(design.a2), splat(design.a3), splat(design.k)};
+    return y;
 }
 
 // Both states of a channel cleared where either is not finite.
@@ -267,8 +260,8 @@ DistortionInputs make_distortion_inputs(const DistortionFrame& p, float sr) {
     DistortionGains& g = s.gains;
     design_svf_fixed(s.low_cut_design, in.low_cut, sr, kSqrt2);
     design_svf_fixed(s.crossover_design, in.crossover, sr, kSqrt2);
-    g.low_cut = butterworth_gains(s.low_cut_design);
-    g.crossover = butterworth_gains(s.crossover_design);
+    g.low_cut = svf_lane_gains(s.low_cut_design);
+    g.crossover = svf_lane_gains(s.crossover_design);
     g.keep = splat(in.keep);
     g.unkept = splat(1.0f - in.keep);
     g.bias = splat(in.bias);
@@ -369,7 +362,7 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     const F4 xh = run_butterworth(s.low_cut, g.low_cut, x).high;
 
     // Crossover: the allpassed signal, the fourth-order low band and the shaper input.
-    const ButterworthOutputs s1 = run_butterworth(s.xover1, g.crossover, xh);
+    const SvfLaneOutputs s1 = run_butterworth(s.xover1, g.crossover, xh);
     const F4 ap = xh - 2.0f * kSqrt2 * s1.band;
     const F4 low = run_butterworth(s.xover2, g.crossover, s1.low).low;
     const F4 shaper_in = (ap - low) + g.unkept * low;
@@ -448,11 +441,11 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     s.slow = lanes::select(join(drop, drop), s.fast, s.slow);
     const I4 audible = s.slow > 1e-10f;
     // ln(clamp(sqrt(in / out), 0.02, 16)), without the square root.
-    const F4 target = clamp(0.5f * lanes::log(s.slow / second(s.slow)), kLogMinGain, kLogMaxGain);
+    const F4 target = clamp(0.5f * lanes::log_normal(s.slow / second(s.slow)), kLogMinGain, kLogMaxGain);
     const F4 rate = lanes::select(target >= s.log_gain, g.c1, g.c2);
     const F4 moved = s.log_gain + clamp((target - s.log_gain) * rate, -0.0575f, 0.0575f);
     s.log_gain = lanes::select(audible & second(audible), moved, s.log_gain);
-    const F4 wet = lanes::exp(s.log_gain) * e + g.keep * low_d;
+    const F4 wet = lanes::exp_normal(s.log_gain) * e + g.keep * low_d;
     const F4 out = ap_d + g.mix * (wet - ap_d);
     left = out[0];
     right = out[1];
