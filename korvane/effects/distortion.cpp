@@ -161,8 +161,9 @@ struct HalfBandPairs {
 // the oldest. The additions run in a fixed order: per channel, eight partial sums over taps m,
 // m + 8, m + 16, m + 24, then ((0+4) + (1+5)) + ((2+6) + (3+7)).
 F4 half_band_newest(const HalfBandPairs& h, const float* oldest) {
-    F4 acc[4] = {};  // lanes: partial sums 2j and 2j + 1, left and right
-    for (uint32_t k = 0; k < kDistortionRing; k += 8) {
+    F4 acc[4];  // lanes: partial sums 2j and 2j + 1, left and right
+    for (uint32_t j = 0; j < 4; ++j) acc[j] = h.taps[j] * lanes::load4(oldest + 4 * j);
+    for (uint32_t k = 8; k < kDistortionRing; k += 8) {
         for (uint32_t j = 0; j < 4; ++j) acc[j] += h.taps[(k >> 1) + j] * lanes::load4(oldest + 2 * (k + 2 * j));
     }
     const F4 low = acc[0] + acc[2];   // sums 0+4 and 1+5
@@ -170,12 +171,14 @@ F4 half_band_newest(const HalfBandPairs& h, const float* oldest) {
     return (low + second(low)) + (high + second(high));
 }
 
-// A left/right pair (the channel lanes) at pair index i of a ring.
+// A left/right pair (the channel lanes) at pair index i of a ring; the other lanes read 0. The
+// pair moves as one 64-bit value, a single instruction each way.
+using PairBits = double __attribute__((vector_size(16)));
 void store_pair(float* ring, uint32_t i, F4 x) { std::memcpy(ring + 2 * i, &x, 2 * sizeof(float)); }
 F4 load_pair(const float* ring, uint32_t i) {
-    F4 x{};
-    std::memcpy(&x, ring + 2 * i, 2 * sizeof(float));
-    return x;
+    double pair;
+    std::memcpy(&pair, ring + 2 * i, sizeof pair);
+    return F4(PairBits{pair, 0.0});
 }
 
 // One sample through a Butterworth section on both channels; states that fall below 1e-24
@@ -368,17 +371,17 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     const F4 shaper_in = (ap - low) + g.unkept * low;
 
     // The dry path, written before the shaper so that less waits in registers across its calls.
-    s.dry_index = (s.dry_index + 1) & kMask;
-    s.dry_low[s.dry_index] = low;
-    s.dry_ap[s.dry_index] = ap;
-    s.dry_shaper[s.dry_index] = shaper_in;
+    const uint32_t dry = s.dry_index = (s.dry_index + 1) & kMask;
+    s.dry_low[dry] = low;
+    s.dry_ap[dry] = ap;
+    s.dry_shaper[dry] = shaper_in;
 
     // Upsampling.
-    s.up_index = (s.up_index + 1) & kMask;
-    store_pair(s.up.data(), s.up_index, shaper_in);
-    store_pair(s.up.data(), s.up_index + kDistortionRing, shaper_in);
-    const F4 p1 = 2.0f * half_band_newest(kHalfBandPairs, s.up.data() + 2 * (s.up_index + 1));
-    const F4 p2 = load_pair(s.up.data(), s.up_index + kDistortionRing - 15);
+    const uint32_t up = s.up_index = (s.up_index + 1) & kMask;
+    store_pair(s.up.data(), up, shaper_in);
+    store_pair(s.up.data(), up + kDistortionRing, shaper_in);
+    const F4 p1 = 2.0f * half_band_newest(kHalfBandPairs, s.up.data() + 2 * (up + 1));
+    const F4 p2 = load_pair(s.up.data(), up + kDistortionRing - 15);
 
     // Shaping at twice the rate, lanes {first point, second point} of each channel, crossfading
     // from the previous shape after a change.
@@ -400,12 +403,12 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     }
 
     // Downsampling and tone.
-    s.down_index = (s.down_index + 1) & kMask;
-    store_pair(s.down1.data(), s.down_index, y);
-    store_pair(s.down1.data(), s.down_index + kDistortionRing, y);
-    store_pair(s.down2.data(), s.down_index, second(y));
-    const F4 w = 0.5f * load_pair(s.down2.data(), (s.down_index - 16) & kMask) +
-                 half_band_newest(kHalfBandPairs, s.down1.data() + 2 * (s.down_index + 1));
+    const uint32_t down = s.down_index = (s.down_index + 1) & kMask;
+    store_pair(s.down1.data(), down, y);
+    store_pair(s.down1.data(), down + kDistortionRing, y);
+    store_pair(s.down2.data(), down, second(y));
+    const F4 w = 0.5f * load_pair(s.down2.data(), (down - 16) & kMask) +
+                 half_band_newest(kHalfBandPairs, s.down1.data() + 2 * (down + 1));
     s.tone_lp = flush(g.tone_unpole * w + g.tone_pole * s.tone_lp);
     F4 t = s.tone_lp + g.tone * (w - s.tone_lp);
 
@@ -427,7 +430,7 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     s.dc_x = t;
     s.dc_y = e;
 
-    const uint32_t oldest = (s.dry_index - kDistortionLatency) & kMask;
+    const uint32_t oldest = (dry - kDistortionLatency) & kMask;
     const F4 low_d = s.dry_low[oldest];
     const F4 ap_d = s.dry_ap[oldest];
     const F4 s_d = s.dry_shaper[oldest];
