@@ -160,7 +160,7 @@ struct HalfBandPairs {
 // oldest first from `oldest`. The filter is symmetric, so h[k] also weighs the value k places after
 // the oldest. The additions run in a fixed order: per channel, eight partial sums over taps m,
 // m + 8, m + 16, m + 24, then ((0+4) + (1+5)) + ((2+6) + (3+7)).
-F4 half_band_newest(const HalfBandPairs& h, const float* oldest) {
+[[gnu::always_inline]] inline F4 half_band_newest(const HalfBandPairs& h, const float* oldest) {
     F4 acc[4];  // lanes: partial sums 2j and 2j + 1, left and right
     for (uint32_t j = 0; j < 4; ++j) acc[j] = h.taps[j] * lanes::load4(oldest + 4 * j);
     for (uint32_t k = 8; k < kDistortionRing; k += 8) {
@@ -224,12 +224,16 @@ void set_constants(DistortionState& s, float sr) {
 
 bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
+// The bits of four of a frame's values, from the `first`.
+I4 frame_bits(const DistortionFrame& f, size_t first) {
+    I4 v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&f) + first * sizeof(float), sizeof v);
+    return v;
+}
+
 bool same_frame(const DistortionFrame& a, const DistortionFrame& b) {
     static_assert(offsetof(DistortionFrame, shape) == 8 * sizeof(float));
-    I4 a_values[2], b_values[2];
-    std::memcpy(a_values, &a, sizeof a_values);
-    std::memcpy(b_values, &b, sizeof b_values);
-    const I4 same = (a_values[0] == b_values[0]) & (a_values[1] == b_values[1]);
+    const I4 same = (frame_bits(a, 0) == frame_bits(b, 0)) & (frame_bits(a, 4) == frame_bits(b, 4));
     return lanes::bits(same) == 0xFu && a.shape == b.shape;
 }
 
