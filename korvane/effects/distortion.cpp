@@ -181,13 +181,17 @@ F4 load_pair(const float* ring, uint32_t i) {
     return F4(PairBits{pair, 0.0});
 }
 
-// One sample through a Butterworth section on both channels; states that fall below 1e-24
-// together are cleared.
+// A channel's two recursive states cleared where both have fallen below 1e-24.
+void clear_if_tiny(F4& a, F4& b) {
+    const I4 live = lanes::max(lanes::abs(a), lanes::abs(b)) >= 1e-24f;
+    a = keep_where(live, a);
+    b = keep_where(live, b);
+}
+
+// One sample through a Butterworth section on both channels.
 SvfLaneOutputs run_butterworth(SvfLanes& f, const SvfLaneGains& g, F4 x) {
     const SvfLaneOutputs y = step_svf_lanes(f, g, x);
-    const I4 live = (lanes::abs(f.ic1) >= 1e-24f) | (lanes::abs(f.ic2) >= 1e-24f);
-    f.ic1 = keep_where(live, f.ic1);
-    f.ic2 = keep_where(live, f.ic2);
+    clear_if_tiny(f.ic1, f.ic2);
     return y;
 }
 
@@ -423,9 +427,7 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
         const F4 shelf = g.pb0 * t + s.ps1;
         s.ps1 = g.pb1 * t - g.pa1 * shelf + s.ps2;
         s.ps2 = g.pb2 * t - g.pa2 * shelf;
-        const I4 live = (lanes::abs(s.ps1) >= 1e-24f) | (lanes::abs(s.ps2) >= 1e-24f);
-        s.ps1 = keep_where(live, s.ps1);
-        s.ps2 = keep_where(live, s.ps2);
+        clear_if_tiny(s.ps1, s.ps2);
         t = shelf;
     }
 
