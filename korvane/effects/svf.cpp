@@ -1,6 +1,5 @@
 #include "korvane/effects/svf.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "korvane/lanes.h"
@@ -38,11 +37,10 @@ namespace {
     right = out[1];
 }
 
-// A frame that needs a new design: out of line, so that the others make no call.
+// A frame whose values are new or out of range: out of line, so that the others make no call.
 [[gnu::noinline]] void design_and_run_filter_effect(Svf& left_state, Svf& right_state, float& left, float& right,
-                                                    const FilterFrame& frame, float cutoff_hz, float resonance,
-                                                    float sample_rate) {
-    design_svf(left_state, cutoff_hz, resonance, sample_rate);
+                                                    const FilterFrame& frame, float sample_rate) {
+    design_svf(left_state, frame.cutoff, frame.resonance, sample_rate);
     run_filter_effect(left_state, right_state, left, right, frame);
 }
 
@@ -52,15 +50,12 @@ void process_filter_effect(Svf& left_state, Svf& right_state, float& left, float
                            float sample_rate) {
     left_state.mode = frame.mode;
     right_state.mode = frame.mode;
-    // The clamped values design_svf compares with its cache.
-    const float rate = std::max(sample_rate, 1.0f);
-    const float cutoff = clamp_svf_cutoff(frame.cutoff, rate);
-    const float resonance = clamp_svf_resonance(frame.resonance);
-    if (cutoff == left_state.cached_cutoff && rate == left_state.cached_rate &&
-        resonance == left_state.cached_resonance) {
+    // Values equal to the design's cache are in range as they stand, so they need no clamping.
+    if (frame.cutoff == left_state.cached_cutoff && frame.resonance == left_state.cached_resonance &&
+        sample_rate == left_state.cached_rate) {
         run_filter_effect(left_state, right_state, left, right, frame);
     } else {
-        design_and_run_filter_effect(left_state, right_state, left, right, frame, cutoff, resonance, rate);
+        design_and_run_filter_effect(left_state, right_state, left, right, frame, sample_rate);
     }
 }
 
