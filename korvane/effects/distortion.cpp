@@ -388,25 +388,24 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     const uint32_t up = s.up_index = (s.up_index + 1) & kMask;
     store_pair(s.up.data(), up, shaper_in);
     store_pair(s.up.data(), up + kDistortionRing, shaper_in);
-    const F4 p1 = 2.0f * half_band_newest(kHalfBandPairs, s.up.data() + 2 * (up + 1));
-    const F4 p2 = load_pair(s.up.data(), up + kDistortionRing - 15);
+    // Lanes {first point, second point} of each channel at twice the rate: the first interpolated,
+    // the second the input 15 samples late.
+    const F4 p = join(2.0f * half_band_newest(kHalfBandPairs, s.up.data() + 2 * (up + 1)),
+                      load_pair(s.up.data(), up + kDistortionRing - 15));
 
-    // Shaping at twice the rate, lanes {first point, second point} of each channel, crossfading
-    // from the previous shape after a change.
-    const F4 u1 = g.drive * p1 + g.bias;
+    // Shaping, crossfading from the previous shape after a change.
+    const F4 u = g.drive * p + g.bias;
     if (s.fresh) {
         s.fresh = false;
-        s.memory = s.prev_memory = u1;
+        s.memory = s.prev_memory = u;
     }
-    const F4 u = join(u1, g.drive * p2 + g.bias);
-    F4 y = shape_current(s, u, join(s.memory, u1)) - g.offset;
+    F4 y = shape_current(s, u, join(s.memory, u)) - g.offset;
     s.memory = second(u);
     const float progress = s.shape_progress;
     if (progress < 1.0f) {
-        const F4 u1p = g.prev_drive * p1 + g.bias;
-        const F4 up = join(u1p, g.prev_drive * p2 + g.bias);
-        const F4 b = shape_quotients(s.prev_shape, up, join(s.prev_memory, u1p)) - g.prev_offset;
-        s.prev_memory = second(up);
+        const F4 u_prev = g.prev_drive * p + g.bias;
+        const F4 b = shape_quotients(s.prev_shape, u_prev, join(s.prev_memory, u_prev)) - g.prev_offset;
+        s.prev_memory = second(u_prev);
         y = b + progress * (y - b);
     }
 
