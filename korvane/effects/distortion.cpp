@@ -202,12 +202,16 @@ void clear_if_not_finite(F4& a, F4& b) {
     b = keep_where(both, b);
 }
 
-// A recursive state that is not finite is cleared before its filter steps. Only a value written
-// from outside can make one, so a single test of their sum comes first.
-void clear_states_not_finite(DistortionState& s) {
+// Only a value written from outside can make a recursive state not finite, so a single test of
+// their sum comes first.
+bool states_finite(const DistortionState& s) {
     const F4 sum = ((s.low_cut.ic1 + s.low_cut.ic2) + (s.xover1.ic1 + s.xover1.ic2)) +
                    ((s.xover2.ic1 + s.xover2.ic2) + (s.ps1 + s.ps2)) + (s.dc_x + s.dc_y);
-    if ((lanes::bits(finite(sum)) & kChannelLanes) == kChannelLanes) return;
+    return (lanes::bits(finite(sum)) & kChannelLanes) == kChannelLanes;
+}
+
+// A recursive state that is not finite is cleared before its filter steps.
+[[gnu::noinline]] void clear_states_not_finite(DistortionState& s) {
     clear_if_not_finite(s.low_cut.ic1, s.low_cut.ic2);
     clear_if_not_finite(s.xover1.ic1, s.xover1.ic2);
     clear_if_not_finite(s.xover2.ic1, s.xover2.ic2);
@@ -364,7 +368,7 @@ float shape_distortion(DistShape shape, float x, float xp) { return shape_quotie
 void process_distortion(DistortionState& s, float& left, float& right, const DistortionFrame& frame, float sr) {
     if (!same_bits(sr, s.inputs_rate) || !same_frame(frame, s.inputs_frame)) prepare(s, frame, sr);
     const DistortionGains& g = s.gains;
-    clear_states_not_finite(s);
+    if (!states_finite(s)) clear_states_not_finite(s);
 
     // Input, shape crossfade and low cut.
     const F4 in{left, right, 0.0f, 0.0f};
