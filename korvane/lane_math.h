@@ -267,11 +267,13 @@ KORVANE_LANE_INLINE F4 exp(F4 x) { return math_detail::exp_lanes(x); }
 
 }  // namespace korvane::lanes
 
-// Cheaper forms for callers that know their range, giving the same bits as log and exp there.
+// Cheaper forms for callers that know their range, giving the same bits as log and exp there: the
+// same reductions and polynomials without the lanes for zero, subnormals, infinities and NaN.
 namespace korvane::lanes {
 
 namespace math_detail {
 
+// log_lanes for x in [FLT_MIN, FLT_MAX].
 template <class V>
 KORVANE_LANE_INLINE V log_normal_lanes(V x) {
     const Mask<V> shifted = (Mask<V>)x - kSqrtHalfBits;
@@ -286,8 +288,9 @@ KORVANE_LANE_INLINE V log_normal_lanes(V x) {
     return y + k * kLogLn2Hi;
 }
 
+// exp_lanes for |x| <= 87: the result is normal, so one power-of-two factor scales it exactly.
 template <class V>
-KORVANE_LANE_INLINE V exp_small_lanes(V x) {
+KORVANE_LANE_INLINE V exp_normal_lanes(V x) {
     const V t = x * kLog2e + kRoundMagic;
     const V k = t - kRoundMagic;
     V r = x - k * kLn2Hi;
@@ -302,6 +305,6 @@ KORVANE_LANE_INLINE V exp_small_lanes(V x) {
 // log for positive normal x (FLT_MIN <= x <= FLT_MAX); other lanes get unspecified values.
 KORVANE_LANE_INLINE F4 log_normal(F4 x) { return math_detail::log_normal_lanes(x); }
 // exp for |x| <= 87 (a normal result); other lanes get unspecified values.
-KORVANE_LANE_INLINE F4 exp_normal(F4 x) { return math_detail::exp_small_lanes(x); }
+KORVANE_LANE_INLINE F4 exp_normal(F4 x) { return math_detail::exp_normal_lanes(x); }
 
 }  // namespace korvane::lanes

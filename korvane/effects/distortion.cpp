@@ -452,7 +452,9 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     const I4 drop = s.fast < 0.25f * s.slow;
     s.slow = lanes::select(join(drop, drop), s.fast, s.slow);
     const I4 audible = s.slow > 1e-10f;
-    // ln(clamp(sqrt(in / out), 0.02, 16)), without the square root.
+    // ln(clamp(sqrt(in / out), 0.02, 16)), without the square root. Where both followers are
+    // audible the ratio is a positive normal number; the lanes where they are not go unused. The
+    // gain then stays within its range, well inside exp_normal's.
     const F4 target = clamp(0.5f * lanes::log_normal(s.slow / second(s.slow)), kLogMinGain, kLogMaxGain);
     const F4 rate = lanes::select(target >= s.log_gain, g.c1, g.c2);
     const F4 moved = s.log_gain + clamp((target - s.log_gain) * rate, -0.0575f, 0.0575f);

@@ -48,12 +48,20 @@ void log4(const float* in, float* out, std::size_t n) {
     apply4(in, out, n, [](korvane::lanes::F4 x) { return korvane::lanes::log(x); });
 }
 
+void exp4_normal(const float* in, float* out, std::size_t n) {
+    apply4(in, out, n, [](korvane::lanes::F4 x) { return korvane::lanes::exp_normal(x); });
+}
+void log4_normal(const float* in, float* out, std::size_t n) {
+    apply4(in, out, n, [](korvane::lanes::F4 x) { return korvane::lanes::log_normal(x); });
+}
+
 }  // namespace LANE_KERNELS
 
 #define LANE_KERNELS_OBJECT(name) LANE_KERNELS_OBJECT_(name)
 #define LANE_KERNELS_OBJECT_(name) name##_kernels
 const Kernels LANE_KERNELS_OBJECT(LANE_KERNELS) = {LANE_KERNELS::sin,  LANE_KERNELS::cos,  LANE_KERNELS::tan,
                                                    LANE_KERNELS::exp,  LANE_KERNELS::exp2, LANE_KERNELS::log,
-                                                   LANE_KERNELS::exp4, LANE_KERNELS::log4};
+                                                   LANE_KERNELS::exp4, LANE_KERNELS::log4,
+                                                   LANE_KERNELS::exp4_normal, LANE_KERNELS::log4_normal};
 
 }  // namespace lane_math_test

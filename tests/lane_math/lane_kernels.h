@@ -10,6 +10,7 @@ using Kernel = void (*)(const float* in, float* out, std::size_t n);
 struct Kernels {
     Kernel sin, cos, tan, exp, exp2, log;
     Kernel exp4, log4;  // the four-lane versions
+    Kernel exp4_normal, log4_normal;  // the four-lane forms for a known range
 };
 
 extern const Kernels baseline_kernels;

@@ -37,6 +37,8 @@ const Function kExp2{"exp2", &Kernels::exp2, [](double x) { return std::exp2(x);
 const Function kLog{"log", &Kernels::log, [](double x) { return std::log(x); }};
 const Function kExp4{"exp (four lanes)", &Kernels::exp4, [](double x) { return std::exp(x); }};
 const Function kLog4{"log (four lanes)", &Kernels::log4, [](double x) { return std::log(x); }};
+const Function kExp4Normal{"exp_normal", &Kernels::exp4_normal, [](double x) { return std::exp(x); }};
+const Function kLog4Normal{"log_normal", &Kernels::log4_normal, [](double x) { return std::log(x); }};
 
 struct Build {
     const char* name;
@@ -156,6 +158,26 @@ TEST_P(LaneMath, StaysWithinItsUlpBoundOverItsDomain) {
 // Arguments where the reduction by pi/2 is hardest: the floats nearest to multiples of pi/2 below
 // 16384, where keeping too few bits of pi/2 loses most digits of the small remainder, and one
 // where rounding the remainder at every step instead of once costs 3 ulp.
+// The range-limited forms leave out the special lanes only: inside their range they must give the
+// very bits of the full functions.
+TEST_P(LaneMath, RangeLimitedFormsGiveTheBitsOfTheFullFunctions) {
+    struct Case {
+        const Function& limited;
+        const Function& full;
+        float lo, hi;
+    };
+    const Case cases[] = {{kLog4Normal, kLog4, kMinNormal, kMax}, {kExp4Normal, kExp4, -87.0f, 87.0f}};
+    for (const Case& c : cases) {
+        const std::vector<float> xs = sweep_and_random(c.lo, c.hi);
+        const std::vector<float> limited = run(c.limited, xs), full = run(c.full, xs);
+        for (size_t i = 0; i < xs.size(); ++i) {
+            ASSERT_TRUE(same_bits(limited[i], full[i]))
+                << c.limited.name << "(" << describe(xs[i]) << ") = " << describe(limited[i]) << ", "
+                << c.full.name << " gives " << describe(full[i]);
+        }
+    }
+}
+
 TEST_P(LaneMath, SineAndCosineKeepTheirAccuracyWhereTheReductionIsHardest) {
     const float hardest[] = {1.57079625f, 1.57079637f, 3.14159274f, 4.71238899f, 9.42477798f,
                              14.137167f,  18.849556f,  23.561945f,  28.274334f,  37.6991119f,
