@@ -266,7 +266,8 @@ DistortionInputs make_distortion_inputs(const DistortionFrame& p, float sr) {
 [[gnu::noinline]] void prepare(DistortionState& s, const DistortionFrame& p, float sr) {
     if (!(sr == s.cached_rate)) set_constants(s, sr);
     DistortionInputs in = make_distortion_inputs(p, sr);
-    if (in.shape != s.shape) {
+    const bool new_shape = in.shape != s.shape;
+    if (new_shape) {
         s.prev_shape = s.shape;
         s.shape = in.shape;
         s.prev_memory = s.memory;
@@ -282,8 +283,12 @@ DistortionInputs make_distortion_inputs(const DistortionFrame& p, float sr) {
     g.bias = splat(in.bias);
     g.drive = splat(shape_drive(s.shape, in.drive));
     g.prev_drive = splat(shape_drive(s.prev_shape, in.drive));
-    g.offset = splat(shape_offset(s.shape, in.bias));
-    g.prev_offset = splat(shape_offset(s.prev_shape, in.bias));
+    // The shaped bias takes a library call per shape, so a moving drive or tone does not redo it.
+    if (new_shape || !same_bits(in.bias, s.offset_bias)) {
+        s.offset_bias = in.bias;
+        g.offset = splat(shape_offset(s.shape, in.bias));
+        g.prev_offset = splat(shape_offset(s.prev_shape, in.bias));
+    }
     g.tone = splat(in.tone);
     g.tone_pole = splat(s.tone_pole);
     g.tone_unpole = splat(1.0f - s.tone_pole);
@@ -357,6 +362,7 @@ DistortionState create_distortion() {
     DistortionState s;
     s.memory_f_arg = splat(kNaN);
     s.pres_db = kNaN;
+    s.offset_bias = kNaN;
     s.inputs_rate = kNaN;
     return s;
 }

@@ -81,6 +81,7 @@ struct DistortionState {
     DistShape prev_shape = DistShape::Soft;
     bool fresh = true;
     lanes::F4 tone_lp{};
+    float offset_bias = 0.0f;  // the bias the shaped offsets in `gains` were taken at; NaN when none
     float pres_db = 0.0f;  // NaN when none
     float pres_rate = 0.0f;
     lanes::F4 ps1{}, ps2{};
