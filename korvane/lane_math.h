@@ -211,9 +211,9 @@ KORVANE_LANE_INLINE F exp2(F x) {
     return set_nan(scale_by_power_of_2(p, bit_cast_i(t) - bit_cast_i(splat(kRoundMagic))), nan);
 }
 
-// 2^x as exp2, for x known to lie in [-125, 127] (no special values, one scaling): within 2 ulp
+// 2^x as exp2, for x in [-125, 127] (a normal result: no special values, one scaling): within 2 ulp
 // there; outside, the result means nothing.
-KORVANE_LANE_INLINE F exp2_in_range(F x) {
+KORVANE_LANE_INLINE F exp2_normal(F x) {
     using namespace math_detail;
     const F t = x + kRoundMagic;
     const F r = x - (t - kRoundMagic);
@@ -296,5 +296,47 @@ KORVANE_LANE_INLINE V log_lanes(V x) {
 KORVANE_LANE_INLINE F log(F x) { return math_detail::log_lanes(x); }
 KORVANE_LANE_INLINE F4 log(F4 x) { return math_detail::log_lanes(x); }
 KORVANE_LANE_INLINE F4 exp(F4 x) { return math_detail::exp_lanes(x); }
+
+}  // namespace korvane::lanes
+
+// Cheaper forms for callers that know their range, giving the same bits as log and exp there: the
+// same reductions and polynomials without the lanes for zero, subnormals, infinities and NaN.
+namespace korvane::lanes {
+
+namespace math_detail {
+
+// log_lanes for x in [FLT_MIN, FLT_MAX].
+template <class V>
+KORVANE_LANE_INLINE V log_normal_lanes(V x) {
+    const Mask<V> shifted = (Mask<V>)x - kSqrtHalfBits;
+    const V k = __builtin_convertvector(shifted >> 23, V);
+    const V f = (V)((shifted & 0x007FFFFF) + kSqrtHalfBits) - 1.0f;
+    const V z = f * f;
+    const V p =
+        kLogF3 +
+        f * (kLogF4 +
+             f * (kLogF5 + f * (kLogF6 + f * (kLogF7 + f * (kLogF8 + f * (kLogF9 + f * (kLogF10 + f * kLogF11)))))));
+    const V y = ((f * z * p + k * kLogLn2Lo) - 0.5f * z) + f;
+    return y + k * kLogLn2Hi;
+}
+
+// exp_lanes for |x| <= 87: the result is normal, so one power-of-two factor scales it exactly.
+template <class V>
+KORVANE_LANE_INLINE V exp_normal_lanes(V x) {
+    const V t = x * kLog2e + kRoundMagic;
+    const V k = t - kRoundMagic;
+    V r = x - k * kLn2Hi;
+    r = r - k * kLn2Lo;
+    const V p = 1.0f + (r + r * r * (kExpR2 + r * (kExpR3 + r * (kExpR4 + r * (kExpR5 + r * kExpR6)))));
+    const Mask<V> k_int = (Mask<V>)t - __builtin_bit_cast(int32_t, kRoundMagic);
+    return p * (V)((k_int + 127) << 23);
+}
+
+}  // namespace math_detail
+
+// log for positive normal x (FLT_MIN <= x <= FLT_MAX); other lanes get unspecified values.
+KORVANE_LANE_INLINE F4 log_normal(F4 x) { return math_detail::log_normal_lanes(x); }
+// exp for |x| <= 87 (a normal result); other lanes get unspecified values.
+KORVANE_LANE_INLINE F4 exp_normal(F4 x) { return math_detail::exp_normal_lanes(x); }
 
 }  // namespace korvane::lanes

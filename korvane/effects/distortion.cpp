@@ -48,16 +48,22 @@ F4 clamp(F4 x, float lo, float hi) { return lanes::min(lanes::max(x, splat(lo)),
 // bit of these values reaches the output: -70 dBFS with the antiderivatives in lanes, -104 dBFS with
 // the fold's sines.
 
-// `f` on the lanes of `x` whose bit is set in `which`, the others 0. Out of line: every call
-// clobbers the vector registers, which the caller then saves once around all the calls.
+// `f` in place on the values whose bit is set in `which`, the others set to 0. Out of line: every
+// call clobbers the vector registers, which the caller then saves once around all the calls. The
+// values go through memory, which the calls need anyway.
+template <float (*f)(float), uint32_t count>
+[[gnu::noinline]] void on_values(uint32_t which, float* values) {
+    for (uint32_t k = 0; k < count; ++k) values[k] = which >> k & 1 ? f(values[k]) : 0.0f;
+}
+
 template <float (*f)(float), class V>
-[[gnu::noinline]] V on_lanes(uint32_t which, const V& x) {
-    float values[sizeof(V) / sizeof(float)];
+V on_lanes(uint32_t which, V x) {
+    constexpr uint32_t kCount = sizeof(V) / sizeof(float);
+    alignas(V) float values[kCount];
     std::memcpy(values, &x, sizeof x);
-    for (size_t k = 0; k < std::size(values); ++k) values[k] = which >> k & 1 ? f(values[k]) : 0.0f;
-    V y;
-    std::memcpy(&y, values, sizeof y);
-    return y;
+    on_values<f, kCount>(which, values);
+    std::memcpy(&x, values, sizeof x);
+    return x;
 }
 
 float log_one_plus_exp(float v) { return std::log(1.0f + std::exp(v)); }
@@ -154,9 +160,10 @@ struct HalfBandPairs {
 // oldest first from `oldest`. The filter is symmetric, so h[k] also weighs the value k places after
 // the oldest. The additions run in a fixed order: per channel, eight partial sums over taps m,
 // m + 8, m + 16, m + 24, then ((0+4) + (1+5)) + ((2+6) + (3+7)).
-F4 half_band_newest(const HalfBandPairs& h, const float* oldest) {
-    F4 acc[4] = {};  // lanes: partial sums 2j and 2j + 1, left and right
-    for (uint32_t k = 0; k < kDistortionRing; k += 8) {
+[[gnu::always_inline]] inline F4 half_band_newest(const HalfBandPairs& h, const float* oldest) {
+    F4 acc[4];  // lanes: partial sums 2j and 2j + 1, left and right
+    for (uint32_t j = 0; j < 4; ++j) acc[j] = h.taps[j] * lanes::load4(oldest + 4 * j);
+    for (uint32_t k = 8; k < kDistortionRing; k += 8) {
         for (uint32_t j = 0; j < 4; ++j) acc[j] += h.taps[(k >> 1) + j] * lanes::load4(oldest + 2 * (k + 2 * j));
     }
     const F4 low = acc[0] + acc[2];   // sums 0+4 and 1+5
@@ -164,35 +171,28 @@ F4 half_band_newest(const HalfBandPairs& h, const float* oldest) {
     return (low + second(low)) + (high + second(high));
 }
 
-// A left/right pair (the channel lanes) at pair index i of a ring.
+// A left/right pair (the channel lanes) at pair index i of a ring; the other lanes read 0. The
+// pair moves as one 64-bit value, a single instruction each way.
+using PairBits = double __attribute__((vector_size(16)));
 void store_pair(float* ring, uint32_t i, F4 x) { std::memcpy(ring + 2 * i, &x, 2 * sizeof(float)); }
 F4 load_pair(const float* ring, uint32_t i) {
-    F4 x{};
-    std::memcpy(&x, ring + 2 * i, 2 * sizeof(float));
-    return x;
+    double pair;
+    std::memcpy(&pair, ring + 2 * i, sizeof pair);
+    return F4(PairBits{pair, 0.0});
 }
 
-struct ButterworthOutputs {
-    F4 low, band, high;
-};
-
-// One sample through a Butterworth section on both channels (the arithmetic of step_svf); states
-// that fall below 1e-24 together are cleared.
-ButterworthOutputs run_butterworth(ButterworthLanes& f, const ButterworthGains& g, F4 x) {
-    const F4 w = x - f.ic2;
-    const F4 band = g.a1 * f.ic1 + g.a2 * w;
-    const F4 low = f.ic2 + g.a2 * f.ic1 + g.a3 * w;
-    f.ic1 = 2.0f * band - f.ic1;
-    f.ic2 = 2.0f * low - f.ic2;
-    const F4 high = x - g.k * band - low;
-    const I4 live = (lanes::abs(f.ic1) >= 1e-24f) | (lanes::abs(f.ic2) >= 1e-24f);
-    f.ic1 = keep_where(live, f.ic1);
-    f.ic2 = keep_where(live, f.ic2);
-    return {low, band, high};
+// A channel's two recursive states cleared where both have fallen below 1e-24.
+void clear_if_tiny(F4& a, F4& b) {
+    const I4 live = lanes::max(lanes::abs(a), lanes::abs(b)) >= 1e-24f;
+    a = keep_where(live, a);
+    b = keep_where(live, b);
 }
 
-ButterworthGains butterworth_gains(const Svf& design) {
-    return {splat(design.a1), splat(design.a2), splat(design.a3), splat(design.k)};
+// One sample through a Butterworth section on both channels.
+SvfLaneOutputs run_butterworth(SvfLanes& f, const SvfLaneGains& g, F4 x) {
+    const SvfLaneOutputs y = step_svf_lanes(f, g, x);
+    clear_if_tiny(f.ic1, f.ic2);
+    return y;
 }
 
 // Both states of a channel cleared where either is not finite.
@@ -202,12 +202,16 @@ void clear_if_not_finite(F4& a, F4& b) {
     b = keep_where(both, b);
 }
 
-// A recursive state that is not finite is cleared before its filter steps. Only a value written
-// from outside can make one, so a single test of their sum comes first.
-void clear_states_not_finite(DistortionState& s) {
+// Only a value written from outside can make a recursive state not finite, so a single test of
+// their sum comes first.
+bool states_finite(const DistortionState& s) {
     const F4 sum = ((s.low_cut.ic1 + s.low_cut.ic2) + (s.xover1.ic1 + s.xover1.ic2)) +
                    ((s.xover2.ic1 + s.xover2.ic2) + (s.ps1 + s.ps2)) + (s.dc_x + s.dc_y);
-    if ((lanes::bits(finite(sum)) & kChannelLanes) == kChannelLanes) return;
+    return (lanes::bits(finite(sum)) & kChannelLanes) == kChannelLanes;
+}
+
+// A recursive state that is not finite is cleared before its filter steps.
+[[gnu::noinline]] void clear_states_not_finite(DistortionState& s) {
     clear_if_not_finite(s.low_cut.ic1, s.low_cut.ic2);
     clear_if_not_finite(s.xover1.ic1, s.xover1.ic2);
     clear_if_not_finite(s.xover2.ic1, s.xover2.ic2);
@@ -228,12 +232,16 @@ void set_constants(DistortionState& s, float sr) {
 
 bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
+// The bits of four of a frame's values, from the `first`.
+I4 frame_bits(const DistortionFrame& f, size_t first) {
+    I4 v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&f) + first * sizeof(float), sizeof v);
+    return v;
+}
+
 bool same_frame(const DistortionFrame& a, const DistortionFrame& b) {
     static_assert(offsetof(DistortionFrame, shape) == 8 * sizeof(float));
-    I4 a_values[2], b_values[2];
-    std::memcpy(a_values, &a, sizeof a_values);
-    std::memcpy(b_values, &b, sizeof b_values);
-    const I4 same = (a_values[0] == b_values[0]) & (a_values[1] == b_values[1]);
+    const I4 same = (frame_bits(a, 0) == frame_bits(b, 0)) & (frame_bits(a, 4) == frame_bits(b, 4));
     return lanes::bits(same) == 0xFu && a.shape == b.shape;
 }
 
@@ -258,7 +266,8 @@ DistortionInputs make_distortion_inputs(const DistortionFrame& p, float sr) {
 [[gnu::noinline]] void prepare(DistortionState& s, const DistortionFrame& p, float sr) {
     if (!(sr == s.cached_rate)) set_constants(s, sr);
     DistortionInputs in = make_distortion_inputs(p, sr);
-    if (in.shape != s.shape) {
+    const bool new_shape = in.shape != s.shape;
+    if (new_shape) {
         s.prev_shape = s.shape;
         s.shape = in.shape;
         s.prev_memory = s.memory;
@@ -267,15 +276,19 @@ DistortionInputs make_distortion_inputs(const DistortionFrame& p, float sr) {
     DistortionGains& g = s.gains;
     design_svf_fixed(s.low_cut_design, in.low_cut, sr, kSqrt2);
     design_svf_fixed(s.crossover_design, in.crossover, sr, kSqrt2);
-    g.low_cut = butterworth_gains(s.low_cut_design);
-    g.crossover = butterworth_gains(s.crossover_design);
+    g.low_cut = svf_lane_gains(s.low_cut_design);
+    g.crossover = svf_lane_gains(s.crossover_design);
     g.keep = splat(in.keep);
     g.unkept = splat(1.0f - in.keep);
     g.bias = splat(in.bias);
     g.drive = splat(shape_drive(s.shape, in.drive));
     g.prev_drive = splat(shape_drive(s.prev_shape, in.drive));
-    g.offset = splat(shape_offset(s.shape, in.bias));
-    g.prev_offset = splat(shape_offset(s.prev_shape, in.bias));
+    // The shaped bias takes a library call per shape, so a moving drive or tone does not redo it.
+    if (new_shape || !same_bits(in.bias, s.offset_bias)) {
+        s.offset_bias = in.bias;
+        g.offset = splat(shape_offset(s.shape, in.bias));
+        g.prev_offset = splat(shape_offset(s.prev_shape, in.bias));
+    }
     g.tone = splat(in.tone);
     g.tone_pole = splat(s.tone_pole);
     g.tone_unpole = splat(1.0f - s.tone_pole);
@@ -349,6 +362,7 @@ DistortionState create_distortion() {
     DistortionState s;
     s.memory_f_arg = splat(kNaN);
     s.pres_db = kNaN;
+    s.offset_bias = kNaN;
     s.inputs_rate = kNaN;
     return s;
 }
@@ -360,7 +374,7 @@ float shape_distortion(DistShape shape, float x, float xp) { return shape_quotie
 void process_distortion(DistortionState& s, float& left, float& right, const DistortionFrame& frame, float sr) {
     if (!same_bits(sr, s.inputs_rate) || !same_frame(frame, s.inputs_frame)) prepare(s, frame, sr);
     const DistortionGains& g = s.gains;
-    clear_states_not_finite(s);
+    if (!states_finite(s)) clear_states_not_finite(s);
 
     // Input, shape crossfade and low cut.
     const F4 in{left, right, 0.0f, 0.0f};
@@ -369,50 +383,49 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     const F4 xh = run_butterworth(s.low_cut, g.low_cut, x).high;
 
     // Crossover: the allpassed signal, the fourth-order low band and the shaper input.
-    const ButterworthOutputs s1 = run_butterworth(s.xover1, g.crossover, xh);
+    const SvfLaneOutputs s1 = run_butterworth(s.xover1, g.crossover, xh);
     const F4 ap = xh - 2.0f * kSqrt2 * s1.band;
     const F4 low = run_butterworth(s.xover2, g.crossover, s1.low).low;
     const F4 shaper_in = (ap - low) + g.unkept * low;
 
     // The dry path, written before the shaper so that less waits in registers across its calls.
-    s.dry_index = (s.dry_index + 1) & kMask;
-    s.dry_low[s.dry_index] = low;
-    s.dry_ap[s.dry_index] = ap;
-    s.dry_shaper[s.dry_index] = shaper_in;
+    const uint32_t dry = s.dry_index = (s.dry_index + 1) & kMask;
+    s.dry_low[dry] = low;
+    s.dry_ap[dry] = ap;
+    s.dry_shaper[dry] = shaper_in;
 
     // Upsampling.
-    s.up_index = (s.up_index + 1) & kMask;
-    store_pair(s.up.data(), s.up_index, shaper_in);
-    store_pair(s.up.data(), s.up_index + kDistortionRing, shaper_in);
-    const F4 p1 = 2.0f * half_band_newest(kHalfBandPairs, s.up.data() + 2 * (s.up_index + 1));
-    const F4 p2 = load_pair(s.up.data(), s.up_index + kDistortionRing - 15);
+    const uint32_t up = s.up_index = (s.up_index + 1) & kMask;
+    store_pair(s.up.data(), up, shaper_in);
+    store_pair(s.up.data(), up + kDistortionRing, shaper_in);
+    // Lanes {first point, second point} of each channel at twice the rate: the first interpolated,
+    // the second the input 15 samples late.
+    const F4 p = join(2.0f * half_band_newest(kHalfBandPairs, s.up.data() + 2 * (up + 1)),
+                      load_pair(s.up.data(), up + kDistortionRing - 15));
 
-    // Shaping at twice the rate, lanes {first point, second point} of each channel, crossfading
-    // from the previous shape after a change.
-    const F4 u1 = g.drive * p1 + g.bias;
+    // Shaping, crossfading from the previous shape after a change.
+    const F4 u = g.drive * p + g.bias;
     if (s.fresh) {
         s.fresh = false;
-        s.memory = s.prev_memory = u1;
+        s.memory = s.prev_memory = u;
     }
-    const F4 u = join(u1, g.drive * p2 + g.bias);
-    F4 y = shape_current(s, u, join(s.memory, u1)) - g.offset;
+    F4 y = shape_current(s, u, join(s.memory, u)) - g.offset;
     s.memory = second(u);
     const float progress = s.shape_progress;
     if (progress < 1.0f) {
-        const F4 u1p = g.prev_drive * p1 + g.bias;
-        const F4 up = join(u1p, g.prev_drive * p2 + g.bias);
-        const F4 b = shape_quotients(s.prev_shape, up, join(s.prev_memory, u1p)) - g.prev_offset;
-        s.prev_memory = second(up);
+        const F4 u_prev = g.prev_drive * p + g.bias;
+        const F4 b = shape_quotients(s.prev_shape, u_prev, join(s.prev_memory, u_prev)) - g.prev_offset;
+        s.prev_memory = second(u_prev);
         y = b + progress * (y - b);
     }
 
     // Downsampling and tone.
-    s.down_index = (s.down_index + 1) & kMask;
-    store_pair(s.down1.data(), s.down_index, y);
-    store_pair(s.down1.data(), s.down_index + kDistortionRing, y);
-    store_pair(s.down2.data(), s.down_index, second(y));
-    const F4 w = 0.5f * load_pair(s.down2.data(), (s.down_index - 16) & kMask) +
-                 half_band_newest(kHalfBandPairs, s.down1.data() + 2 * (s.down_index + 1));
+    const uint32_t down = s.down_index = (s.down_index + 1) & kMask;
+    store_pair(s.down1.data(), down, y);
+    store_pair(s.down1.data(), down + kDistortionRing, y);
+    store_pair(s.down2.data(), down, second(y));
+    const F4 w = 0.5f * load_pair(s.down2.data(), (down - 16) & kMask) +
+                 half_band_newest(kHalfBandPairs, s.down1.data() + 2 * (down + 1));
     s.tone_lp = flush(g.tone_unpole * w + g.tone_pole * s.tone_lp);
     F4 t = s.tone_lp + g.tone * (w - s.tone_lp);
 
@@ -423,9 +436,7 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
         const F4 shelf = g.pb0 * t + s.ps1;
         s.ps1 = g.pb1 * t - g.pa1 * shelf + s.ps2;
         s.ps2 = g.pb2 * t - g.pa2 * shelf;
-        const I4 live = (lanes::abs(s.ps1) >= 1e-24f) | (lanes::abs(s.ps2) >= 1e-24f);
-        s.ps1 = keep_where(live, s.ps1);
-        s.ps2 = keep_where(live, s.ps2);
+        clear_if_tiny(s.ps1, s.ps2);
         t = shelf;
     }
 
@@ -434,7 +445,7 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     s.dc_x = t;
     s.dc_y = e;
 
-    const uint32_t oldest = (s.dry_index - kDistortionLatency) & kMask;
+    const uint32_t oldest = (dry - kDistortionLatency) & kMask;
     const F4 low_d = s.dry_low[oldest];
     const F4 ap_d = s.dry_ap[oldest];
     const F4 s_d = s.dry_shaper[oldest];
@@ -447,12 +458,14 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     const I4 drop = s.fast < 0.25f * s.slow;
     s.slow = lanes::select(join(drop, drop), s.fast, s.slow);
     const I4 audible = s.slow > 1e-10f;
-    // ln(clamp(sqrt(in / out), 0.02, 16)), without the square root.
-    const F4 target = clamp(0.5f * lanes::log(s.slow / second(s.slow)), kLogMinGain, kLogMaxGain);
+    // ln(clamp(sqrt(in / out), 0.02, 16)), without the square root. Where both followers are
+    // audible the ratio is a positive normal number; the lanes where they are not go unused. The
+    // gain then stays within its range, well inside exp_normal's.
+    const F4 target = clamp(0.5f * lanes::log_normal(s.slow / second(s.slow)), kLogMinGain, kLogMaxGain);
     const F4 rate = lanes::select(target >= s.log_gain, g.c1, g.c2);
     const F4 moved = s.log_gain + clamp((target - s.log_gain) * rate, -0.0575f, 0.0575f);
     s.log_gain = lanes::select(audible & second(audible), moved, s.log_gain);
-    const F4 wet = lanes::exp(s.log_gain) * e + g.keep * low_d;
+    const F4 wet = lanes::exp_normal(s.log_gain) * e + g.keep * low_d;
     const F4 out = ap_d + g.mix * (wet - ap_d);
     left = out[0];
     right = out[1];

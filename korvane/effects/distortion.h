@@ -44,19 +44,9 @@ struct DistortionInputs {
     DistShape shape = DistShape::Soft;
 };
 
-// The two states of a two-pole Butterworth section (k = sqrt 2) on both channels.
-struct ButterworthLanes {
-    lanes::F4 ic1{}, ic2{};
-};
-
-// The step gains of a Butterworth section in every lane.
-struct ButterworthGains {
-    lanes::F4 a1{}, a2{}, a3{}, k{};
-};
-
 // Everything a sample multiplies by, in every lane: prepared when a parameter or the rate moves.
 struct DistortionGains {
-    ButterworthGains low_cut, crossover;
+    SvfLaneGains low_cut, crossover;  // Butterworth sections (k = sqrt 2)
     lanes::F4 keep{}, unkept{};  // keep, 1 - keep
     lanes::F4 bias{}, drive{}, prev_drive{};  // the drive factor of the current and previous shape
     lanes::F4 offset{}, prev_offset{};        // the shaped bias of each shape
@@ -80,7 +70,7 @@ struct DistortionState {
     std::array<float, 4 * kDistortionRing> down1{};
     std::array<float, 2 * kDistortionRing> down2{};
     uint32_t down_index = 0;
-    ButterworthLanes low_cut, xover1, xover2;
+    SvfLanes low_cut, xover1, xover2;
     Svf low_cut_design, crossover_design;  // the designs behind the gains below
     lanes::F4 memory{};       // antiderivative memory of the current shape
     lanes::F4 memory_f_arg{};  // the argument the Soft antiderivative below was taken at; NaN when none
@@ -91,6 +81,7 @@ struct DistortionState {
     DistShape prev_shape = DistShape::Soft;
     bool fresh = true;
     lanes::F4 tone_lp{};
+    float offset_bias = 0.0f;  // the bias the shaped offsets in `gains` were taken at; NaN when none
     float pres_db = 0.0f;  // NaN when none
     float pres_rate = 0.0f;
     lanes::F4 ps1{}, ps2{};

@@ -5,42 +5,58 @@
 #include "korvane/lanes.h"
 
 namespace korvane::effects {
+namespace {
 
-void process_filter_effect(Svf& left_state, Svf& right_state, float& left, float& right, const FilterFrame& frame,
-                           float sample_rate) {
+// One frame through both channels with the design held in the left channel.
+[[gnu::always_inline]] inline void run_filter_effect(Svf& left_state, Svf& right_state, float& left, float& right,
+                                                     const FilterFrame& frame) {
     using namespace lanes;
-    left_state.mode = frame.mode;
-    right_state.mode = frame.mode;
-    design_svf(left_state, frame.cutoff, frame.resonance, sample_rate);
     const Svf& g = left_state;
-    // step_svf on both channels side by side: left in lane 0, right in lane 1. A channel with a
-    // non-finite state starts again from zero.
-    F4 ic1 = {left_state.ic1, right_state.ic1, 0.0f, 0.0f};
-    F4 ic2 = {left_state.ic2, right_state.ic2, 0.0f, 0.0f};
+    // Both channels side by side: left in lane 0, right in lane 1. A channel with a non-finite
+    // state starts again from zero.
+    SvfLanes state = {F4{left_state.ic1, right_state.ic1, 0.0f, 0.0f}, F4{left_state.ic2, right_state.ic2, 0.0f, 0.0f}};
     constexpr float kLargest = std::numeric_limits<float>::max();
-    const I4 finite = (abs(ic1) <= kLargest) & (abs(ic2) <= kLargest);
-    ic1 = select(finite, ic1, F4{});
-    ic2 = select(finite, ic2, F4{});
+    const I4 finite = (abs(state.ic1) <= kLargest) & (abs(state.ic2) <= kLargest);
+    state.ic1 = select(finite, state.ic1, F4{});
+    state.ic2 = select(finite, state.ic2, F4{});
     const F4 x = {left, right, 0.0f, 0.0f};
-    const F4 w = x - ic2;
-    const F4 band = g.a1 * ic1 + g.a2 * w;
-    const F4 low = ic2 + g.a2 * ic1 + g.a3 * w;
-    const F4 next1 = 2.0f * band - ic1;
-    const F4 next2 = 2.0f * low - ic2;
-    left_state.ic1 = next1[0];
-    right_state.ic1 = next1[1];
-    left_state.ic2 = next2[0];
-    right_state.ic2 = next2[1];
+    const SvfLaneOutputs y = step_svf_lanes(state, g, x);
+    left_state.ic1 = state.ic1[0];
+    right_state.ic1 = state.ic1[1];
+    left_state.ic2 = state.ic2[0];
+    right_state.ic2 = state.ic2[1];
     F4 wet;
     switch (frame.mode) {
-        case FilterMode::Highpass: wet = x - g.k * band - low; break;
-        case FilterMode::Bandpass: wet = band; break;
-        case FilterMode::Notch: wet = low + (x - g.k * band - low); break;
-        default: wet = low; break;
+        case FilterMode::Highpass: wet = y.high; break;
+        case FilterMode::Bandpass: wet = y.band; break;
+        case FilterMode::Notch: wet = y.low + y.high; break;
+        default: wet = y.low; break;
     }
     const F4 out = x + frame.mix * (wet - x);
     left = out[0];
     right = out[1];
+}
+
+// A frame whose values are new or out of range: out of line, so that the others make no call.
+[[gnu::noinline]] void design_and_run_filter_effect(Svf& left_state, Svf& right_state, float& left, float& right,
+                                                    const FilterFrame& frame, float sample_rate) {
+    design_svf(left_state, frame.cutoff, frame.resonance, sample_rate);
+    run_filter_effect(left_state, right_state, left, right, frame);
+}
+
+}  // namespace
+
+void process_filter_effect(Svf& left_state, Svf& right_state, float& left, float& right, const FilterFrame& frame,
+                           float sample_rate) {
+    left_state.mode = frame.mode;
+    right_state.mode = frame.mode;
+    // Values equal to the design's cache are in range as they stand, so they need no clamping.
+    if (frame.cutoff == left_state.cached_cutoff && frame.resonance == left_state.cached_resonance &&
+        sample_rate == left_state.cached_rate) {
+        run_filter_effect(left_state, right_state, left, right, frame);
+    } else {
+        design_and_run_filter_effect(left_state, right_state, left, right, frame, sample_rate);
+    }
 }
 
 }  // namespace korvane::effects

@@ -18,6 +18,8 @@
 #include <limits>
 #include <numbers>
 
+#include "korvane/lanes.h"
+
 namespace korvane {
 
 // Mode of the voice filter and of the Filter effect; stored as its index.
@@ -84,6 +86,37 @@ inline SvfOutputs step_svf(Svf& state, const Svf& design, float x) {
     state.ic2 = 2.0f * low - state.ic2;
     const float high = x - design.k * band - low;
     return {low, band, high, low + high};
+}
+
+// Four channels of the filter side by side, one per lane, sharing one design: the Filter effect's
+// and the Distortion's stereo sections. The scalar step_svf stays separate for the voices and the
+// Rotary, which run one channel at a time.
+struct SvfLanes {
+    lanes::F4 ic1{}, ic2{};
+};
+
+// A design's damping and step gains in every lane.
+struct SvfLaneGains {
+    lanes::F4 a1{}, a2{}, a3{}, k{};
+};
+
+struct SvfLaneOutputs {
+    lanes::F4 low, band, high;
+};
+
+KORVANE_LANE_INLINE SvfLaneGains svf_lane_gains(const Svf& design) {
+    return {lanes::splat4(design.a1), lanes::splat4(design.a2), lanes::splat4(design.a3), lanes::splat4(design.k)};
+}
+
+// step_svf on every lane, with the gains of an Svf design (broadcast) or of SvfLaneGains.
+template <class Gains>
+KORVANE_LANE_INLINE SvfLaneOutputs step_svf_lanes(SvfLanes& state, const Gains& g, lanes::F4 x) {
+    const lanes::F4 w = x - state.ic2;
+    const lanes::F4 band = g.a1 * state.ic1 + g.a2 * w;
+    const lanes::F4 low = state.ic2 + g.a2 * state.ic1 + g.a3 * w;
+    state.ic1 = 2.0f * band - state.ic1;
+    state.ic2 = 2.0f * low - state.ic2;
+    return {low, band, x - g.k * band - low};
 }
 
 // Sets k and the step gains derived from it and g.

@@ -20,7 +20,7 @@ inline float tangent(float x) { return korvane::lanes::tan(korvane::lanes::splat
 inline float exponential(float x) { return korvane::lanes::exp(korvane::lanes::splat(x))[0]; }
 inline float power_of_two(float x) { return korvane::lanes::exp2(korvane::lanes::splat(x))[0]; }
 // For x in [-125, 127] only.
-inline float power_of_two_in_range(float x) { return korvane::lanes::exp2_in_range(korvane::lanes::splat(x))[0]; }
+inline float power_of_two_normal(float x) { return korvane::lanes::exp2_normal(korvane::lanes::splat(x))[0]; }
 
 // Clamp (for lo < hi) that reads NaN as the lower bound, so that a bad value can never leave its
 // range. Written as max then min, which compiles to two branch-free instructions.

@@ -121,7 +121,7 @@ inline float evaluate_pulsaret(const PulsaretShape& shape, float phase, float fo
         }
         case params::Window::Gauss: {
             const float c = o - 0.5f;
-            win = (power_of_two_in_range(kGaussOctaves * c * c) - kGaussFloor) * kGaussGain;
+            win = (power_of_two_normal(kGaussOctaves * c * c) - kGaussFloor) * kGaussGain;
             break;
         }
         case params::Window::Expodec:

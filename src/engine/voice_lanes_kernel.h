@@ -32,7 +32,7 @@ struct PolyMaths {
     KORVANE_LANE_INLINE static F cos(F x) { return korvane::lanes::cos(x); }
     KORVANE_LANE_INLINE static F exp(F x) { return korvane::lanes::exp(x); }
     KORVANE_LANE_INLINE static F exp2(F x) { return korvane::lanes::exp2(x); }
-    KORVANE_LANE_INLINE static F exp2_in_range(F x) { return korvane::lanes::exp2_in_range(x); }
+    KORVANE_LANE_INLINE static F exp2_normal(F x) { return korvane::lanes::exp2_normal(x); }
     KORVANE_LANE_INLINE static F tan(F x) { return korvane::lanes::tan(x); }
 };
 
@@ -239,7 +239,7 @@ KORVANE_LANE_INLINE F pulsaret(params::Wave wave, params::Window window, F phase
         }
         case params::Window::Gauss: {
             const F c = o - 0.5f;
-            win = (M::exp2_in_range(pulsaret_detail::kGaussOctaves * c * c) - pulsaret_detail::kGaussFloor) *
+            win = (M::exp2_normal(pulsaret_detail::kGaussOctaves * c * c) - pulsaret_detail::kGaussFloor) *
                   pulsaret_detail::kGaussGain;
             break;
         }

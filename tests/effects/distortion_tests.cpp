@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 
 #include "fx_test_util.h"
@@ -163,6 +165,35 @@ TEST(Distortion, BadInputAndParametersStayFinite) {
     for (float x : {nan, inf, -inf, 1e9f, -1e9f, 0.5f}) {
         EXPECT_TRUE(std::isfinite(process_once(c, x, bad)));
         EXPECT_TRUE(std::isfinite(process_once(c, x, frame(20.0f, 1.0f, DistShape::Hard))));
+    }
+}
+
+// The shaped bias is kept while only other controls move: a new bias or a new shape must still
+// shape it again, for the current shape and for the one it crossfades from.
+TEST(Distortion, ShapedBiasFollowsEveryChangeOfBiasAndShape) {
+    const float pi = std::numbers::pi_v<float>;
+    auto shaped = [pi](DistShape shape, float bias) {
+        return shape == DistShape::Soft ? std::tanh(bias) :
+               shape == DistShape::Hard ? std::clamp(bias, -1.0f, 1.0f) : std::sin(pi / 2.0f * bias);
+    };
+    struct Step {
+        DistShape shape;
+        float drive, bias;
+    };
+    const Step steps[] = {{DistShape::Soft, 4.0f, 0.2f}, {DistShape::Soft, 5.0f, 0.2f}, {DistShape::Soft, 5.0f, 0.6f},
+                          {DistShape::Fold, 5.0f, 0.6f}, {DistShape::Fold, 6.0f, 0.6f}, {DistShape::Hard, 6.0f, -0.4f},
+                          {DistShape::Hard, 6.0f, 0.0f}};
+    DistortionState c = create_distortion();
+    DistShape previous = DistShape::Soft;
+    for (const Step& step : steps) {
+        if (step.shape != c.shape) previous = c.shape;
+        DistortionFrame p = frame(step.drive, 1.0f, step.shape);
+        p.bias = step.bias;
+        process_once(c, 0.1f, p);
+        const float want = step.bias == 0.0f ? 0.0f : shaped(step.shape, step.bias);
+        const float want_previous = step.bias == 0.0f ? 0.0f : shaped(previous, step.bias);
+        EXPECT_EQ(c.gains.offset[0], want) << int(step.shape) << " bias " << step.bias;
+        EXPECT_EQ(c.gains.prev_offset[0], want_previous) << int(previous) << " bias " << step.bias;
     }
 }
 

@@ -146,4 +146,31 @@ TEST(FilterEffect, BothChannelsMatchTheSingleFilter) {
     }
 }
 
+// Values held from frame to frame skip the clamping when they equal the design's cache; a change of
+// rate and values out of range (held or not) must still design as the single filter does.
+TEST(FilterEffect, HeldValuesFollowTheSingleFilterThroughRateChangesAndClamping) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Held {
+        float cutoff, resonance, rate;
+    };
+    const Held segments[] = {{500.0f, 0.3f, 48000.0f},   {500.0f, 0.3f, 44100.0f},  {30000.0f, 1.0f, 44100.0f},
+                             {nan, -1.0f, 44100.0f},     {19845.0f, 0.99f, 44100.0f}, {19845.0f, 0.99f, 96000.0f},
+                             {500.0f, 0.3f, 0.5f},       {500.0f, 0.3f, 48000.0f}};
+    Svf l, r, single_l, single_r;
+    single_l.mode = single_r.mode = FilterMode::Bandpass;
+    int i = 0;
+    for (const Held& h : segments) {
+        for (int n = 0; n < 50; ++n, ++i) {
+            const float x_l = std::sin(0.05f * float(i));
+            const float x_r = 0.5f * std::cos(0.13f * float(i));
+            float left = x_l, right = x_r;
+            process_filter_effect(l, r, left, right, {h.cutoff, h.resonance, 1.0f, FilterMode::Bandpass}, h.rate);
+            const float wet_l = process_svf(single_l, x_l, h.cutoff, h.resonance, h.rate);
+            const float wet_r = process_svf(single_r, x_r, h.cutoff, h.resonance, h.rate);
+            ASSERT_EQ(left, x_l + (wet_l - x_l)) << "frame " << i;
+            ASSERT_EQ(right, x_r + (wet_r - x_r)) << "frame " << i;
+        }
+    }
+}
+
 }  // namespace

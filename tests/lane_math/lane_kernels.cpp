@@ -51,8 +51,14 @@ void log4(const float* in, float* out, std::size_t n) {
 void sin_turns(const float* in, float* out, std::size_t n) {
     apply(in, out, n, [](F x) { return korvane::lanes::sin_turns(x); });
 }
-void exp2_in_range(const float* in, float* out, std::size_t n) {
-    apply(in, out, n, [](F x) { return korvane::lanes::exp2_in_range(x); });
+void exp2_normal(const float* in, float* out, std::size_t n) {
+    apply(in, out, n, [](F x) { return korvane::lanes::exp2_normal(x); });
+}
+void exp4_normal(const float* in, float* out, std::size_t n) {
+    apply4(in, out, n, [](korvane::lanes::F4 x) { return korvane::lanes::exp_normal(x); });
+}
+void log4_normal(const float* in, float* out, std::size_t n) {
+    apply4(in, out, n, [](korvane::lanes::F4 x) { return korvane::lanes::log_normal(x); });
 }
 
 }  // namespace LANE_KERNELS
@@ -62,6 +68,7 @@ void exp2_in_range(const float* in, float* out, std::size_t n) {
 const Kernels LANE_KERNELS_OBJECT(LANE_KERNELS) = {LANE_KERNELS::sin,  LANE_KERNELS::cos,  LANE_KERNELS::tan,
                                                    LANE_KERNELS::exp,  LANE_KERNELS::exp2, LANE_KERNELS::log,
                                                    LANE_KERNELS::exp4, LANE_KERNELS::log4,
-                                                   LANE_KERNELS::sin_turns, LANE_KERNELS::exp2_in_range};
+                                                   LANE_KERNELS::sin_turns, LANE_KERNELS::exp2_normal,
+                                                   LANE_KERNELS::exp4_normal, LANE_KERNELS::log4_normal};
 
 }  // namespace lane_math_test

@@ -10,7 +10,8 @@ using Kernel = void (*)(const float* in, float* out, std::size_t n);
 struct Kernels {
     Kernel sin, cos, tan, exp, exp2, log;
     Kernel exp4, log4;  // the four-lane versions
-    Kernel sin_turns, exp2_in_range;
+    Kernel sin_turns, exp2_normal;
+    Kernel exp4_normal, log4_normal;  // the four-lane forms for a known range
 };
 
 extern const Kernels baseline_kernels;

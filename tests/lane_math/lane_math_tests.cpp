@@ -45,7 +45,9 @@ const Function kSinTurns{"sin_turns", &Kernels::sin_turns, [](double x) {
                              const double s = std::sin(2.0 * std::numbers::pi * (x - n / 2.0));
                              return std::fmod(n, 2.0) != 0.0 ? -s : s;
                          }};
-const Function kExp2InRange{"exp2_in_range", &Kernels::exp2_in_range, [](double x) { return std::exp2(x); }};
+const Function kExp2Normal{"exp2_normal", &Kernels::exp2_normal, [](double x) { return std::exp2(x); }};
+const Function kExp4Normal{"exp_normal", &Kernels::exp4_normal, [](double x) { return std::exp(x); }};
+const Function kLog4Normal{"log_normal", &Kernels::log4_normal, [](double x) { return std::log(x); }};
 
 struct Build {
     const char* name;
@@ -156,8 +158,8 @@ TEST_P(LaneMath, StaysWithinItsUlpBoundOverItsDomain) {
         {kLog4, kMinSubnormal, kMax, 1},
         {kSinTurns, -0x1p20f, 0x1p20f, 3},
         {kSinTurns, -2.0f, 2.0f, 3},
-        {kExp2InRange, -125.0f, 127.0f, 2},
-        {kExp2InRange, -7.0f, 0.0f, 2},
+        {kExp2Normal, -125.0f, 127.0f, 2},
+        {kExp2Normal, -7.0f, 0.0f, 2},
     };
     for (const Case& c : cases) {
         const Worst w = worst_error(c.f, sweep_and_random(c.lo, c.hi));
@@ -169,6 +171,26 @@ TEST_P(LaneMath, StaysWithinItsUlpBoundOverItsDomain) {
 // Arguments where the reduction by pi/2 is hardest: the floats nearest to multiples of pi/2 below
 // 16384, where keeping too few bits of pi/2 loses most digits of the small remainder, and one
 // where rounding the remainder at every step instead of once costs 3 ulp.
+// The range-limited forms leave out the special lanes only: inside their range they must give the
+// very bits of the full functions.
+TEST_P(LaneMath, RangeLimitedFormsGiveTheBitsOfTheFullFunctions) {
+    struct Case {
+        const Function& limited;
+        const Function& full;
+        float lo, hi;
+    };
+    const Case cases[] = {{kLog4Normal, kLog4, kMinNormal, kMax}, {kExp4Normal, kExp4, -87.0f, 87.0f}};
+    for (const Case& c : cases) {
+        const std::vector<float> xs = sweep_and_random(c.lo, c.hi);
+        const std::vector<float> limited = run(c.limited, xs), full = run(c.full, xs);
+        for (size_t i = 0; i < xs.size(); ++i) {
+            ASSERT_TRUE(same_bits(limited[i], full[i]))
+                << c.limited.name << "(" << describe(xs[i]) << ") = " << describe(limited[i]) << ", "
+                << c.full.name << " gives " << describe(full[i]);
+        }
+    }
+}
+
 TEST_P(LaneMath, SineAndCosineKeepTheirAccuracyWhereTheReductionIsHardest) {
     const float hardest[] = {1.57079625f, 1.57079637f, 3.14159274f, 4.71238899f, 9.42477798f,
                              14.137167f,  18.849556f,  23.561945f,  28.274334f,  37.6991119f,
@@ -282,9 +304,9 @@ TEST_P(LaneMath, SpecialValuesFollowTheMathsLibrary) {
         {kSinTurns, kInf, Want::Nan},
         {kSinTurns, -kInf, Want::Nan},
         {kSinTurns, 0x1.000002p20f, Want::Exact, 0.0f},  // past the reduction's range
-        {kExp2InRange, 0.0f, Want::Exact, 1.0f},
-        {kExp2InRange, -125.0f, Want::Exact, 0x1p-125f},
-        {kExp2InRange, 127.0f, Want::Exact, 0x1p127f},
+        {kExp2Normal, 0.0f, Want::Exact, 1.0f},
+        {kExp2Normal, -125.0f, Want::Exact, 0x1p-125f},
+        {kExp2Normal, 127.0f, Want::Exact, 0x1p127f},
         // Whole powers of two come out exact
         {kExp2, 10.0f, Want::Exact, 1024.0f},
         {kExp2, -1.0f, Want::Exact, 0.5f},
