@@ -201,24 +201,30 @@ KORVANE_LANE_INLINE F exp(F x) {
 
 // 2^x = 2^k 2^r with k the nearest integer and a degree-6 polynomial in r: within 2 ulp for x in
 // [-126, 128); below, the subnormal or 0; from 128, +inf; NaN gives NaN, -inf gives 0.
+namespace math_detail {
+// 2^x = 2^k 2^r: 2^r comes back, k in `k`.
+KORVANE_LANE_INLINE F exp2_reduced(F x, I& k) {
+    const F t = x + kRoundMagic;
+    const F r = x - (t - kRoundMagic);
+    k = bit_cast_i(t) - bit_cast_i(splat(kRoundMagic));
+    return 1.0f + r * (kPow2R1 + r * (kPow2R2 + r * (kPow2R3 + r * (kPow2R4 + r * (kPow2R5 + r * kPow2R6)))));
+}
+}  // namespace math_detail
+
 KORVANE_LANE_INLINE F exp2(F x) {
     using namespace math_detail;
     const I nan = is_nan(x);
-    x = clamp_abs(x, 151.0f);
-    const F t = x + kRoundMagic;
-    const F r = x - (t - kRoundMagic);
-    const F p = 1.0f + r * (kPow2R1 + r * (kPow2R2 + r * (kPow2R3 + r * (kPow2R4 + r * (kPow2R5 + r * kPow2R6)))));
-    return set_nan(scale_by_power_of_2(p, bit_cast_i(t) - bit_cast_i(splat(kRoundMagic))), nan);
+    I k;
+    const F p = exp2_reduced(clamp_abs(x, 151.0f), k);
+    return set_nan(scale_by_power_of_2(p, k), nan);
 }
 
 // 2^x as exp2, for x in [-125, 127] (a normal result: no special values, one scaling): within 2 ulp
 // there; outside, the result means nothing.
 KORVANE_LANE_INLINE F exp2_normal(F x) {
-    using namespace math_detail;
-    const F t = x + kRoundMagic;
-    const F r = x - (t - kRoundMagic);
-    const F p = 1.0f + r * (kPow2R1 + r * (kPow2R2 + r * (kPow2R3 + r * (kPow2R4 + r * (kPow2R5 + r * kPow2R6)))));
-    return bit_cast_f(bit_cast_i(p) + ((bit_cast_i(t) - bit_cast_i(splat(kRoundMagic))) << 23));
+    I k;
+    const F p = math_detail::exp2_reduced(x, k);
+    return bit_cast_f(bit_cast_i(p) + (k << 23));
 }
 
 // The logarithm and a four-lane exponential, written once for either width: V are float lanes,
@@ -248,6 +254,29 @@ KORVANE_LANE_INLINE V with_nan(V x, Mask<V> mask) {
     return (V)((Mask<V>)x | mask);
 }
 
+// e^x = 2^k e^r: e^r comes back, k in `k_int`.
+template <class V>
+KORVANE_LANE_INLINE V exp_reduced(V x, Mask<V>& k_int) {
+    const V t = x * kLog2e + kRoundMagic;
+    const V k = t - kRoundMagic;
+    V r = x - k * kLn2Hi;
+    r = r - k * kLn2Lo;
+    k_int = (Mask<V>)t - __builtin_bit_cast(int32_t, kRoundMagic);
+    return 1.0f + (r + r * r * (kExpR2 + r * (kExpR3 + r * (kExpR4 + r * (kExpR5 + r * kExpR6)))));
+}
+
+// ln x = k ln 2 + ln(1 + f), from f and k.
+template <class V>
+KORVANE_LANE_INLINE V log_reduced(V f, V k) {
+    const V z = f * f;
+    const V p =
+        kLogF3 +
+        f * (kLogF4 +
+             f * (kLogF5 + f * (kLogF6 + f * (kLogF7 + f * (kLogF8 + f * (kLogF9 + f * (kLogF10 + f * kLogF11)))))));
+    const V y = ((f * z * p + k * kLogLn2Lo) - 0.5f * z) + f;
+    return y + k * kLogLn2Hi;
+}
+
 // e^x as exp above.
 template <class V>
 KORVANE_LANE_INLINE V exp_lanes(V x) {
@@ -255,12 +284,8 @@ KORVANE_LANE_INLINE V exp_lanes(V x) {
     // |x| limited to 104 (beyond: 0 and +inf), keeping its sign; NaN becomes 104.
     const Mask<V> over = magnitude_above(x, 104.0f);
     x = (V)((Mask<V>)x ^ ((((Mask<V>)x & 0x7FFFFFFF) ^ __builtin_bit_cast(int32_t, 104.0f)) & over));
-    const V t = x * kLog2e + kRoundMagic;
-    const V k = t - kRoundMagic;
-    V r = x - k * kLn2Hi;
-    r = r - k * kLn2Lo;
-    const V p = 1.0f + (r + r * r * (kExpR2 + r * (kExpR3 + r * (kExpR4 + r * (kExpR5 + r * kExpR6)))));
-    const Mask<V> k_int = (Mask<V>)t - __builtin_bit_cast(int32_t, kRoundMagic);
+    Mask<V> k_int;
+    const V p = exp_reduced(x, k_int);
     const Mask<V> half = k_int >> 1;
     return with_nan(p * (V)((half + 127) << 23) * (V)((k_int - half + 127) << 23), nan);
 }
@@ -278,15 +303,9 @@ KORVANE_LANE_INLINE V log_lanes(V x) {
     const Mask<V> shifted = scaled - kSqrtHalfBits;
     const V k = __builtin_convertvector((shifted >> 23) - (subnormal & 23), V);
     const V f = (V)((shifted & 0x007FFFFF) + kSqrtHalfBits) - 1.0f;
-    const V z = f * f;
-    const V p =
-        kLogF3 +
-        f * (kLogF4 +
-             f * (kLogF5 + f * (kLogF6 + f * (kLogF7 + f * (kLogF8 + f * (kLogF9 + f * (kLogF10 + f * kLogF11)))))));
-    const V y = ((f * z * p + k * kLogLn2Lo) - 0.5f * z) + f;
     const Mask<V> nan = magnitude_above(x, __builtin_inff());
     const Mask<V> inf = magnitude_above(x, 0x1.fffffep127f) & ~nan;
-    const Mask<V> r = ((Mask<V>)(y + k * kLogLn2Hi) & ~(zero | inf)) |
+    const Mask<V> r = ((Mask<V>)log_reduced(f, k) & ~(zero | inf)) |
                       (__builtin_bit_cast(int32_t, -__builtin_inff()) & zero) | (bits & inf);
     return with_nan((V)r, (bits >> 31 & ~zero) | nan);
 }
@@ -311,24 +330,14 @@ KORVANE_LANE_INLINE V log_normal_lanes(V x) {
     const Mask<V> shifted = (Mask<V>)x - kSqrtHalfBits;
     const V k = __builtin_convertvector(shifted >> 23, V);
     const V f = (V)((shifted & 0x007FFFFF) + kSqrtHalfBits) - 1.0f;
-    const V z = f * f;
-    const V p =
-        kLogF3 +
-        f * (kLogF4 +
-             f * (kLogF5 + f * (kLogF6 + f * (kLogF7 + f * (kLogF8 + f * (kLogF9 + f * (kLogF10 + f * kLogF11)))))));
-    const V y = ((f * z * p + k * kLogLn2Lo) - 0.5f * z) + f;
-    return y + k * kLogLn2Hi;
+    return log_reduced(f, k);
 }
 
 // exp_lanes for |x| <= 87: the result is normal, so one power-of-two factor scales it exactly.
 template <class V>
 KORVANE_LANE_INLINE V exp_normal_lanes(V x) {
-    const V t = x * kLog2e + kRoundMagic;
-    const V k = t - kRoundMagic;
-    V r = x - k * kLn2Hi;
-    r = r - k * kLn2Lo;
-    const V p = 1.0f + (r + r * r * (kExpR2 + r * (kExpR3 + r * (kExpR4 + r * (kExpR5 + r * kExpR6)))));
-    const Mask<V> k_int = (Mask<V>)t - __builtin_bit_cast(int32_t, kRoundMagic);
+    Mask<V> k_int;
+    const V p = exp_reduced(x, k_int);
     return p * (V)((k_int + 127) << 23);
 }
 
