@@ -133,10 +133,10 @@ float process_bbd_line(BbdLine& bbd, float x, float time_s, float feedback, floa
     return d;
 }
 
-void process_delay(DelayEffect& delay, float& left, float& right, const DelayFrame& frame) {
+Stereo process_delay(DelayEffect& delay, Stereo in, const DelayFrame& frame) {
     const float sr = delay.sample_rate;
-    const float in_l = left;
-    const float in_r = right;
+    const float in_l = in.left;
+    const float in_r = in.right;
     const DelayType type = frame.type;
 
     const float target = std::isfinite(frame.time) ? std::clamp(frame.time, 0.001f, delay.t_max) : delay.current_time;
@@ -243,8 +243,7 @@ void process_delay(DelayEffect& delay, float& left, float& right, const DelayFra
 
     const float wet_l = buf_l + delay.bbd_share * (bbd_l - buf_l);
     const float wet_r = buf_r + delay.bbd_share * (bbd_r - buf_r);
-    left = in_l + frame.mix * (wet_l - in_l);
-    right = in_r + frame.mix * (wet_r - in_r);
+    return {in_l + frame.mix * (wet_l - in_l), in_r + frame.mix * (wet_r - in_r)};
 }
 
 }  // namespace korvane::effects

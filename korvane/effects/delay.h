@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "korvane/effects/delay_line.h"
+#include "korvane/effects/stereo.h"
 #include "korvane/params/fx_types.h"
 
 namespace korvane::effects {
@@ -83,7 +84,7 @@ void reset_delay(DelayEffect& delay);
 float process_bbd_line(BbdLine& bbd, float x, float time_s, float feedback, float hc_coef, float lc_coef);
 
 // One stereo frame including the wet/dry mix.
-void process_delay(DelayEffect& delay, float& left, float& right, const DelayFrame& frame);
+Stereo process_delay(DelayEffect& delay, Stereo in, const DelayFrame& frame);
 
 CutCoefficients compute_cut_coefficients(float low_cut_hz, float high_cut_hz, float sample_rate);
 // Linear magnitude of the loop filter at `freq_hz`.

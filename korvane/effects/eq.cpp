@@ -275,9 +275,9 @@ void reset_eq(EqState& eq) {
     for (EqBandState& b : eq.bands) clear_band(b);
 }
 
-void process_eq(EqState& eq, float& left, float& right, const EqFrame& frame) {
-    const double in_l = input_sample(left);
-    const double in_r = input_sample(right);
+Stereo process_eq(EqState& eq, Stereo in, const EqFrame& frame) {
+    const double in_l = input_sample(in.left);
+    const double in_r = input_sample(in.right);
     const double mix = std::isnan(frame.mix) ? 0.0 : std::clamp(double(frame.mix), 0.0, 1.0);
 
     if (!eq.planned || !same_values(frame.values, eq.cached)) {
@@ -310,8 +310,7 @@ void process_eq(EqState& eq, float& left, float& right, const EqFrame& frame) {
         v += b.level * (run_section(b.section, v) - v);
     }
 
-    left = float(in_l + mix * (v[0] - in_l));
-    right = float(in_r + mix * (v[1] - in_r));
+    return {float(in_l + mix * (v[0] - in_l)), float(in_r + mix * (v[1] - in_r))};
 }
 
 }  // namespace korvane::effects

@@ -359,8 +359,8 @@ TEST(FxChain, EveryRateFromEightToThreeHundredEightyFourKilohertzIsBuiltForTheLo
         DelayFrame delay{2.5f, 0.0f, 1.0f, 20.0f, 20000.0f, DelayType::Digital};
         const size_t echo = size_t(std::lround(2.5 * rate));
         for (size_t i = 0; i <= echo; ++i) {
-            float l = i == 0 ? 1.0f : 0.0f, r = l;
-            process_delay(chain.delay, l, r, delay);
+            const float x = i == 0 ? 1.0f : 0.0f;
+            const float l = process_delay(chain.delay, {x, x}, delay).left;
             if (i == echo) {
                 EXPECT_NEAR(l, 1.0f, 1e-3f) << rate;
             } else if (i + 2 < echo) {
