@@ -287,5 +287,13 @@ using D2 = double __attribute__((vector_size(16)));
 using M2 = int64_t __attribute__((vector_size(16)));
 
 KORVANE_LANE_INLINE D2 abs(D2 x) { return (D2)((M2)x & INT64_MAX); }
+// Bit k set: lane k's mask is true.
+KORVANE_LANE_INLINE uint32_t bits(M2 mask) {
+#ifdef __SSE2__
+    return uint32_t(__builtin_ia32_movmskpd((D2)mask));
+#else
+    return uint32_t(mask[0] < 0) | uint32_t(mask[1] < 0) << 1;
+#endif
+}
 
 }  // namespace korvane::lanes
