@@ -234,15 +234,16 @@ Stereo process_delay(DelayEffect& delay, Stereo in, const DelayFrame& frame) {
         delay.buffer_running = false;
     }
 
-    float bbd_l = 0.0f;
-    float bbd_r = 0.0f;
+    float wet_l = buf_l;
+    float wet_r = buf_r;
+    // While the bucket-brigade engine is stopped its share is 0, and the blend would only add zeros to
+    // reads that are never -0.
     if (bbd_runs) {
-        bbd_l = process_bbd_line(delay.bbd_l, in_l, delay.current_time, fb, delay.hc_coef, delay.lc_coef);
-        bbd_r = process_bbd_line(delay.bbd_r, in_r, delay.current_time, fb, delay.hc_coef, delay.lc_coef);
+        const float bbd_l = process_bbd_line(delay.bbd_l, in_l, delay.current_time, fb, delay.hc_coef, delay.lc_coef);
+        const float bbd_r = process_bbd_line(delay.bbd_r, in_r, delay.current_time, fb, delay.hc_coef, delay.lc_coef);
+        wet_l = buf_l + delay.bbd_share * (bbd_l - buf_l);
+        wet_r = buf_r + delay.bbd_share * (bbd_r - buf_r);
     }
-
-    const float wet_l = buf_l + delay.bbd_share * (bbd_l - buf_l);
-    const float wet_r = buf_r + delay.bbd_share * (bbd_r - buf_r);
     return {in_l + frame.mix * (wet_l - in_l), in_r + frame.mix * (wet_r - in_r)};
 }
 
