@@ -94,29 +94,26 @@ float compute_cut_response(CutCoefficients coefs, float freq_hz, float sample_ra
     return float(std::abs(lowpass(coefs.hc_coef)) * std::abs(1.0 - lowpass(coefs.lc_coef)));
 }
 
-float process_bbd_line(BbdLine& bbd, float x, float time_s, float feedback, float hc_coef, float lc_coef) {
+namespace {
+
+// The clock that makes a 1024-stage line hold `t` seconds, and the filters that follow from it.
+void set_bbd_clock(BbdLine& bbd, float t) {
     const float sr = bbd.sample_rate;
-    const float t = std::isfinite(time_s) ? std::clamp(time_s, 0.001f, bbd.t_max) : 0.001f;
-    if (!(t == bbd.cached_time)) {
-        // A 1024-stage line clocked so that it holds `t` seconds.
-        bbd.clock = std::min(std::max(1024.0f / t, 1000.0f), 0.45f * sr);
-        const float fc = std::min(std::max(0.18f * bbd.clock, 800.0f), 7500.0f);
-        bbd.k1 = one_pole_coef(fc * 1.2f, sr);
-        bbd.k2 = one_pole_coef(fc * 0.7f, sr);
-        bbd.k3 = one_pole_coef(fc * 0.85f, sr);
-        bbd.k4 = one_pole_coef(fc * 1.0f, sr);
-        bbd.cached_time = t;
-    }
-    const uint32_t size = delay_line_size(bbd.line);
-    const float top = float(std::max<int64_t>(int64_t(size) - 3, 1));
-    const float tap = read_delay_line(bbd.line, std::clamp(t * sr - 1.0f, 1.0f, top));
+    bbd.clock = std::min(std::max(1024.0f / t, 1000.0f), 0.45f * sr);
+    const float fc = std::min(std::max(0.18f * bbd.clock, 800.0f), 7500.0f);
+    bbd.k1 = one_pole_coef(fc * 1.2f, sr);
+    bbd.k2 = one_pole_coef(fc * 0.7f, sr);
+    bbd.k3 = one_pole_coef(fc * 0.85f, sr);
+    bbd.k4 = one_pole_coef(fc * 1.0f, sr);
+    bbd.cached_time = t;
+}
 
-    const float a = std::clamp(t / 1.5f, 0.0f, 1.0f);
+// One channel from its tap on: the read path's filters and DC blocker, the feedback loop and the
+// write. `clock_tone` is the clock's leak without the age scaling `a`. Returns the read path's output.
+float run_bbd_channel(BbdLine& bbd, float tap, float a, float clock_tone, float x, float feedback, float hc_coef,
+                      float lc_coef) {
     const float hiss = (2.0f * float(double(xorshift(bbd.noise)) * 0x1p-32) - 1.0f) * 0.002f * a;
-    bbd.clock_phase += bbd.clock / sr;
-    while (bbd.clock_phase >= 1.0f) bbd.clock_phase -= 1.0f;
-    const float tone = std::sin(kTwoPi * bbd.clock_phase) * 0.001f * a;
-
+    const float tone = clock_tone * 0.001f * a;
     bbd.y1 = flush(bbd.y1 + bbd.k1 * (tap + hiss + tone - bbd.y1));
     bbd.y2 = flush(bbd.y2 + bbd.k2 * (bbd.y1 - bbd.y2));
     if (!std::isfinite(bbd.dc_x) || !std::isfinite(bbd.dc_y)) bbd.dc_x = bbd.dc_y = 0.0f;
@@ -131,6 +128,31 @@ float process_bbd_line(BbdLine& bbd, float x, float time_s, float feedback, floa
     const float drive = std::clamp(feedback, -0.95f, 0.95f) * loop + bbd.xi;
     push_delay_line(bbd.line, flush(fast_tanh(1.5f * drive) / 1.5f));
     return d;
+}
+
+}  // namespace
+
+Stereo process_bbd_lines(BbdLine& left, BbdLine& right, Stereo x, float time_s, float feedback, float hc_coef,
+                         float lc_coef) {
+    const float sr = left.sample_rate;
+    const float t = std::isfinite(time_s) ? std::clamp(time_s, 0.001f, left.t_max) : 0.001f;
+    if (!(t == left.cached_time)) set_bbd_clock(left, t);
+    if (!(t == right.cached_time)) set_bbd_clock(right, t);
+    // Both taps in one read (lanes 2 and 3 repeat them).
+    const float top = float(std::max<int64_t>(int64_t(delay_line_size(left.line)) - 3, 1));
+    const float age = std::clamp(t * sr - 1.0f, 1.0f, top);
+    const DelayLine* const lines[4] = {&left.line, &right.line, &left.line, &right.line};
+    const lanes::F4 taps = read_delay_lines(lines, lanes::splat4(age));
+
+    const float a = std::clamp(t / 1.5f, 0.0f, 1.0f);
+    // Started, cleared and clocked together, the two clocks run in step: one phase and one sine serve
+    // both.
+    left.clock_phase += left.clock / sr;
+    while (left.clock_phase >= 1.0f) left.clock_phase -= 1.0f;
+    right.clock_phase = left.clock_phase;
+    const float clock_tone = std::sin(kTwoPi * left.clock_phase);
+    return {run_bbd_channel(left, taps[0], a, clock_tone, x.left, feedback, hc_coef, lc_coef),
+            run_bbd_channel(right, taps[1], a, clock_tone, x.right, feedback, hc_coef, lc_coef)};
 }
 
 Stereo process_delay(DelayEffect& delay, Stereo in, const DelayFrame& frame) {
@@ -239,10 +261,10 @@ Stereo process_delay(DelayEffect& delay, Stereo in, const DelayFrame& frame) {
     // While the bucket-brigade engine is stopped its share is 0, and the blend would only add zeros to
     // reads that are never -0.
     if (bbd_runs) {
-        const float bbd_l = process_bbd_line(delay.bbd_l, in_l, delay.current_time, fb, delay.hc_coef, delay.lc_coef);
-        const float bbd_r = process_bbd_line(delay.bbd_r, in_r, delay.current_time, fb, delay.hc_coef, delay.lc_coef);
-        wet_l = buf_l + delay.bbd_share * (bbd_l - buf_l);
-        wet_r = buf_r + delay.bbd_share * (bbd_r - buf_r);
+        const Stereo bbd =
+            process_bbd_lines(delay.bbd_l, delay.bbd_r, in, delay.current_time, fb, delay.hc_coef, delay.lc_coef);
+        wet_l = buf_l + delay.bbd_share * (bbd.left - buf_l);
+        wet_r = buf_r + delay.bbd_share * (bbd.right - buf_r);
     }
     return {in_l + frame.mix * (wet_l - in_l), in_r + frame.mix * (wet_r - in_r)};
 }

@@ -81,7 +81,9 @@ void clear_bbd_line(BbdLine& bbd);
 // Clears both engines' lines and loop states and the tape phases; time, shares and coefficients stay.
 void reset_delay(DelayEffect& delay);
 
-float process_bbd_line(BbdLine& bbd, float x, float time_s, float feedback, float hc_coef, float lc_coef);
+// Both channels of the bucket-brigade engine, which are cleared and driven together.
+Stereo process_bbd_lines(BbdLine& left, BbdLine& right, Stereo x, float time_s, float feedback, float hc_coef,
+                         float lc_coef);
 
 // One stereo frame including the wet/dry mix.
 Stereo process_delay(DelayEffect& delay, Stereo in, const DelayFrame& frame);
