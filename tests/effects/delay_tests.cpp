@@ -202,7 +202,7 @@ TEST(Delay, ResetClearsLinesAndKeepsTime) {
     EXPECT_EQ(d.wow_phase, 0.0f);
     EXPECT_FLOAT_EQ(d.current_time, 0.05f);
     for (float v : d.line_l.buffer) ASSERT_EQ(v, 0.0f);
-    for (float v : d.bbd_r.line.buffer) ASSERT_EQ(v, 0.0f);
+    for (float v : d.bbd.line_r.buffer) ASSERT_EQ(v, 0.0f);
 }
 
 }  // namespace
