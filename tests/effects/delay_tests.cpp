@@ -194,6 +194,25 @@ TEST(Delay, ANaNInputSampleDoesNotCirculate) {
     }
 }
 
+// The bucket-brigade channels run side by side: a DC blocker state that is not finite restarts that
+// channel's blocker and leaves the other channel exactly as it was.
+TEST(Delay, ANonFiniteBbdStateRestartsOnlyItsOwnChannel) {
+    DelayEffect a = create_delay(48000.0f, 2.5f);
+    const DelayFrame f{0.05f, 0.5f, 1.0f, 20.0f, 20000.0f, DelayType::Bbd};
+    const auto input = [](int i) {
+        return Stereo{0.3f * std::sin(0.05f * float(i)), 0.2f * std::cos(0.03f * float(i))};
+    };
+    for (int i = 0; i < 3000; ++i) process_delay(a, input(i), f);
+    DelayEffect b = a;
+    b.bbd.dc_y[0] = std::numeric_limits<float>::infinity();  // left
+    for (int i = 3000; i < 6000; ++i) {
+        const Stereo x = process_delay(a, input(i), f);
+        const Stereo y = process_delay(b, input(i), f);
+        ASSERT_TRUE(std::isfinite(y.left)) << i;
+        ASSERT_EQ(x.right, y.right) << i;
+    }
+}
+
 TEST(Delay, ResetClearsLinesAndKeepsTime) {
     DelayEffect d = create_delay(48000.0f, 2.5f);
     run(d, 3000, {0.05f, 0.8f, 1.0f, 20.0f, 20000.0f, DelayType::Tape});
