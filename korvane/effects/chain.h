@@ -16,6 +16,7 @@
 #include "korvane/effects/eq.h"
 #include "korvane/effects/reverb.h"
 #include "korvane/effects/rotary.h"
+#include "korvane/effects/stereo.h"
 #include "korvane/effects/svf.h"
 #include "korvane/params/fx.h"
 
