@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <iterator>
 
-#include "korvane/params/fx_lookup.h"
 #include "korvane/lanes.h"
+#include "korvane/params/fx_lookup.h"
 #include "korvane/params/lfo.h"
 
 namespace korvane::effects {
