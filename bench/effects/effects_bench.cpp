@@ -69,10 +69,8 @@ void report(benchmark::State& state, size_t frames_per_iteration) {
 [[gnu::noinline]] void measured_effect(FxChain& chain, FxKind kind, const std::vector<float>& in,
                                        const FxFrameValues& v) {
     for (size_t i = 0; i < kFrames; ++i) {
-        float l = in[i], r = in[kFrames - 1 - i];
-        process_fx_slot(chain, kind, l, r, v);
-        benchmark::DoNotOptimize(l);
-        benchmark::DoNotOptimize(r);
+        const Stereo out = process_fx_slot(chain, kind, {in[i], in[kFrames - 1 - i]}, v);
+        benchmark::DoNotOptimize(out);
     }
 }
 

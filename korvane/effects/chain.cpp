@@ -1,7 +1,10 @@
 #include "korvane/effects/chain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#include "korvane/lanes.h"
 
 namespace korvane::effects {
 namespace {
@@ -51,7 +54,7 @@ void reset_effect(FxChain& chain, FxKind kind) {
 void reset_fx_chain(FxChain& chain) {
     for (size_t k = 0; k < kFxCount; ++k) reset_effect(chain, FxKind(k));
     chain.active.fill(false);
-    chain.steady.fill(false);
+    chain.steady = 0;
     chain.fade.fill(0.0f);
     chain.input_ramp.fill(0.0f);
 }
@@ -59,7 +62,7 @@ void reset_fx_chain(FxChain& chain) {
 void set_fx_enables_and_order(FxChain& chain, const std::array<bool, kFxCount>& enabled, const FxOrder& order) {
     for (size_t k = 0; k < kFxCount; ++k) {
         chain.needs_fade_in[k] = enabled[k] && (chain.needs_fade_in[k] || !chain.enabled[k]);
-        chain.steady[k] = chain.steady[k] && enabled[k];
+        if (!enabled[k]) chain.steady &= ~(1u << k);
     }
     chain.enabled = enabled;
     chain.order = order;
@@ -104,95 +107,128 @@ void sync_fx_chain(const params::fx::FxParams& fx, FxChain& chain) {
 
 namespace {
 
-// process_fx_slot, inlined into the rack.
-[[gnu::always_inline]] inline void run_slot(FxChain& chain, FxKind kind, float& left, float& right,
-                                            const FxFrameValues& v) {
+// An effect that takes the pair by reference, behind a call that returns the pair in a register as
+// the others do. The two floats are read back one by one: one 8-byte load of what two 4-byte
+// stores wrote would wait until both stores are done.
+template <class Effect>
+[[gnu::noinline]] Stereo by_reference(Stereo p, Effect effect) {
+    float left = p.left;
+    float right = p.right;
+    effect(left, right);
+    return {left, right};
+}
+
+// process_fx_slot, inlined into the rack. `kind` is one of the eight.
+[[gnu::always_inline]] inline Stereo run_slot(FxChain& chain, FxKind kind, Stereo p, const FxFrameValues& v) {
     switch (kind) {
+        case FxKind::Filter:
+            return by_reference(p, [&](float& l, float& r) {
+                process_filter_effect(chain.filter[0], chain.filter[1], l, r, v.filter, chain.sample_rate);
+            });
         case FxKind::Distortion:
-            process_distortion(chain.distortion, left, right, v.dist, chain.sample_rate);
-            break;
-        case FxKind::Chorus: process_chorus(chain.chorus, left, right, v.chorus); break;
-        case FxKind::Flanger: process_flanger(chain.flanger, left, right, v.flanger); break;
-        case FxKind::Delay: process_delay(chain.delay, left, right, v.delay); break;
-        case FxKind::Reverb: process_reverb(chain.reverb, left, right, v.reverb); break;
-        case FxKind::Eq: process_eq(chain.eq, left, right, v.eq); break;
-        case FxKind::Rotary: process_rotary(chain.rotary, left, right, v.rotary); break;
-        default:
-            process_filter_effect(chain.filter[0], chain.filter[1], left, right, v.filter, chain.sample_rate);
-            break;
+            return by_reference(
+                p, [&](float& l, float& r) { process_distortion(chain.distortion, l, r, v.dist, chain.sample_rate); });
+        case FxKind::Chorus: return process_chorus(chain.chorus, p, v.chorus);
+        case FxKind::Flanger: return process_flanger(chain.flanger, p, v.flanger);
+        case FxKind::Delay: return process_delay(chain.delay, p, v.delay);
+        case FxKind::Reverb:
+            return by_reference(p, [&](float& l, float& r) { process_reverb(chain.reverb, l, r, v.reverb); });
+        case FxKind::Eq: return process_eq(chain.eq, p, v.eq);
+        case FxKind::Rotary:
+            return by_reference(p, [&](float& l, float& r) { process_rotary(chain.rotary, l, r, v.rotary); });
     }
+    __builtin_unreachable();
+}
+
+// dry + (wet - dry) on both channels at once: the fading path's mix at fade 1, so that a steady
+// effect sounds bit for bit as it did while fading (the Distortion would magnify the difference).
+Stereo mix_in(Stereo dry, Stereo wet) {
+    using F2 = float __attribute__((vector_size(8)));
+    const F2 d = std::bit_cast<F2>(dry);
+    return std::bit_cast<Stereo>(d + (std::bit_cast<F2>(wet) - d));
+}
+
+// The mix gate of each kind; the Distortion has none.
+std::array<float, kFxCount> mix_gates(const FxFrameValues& v) {
+    return {v.filter.mix, 1.0f, v.chorus.mix, v.flanger.mix, v.delay.mix, v.reverb.mix, v.eq.mix, v.rotary.mix};
+}
+
+// Bit k: the mix gate of kind k is open (above 0).
+uint32_t open_gates(const FxFrameValues& v) {
+    using lanes::F4;
+    // Built in registers, not stored lane by lane and loaded back.
+    const F4 low = {v.filter.mix, 1.0f, v.chorus.mix, v.flanger.mix};
+    const F4 high = {v.delay.mix, v.reverb.mix, v.eq.mix, v.rotary.mix};
+    return lanes::bits(low > 0.0f) | lanes::bits(high > 0.0f) << 4;
+}
+
+// One slot whose effect is not steady or whose gate is not open: starts, fades, stops or passes it.
+// Kept out of the rack's loop, which then only runs the steady effects.
+[[gnu::noinline]] Stereo run_changing_slot(FxChain& chain, FxKind kind, Stereo p, const FxFrameValues& values) {
+    const size_t k = size_t(kind);
+    const uint32_t bit = 1u << k;
+    const float gate = mix_gates(values)[k];
+    if (gate <= 0.0f) {
+        chain.active[k] = false;
+        chain.steady &= ~bit;
+        chain.fade[k] = 0.0f;
+        return p;
+    }
+    if (!chain.active[k]) {
+        if (!chain.enabled[k]) return p;
+        reset_effect(chain, kind);
+        chain.input_ramp[k] = 0.0f;
+        chain.active[k] = true;
+        chain.fade[k] = kind == FxKind::Distortion || chain.needs_fade_in[k] ? 0.0f : 1.0f;
+    }
+    chain.needs_fade_in[k] = false;
+
+    // A fade at its target stays there.
+    const float step = 1.0f / (0.01f * chain.sample_rate);
+    const float target = chain.enabled[k] ? 1.0f : 0.0f;
+    if (chain.fade[k] != target) chain.fade[k] = ramp_towards(chain.fade[k], target, step);
+    if (chain.fade[k] == 0.0f) {
+        chain.active[k] = false;
+        chain.steady &= ~bit;
+        return p;
+    }
+
+    Stereo in = p;
+    // The share of the input that a starting effect is not fed yet passes by it, so a start
+    // fades the effect in over the dry signal instead of ramping the dry share up from silence.
+    float bypass = 0.0f;
+    if (chain.input_ramp[k] < 1.0f) {
+        bypass = 1.0f - chain.input_ramp[k];
+        in.left *= chain.input_ramp[k];
+        in.right *= chain.input_ramp[k];
+        chain.input_ramp[k] = ramp_towards(chain.input_ramp[k], 1.0f, step);
+    }
+    Stereo out = run_slot(chain, kind, in, values);
+    out.left += bypass * p.left;
+    out.right += bypass * p.right;
+    const float fade = chain.fade[k];
+    p.left += fade * (out.left - p.left);
+    p.right += fade * (out.right - p.right);
+    const bool steady = chain.enabled[k] && fade == 1.0f && chain.input_ramp[k] >= 1.0f;
+    chain.steady = steady ? chain.steady | bit : chain.steady & ~bit;
+    return p;
 }
 
 }  // namespace
 
-void process_fx_slot(FxChain& chain, FxKind kind, float& left, float& right, const FxFrameValues& v) {
-    run_slot(chain, kind, left, right, v);
+Stereo process_fx_slot(FxChain& chain, FxKind kind, Stereo in, const FxFrameValues& v) {
+    return run_slot(chain, size_t(kind) < kFxCount ? kind : FxKind::Filter, in, v);
 }
 
-void run_fx_rack(FxChain& chain, float& left, float& right, const FxFrameValues& values) {
-    const FxOrder order = chain.order;
-    // The gate mixes by kind; the Distortion has none.
-    const std::array<float, kFxCount> gates = {values.filter.mix, 1.0f,           values.chorus.mix, values.flanger.mix,
-                                               values.delay.mix,  values.reverb.mix, values.eq.mix,     values.rotary.mix};
-    float l = left;
-    float r = right;
-    for (const FxKind kind : order) {
-        const size_t k = size_t(kind);
-        // The common case first. A steady effect has no fade-in pending.
-        if (chain.steady[k] && gates[k] > 0.0f) {
-            float in_l = l;
-            float in_r = r;
-            run_slot(chain, kind, in_l, in_r, values);
-            l += in_l - l;
-            r += in_r - r;
-            continue;
-        }
-        if (gates[k] <= 0.0f) {
-            chain.active[k] = false;
-            chain.steady[k] = false;
-            chain.fade[k] = 0.0f;
-            continue;
-        }
-        if (!chain.active[k]) {
-            if (!chain.enabled[k]) continue;
-            reset_effect(chain, kind);
-            chain.input_ramp[k] = 0.0f;
-            chain.active[k] = true;
-            chain.fade[k] = kind == FxKind::Distortion || chain.needs_fade_in[k] ? 0.0f : 1.0f;
-        }
-        chain.needs_fade_in[k] = false;
-
-        // A fade at its target stays there.
-        const float step = 1.0f / (0.01f * chain.sample_rate);
-        const float target = chain.enabled[k] ? 1.0f : 0.0f;
-        if (chain.fade[k] != target) chain.fade[k] = ramp_towards(chain.fade[k], target, step);
-        if (chain.fade[k] == 0.0f) {
-            chain.active[k] = false;
-            chain.steady[k] = false;
-            continue;
-        }
-
-        float in_l = l;
-        float in_r = r;
-        // The share of the input that a starting effect is not fed yet passes by it, so a start
-        // fades the effect in over the dry signal instead of ramping the dry share up from silence.
-        float bypass = 0.0f;
-        if (chain.input_ramp[k] < 1.0f) {
-            bypass = 1.0f - chain.input_ramp[k];
-            in_l *= chain.input_ramp[k];
-            in_r *= chain.input_ramp[k];
-            chain.input_ramp[k] = ramp_towards(chain.input_ramp[k], 1.0f, step);
-        }
-        run_slot(chain, kind, in_l, in_r, values);
-        in_l += bypass * l;
-        in_r += bypass * r;
-        const float fade = chain.fade[k];
-        l += fade * (in_l - l);
-        r += fade * (in_r - r);
-        chain.steady[k] = chain.enabled[k] && fade == 1.0f && chain.input_ramp[k] >= 1.0f;
+Stereo run_fx_rack(FxChain& chain, Stereo in, const FxFrameValues& values) {
+    // The common case, a steady effect with its gate open, only runs the effect.
+    const uint32_t ready = chain.steady & open_gates(values);
+    Stereo p = in;
+    for (const FxKind kind : chain.order) {
+        p = ready >> size_t(kind) & 1u ? mix_in(p, run_slot(chain, kind, p, values))
+                                       : run_changing_slot(chain, kind, p, values);
     }
-    left = l;
-    right = r;
+    return p;
 }
 
 }  // namespace korvane::effects

@@ -16,6 +16,7 @@
 #include "korvane/effects/eq.h"
 #include "korvane/effects/reverb.h"
 #include "korvane/effects/rotary.h"
+#include "korvane/effects/stereo.h"
 #include "korvane/effects/svf.h"
 #include "korvane/params/fx.h"
 
@@ -55,8 +56,9 @@ struct FxChain {
     std::array<bool, kFxCount> needs_fade_in{};   // switched on, not yet started by the rack
     std::array<float, kFxCount> fade{};           // dry 0 .. effect 1
     std::array<float, kFxCount> input_ramp{};     // 0 .. 1 after a (re)start
-    // Running, switched on, faded in and fully fed: while its mix gate is open the rack only runs it.
-    std::array<bool, kFxCount> steady{};
+    // Bit k: kind k is running, switched on, faded in and fully fed; while its mix gate is open the
+    // rack only runs it.
+    uint32_t steady = 0;
     float sample_rate = 44100.0f;
     // The gathering's values (frame_values.h): `frame_values` is the latest frame's, with the tempo
     // syncs of `resting_tempo` applied; `resting_values` those of the block's first frame as read.
@@ -92,11 +94,16 @@ FxOrder read_fx_order(const params::fx::FxParams& fx);
 // rotor phases.
 void sync_fx_chain(const params::fx::FxParams& fx, FxChain& chain);
 
-// One effect on one stereo frame, its wet/dry mix included.
-void process_fx_slot(FxChain& chain, FxKind kind, float& left, float& right, const FxFrameValues& values);
+// One effect on one stereo frame, its wet/dry mix included; an unknown kind runs the filter.
+Stereo process_fx_slot(FxChain& chain, FxKind kind, Stereo in, const FxFrameValues& values);
 
 // One stereo frame through the eight slots.
-void run_fx_rack(FxChain& chain, float& left, float& right, const FxFrameValues& values);
+Stereo run_fx_rack(FxChain& chain, Stereo in, const FxFrameValues& values);
+inline void run_fx_rack(FxChain& chain, float& left, float& right, const FxFrameValues& values) {
+    const Stereo out = run_fx_rack(chain, {left, right}, values);
+    left = out.left;
+    right = out.right;
+}
 
 // Every effect switched off and none still fading out: the rack would leave a frame as it is.
 inline bool fx_rack_idle(const FxChain& chain) {

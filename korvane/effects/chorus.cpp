@@ -178,10 +178,10 @@ float compute_tone_response(float cutoff_hz, float freq_hz, float sample_rate) {
     return k / std::sqrt(re * re + im * im);
 }
 
-void process_chorus(ChorusState& c, float& left, float& right, const ChorusFrame& frame) {
+Stereo process_chorus(ChorusState& c, Stereo in, const ChorusFrame& frame) {
     const float sr = c.sample_rate;
-    const float in_l = left;
-    const float in_r = right;
+    const float in_l = in.left;
+    const float in_r = in.right;
 
     if (c.in_ramp < 1.0f) c.in_ramp = std::min(c.in_ramp + c.step10, 1.0f);
     push_delay_line(c.line_l, finite_input(in_l) * c.in_ramp);
@@ -259,14 +259,13 @@ void process_chorus(ChorusState& c, float& left, float& right, const ChorusFrame
         c.tone_started = false;
     }
 
-    left = in_l + frame.mix * (wet_l - in_l);
-    right = in_r + frame.mix * (wet_r - in_r);
+    return {in_l + frame.mix * (wet_l - in_l), in_r + frame.mix * (wet_r - in_r)};
 }
 
-void process_flanger(FlangerState& f, float& left, float& right, const FlangerFrame& frame) {
+Stereo process_flanger(FlangerState& f, Stereo in, const FlangerFrame& frame) {
     const float sr = f.sample_rate;
-    const float in_l = left;
-    const float in_r = right;
+    const float in_l = in.left;
+    const float in_r = in.right;
 
     const double advance = double(frame.rate) / double(sr);
     if (std::isfinite(advance)) f.phase += advance;
@@ -303,8 +302,7 @@ void process_flanger(FlangerState& f, float& left, float& right, const FlangerFr
     push_delay_line(f.line_l, std::clamp(flush(in_l + frame.feedback * fb_l), -32.0f, 32.0f));
     push_delay_line(f.line_r, std::clamp(flush(in_r + frame.feedback * fb_r), -32.0f, 32.0f));
 
-    left = in_l + frame.mix * (r_l - in_l);
-    right = in_r + frame.mix * (r_r - in_r);
+    return {in_l + frame.mix * (r_l - in_l), in_r + frame.mix * (r_r - in_r)};
 }
 
 }  // namespace korvane::effects

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "korvane/effects/delay_line.h"
+#include "korvane/effects/stereo.h"
 
 namespace korvane::effects {
 
@@ -117,7 +118,7 @@ void read_chorus_voices(const DelayLine& line_l, const DelayLine& line_r, uint8_
 float compute_tone_response(float cutoff_hz, float freq_hz, float sample_rate);
 
 // One stereo frame each, including the wet/dry mix.
-void process_chorus(ChorusState& chorus, float& left, float& right, const ChorusFrame& frame);
-void process_flanger(FlangerState& flanger, float& left, float& right, const FlangerFrame& frame);
+Stereo process_chorus(ChorusState& chorus, Stereo in, const ChorusFrame& frame);
+Stereo process_flanger(FlangerState& flanger, Stereo in, const FlangerFrame& frame);
 
 }  // namespace korvane::effects

@@ -11,6 +11,8 @@ namespace korvane::effects {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr uint32_t kBbdNoiseSeedLeft = 0x1234abcdu;
+constexpr uint32_t kBbdNoiseSeedRight = 0x9e3779b9u;
 
 uint32_t xorshift(uint32_t& state) {
     state ^= state << 13;
@@ -26,14 +28,16 @@ float move_share(float share, bool up, float step) {
 
 }  // namespace
 
-BbdLine create_bbd_line(float sample_rate, float t_max, uint32_t noise_seed) {
-    BbdLine bbd;
-    bbd.line = make_delay_line(uint32_t(std::ceil(double(sample_rate) * double(t_max))) + 4);
+BbdEngine create_bbd_engine(float sample_rate, float t_max) {
+    BbdEngine bbd;
+    const uint32_t length = uint32_t(std::ceil(double(sample_rate) * double(t_max))) + 4;
+    bbd.line_l = make_delay_line(length);
+    bbd.line_r = make_delay_line(length);
     bbd.sample_rate = sample_rate;
     bbd.t_max = t_max;
     bbd.dc_pole = std::exp(-kTwoPi * 38.0f / sample_rate);
-    bbd.noise = noise_seed;
-    bbd.noise_seed = noise_seed;
+    bbd.noise_l = kBbdNoiseSeedLeft;
+    bbd.noise_r = kBbdNoiseSeedRight;
     bbd.cached_time = kNaN;
     return bbd;
 }
@@ -43,8 +47,7 @@ DelayEffect create_delay(float sample_rate, float t_max) {
     const uint32_t length = uint32_t(std::ceil((double(t_max) + 0.00165) * double(sample_rate))) + 4;
     delay.line_l = make_delay_line(length);
     delay.line_r = make_delay_line(length);
-    delay.bbd_l = create_bbd_line(sample_rate, t_max, 0x1234abcdu);
-    delay.bbd_r = create_bbd_line(sample_rate, t_max, 0x9e3779b9u);
+    delay.bbd = create_bbd_engine(sample_rate, t_max);
     delay.cached_low_cut = kNaN;
     delay.cached_high_cut = kNaN;
     delay.sample_rate = sample_rate;
@@ -56,11 +59,12 @@ DelayEffect create_delay(float sample_rate, float t_max) {
     return delay;
 }
 
-void clear_bbd_line(BbdLine& bbd) {
-    clear_delay_line(bbd.line);
-    bbd.loop_hc = bbd.loop_lc = 0.0f;
-    bbd.dc_x = bbd.dc_y = 0.0f;
-    bbd.xi = bbd.y1 = bbd.y2 = bbd.y3 = 0.0f;
+void clear_bbd_engine(BbdEngine& bbd) {
+    clear_delay_line(bbd.line_l);
+    clear_delay_line(bbd.line_r);
+    bbd.loop_hc = bbd.loop_lc = lanes::F4{};
+    bbd.dc_x = bbd.dc_y = lanes::F4{};
+    bbd.xi = bbd.y1 = bbd.y2 = bbd.y3 = lanes::F4{};
     bbd.clock_phase = 0.0f;
     bbd.cached_time = kNaN;
 }
@@ -68,8 +72,7 @@ void clear_bbd_line(BbdLine& bbd) {
 void reset_delay(DelayEffect& delay) {
     clear_delay_line(delay.line_l);
     clear_delay_line(delay.line_r);
-    clear_bbd_line(delay.bbd_l);
-    clear_bbd_line(delay.bbd_r);
+    clear_bbd_engine(delay.bbd);
     delay.hc_l = delay.lc_l = delay.hc_r = delay.lc_r = 0.0f;
     delay.wow_phase = delay.flutter_phase = 0.0f;
     delay.buffer_running = true;
@@ -94,49 +97,70 @@ float compute_cut_response(CutCoefficients coefs, float freq_hz, float sample_ra
     return float(std::abs(lowpass(coefs.hc_coef)) * std::abs(1.0 - lowpass(coefs.lc_coef)));
 }
 
-float process_bbd_line(BbdLine& bbd, float x, float time_s, float feedback, float hc_coef, float lc_coef) {
+namespace {
+
+// The clock that makes a 1024-stage line hold `t` seconds, and the filters that follow from it.
+void set_bbd_clock(BbdEngine& bbd, float t) {
+    const float sr = bbd.sample_rate;
+    bbd.clock = std::min(std::max(1024.0f / t, 1000.0f), 0.45f * sr);
+    const float fc = std::min(std::max(0.18f * bbd.clock, 800.0f), 7500.0f);
+    bbd.k1 = one_pole_coef(fc * 1.2f, sr);
+    bbd.k2 = one_pole_coef(fc * 0.7f, sr);
+    bbd.k3 = one_pole_coef(fc * 0.85f, sr);
+    bbd.k4 = one_pole_coef(fc * 1.0f, sr);
+    bbd.cached_time = t;
+}
+
+float bbd_hiss(uint32_t& noise, float a) {
+    return (2.0f * float(double(xorshift(noise)) * 0x1p-32) - 1.0f) * 0.002f * a;
+}
+
+}  // namespace
+
+Stereo process_bbd_engine(BbdEngine& bbd, Stereo x, float time_s, float feedback, float hc_coef, float lc_coef) {
+    using lanes::F4;
     const float sr = bbd.sample_rate;
     const float t = std::isfinite(time_s) ? std::clamp(time_s, 0.001f, bbd.t_max) : 0.001f;
-    if (!(t == bbd.cached_time)) {
-        // A 1024-stage line clocked so that it holds `t` seconds.
-        bbd.clock = std::min(std::max(1024.0f / t, 1000.0f), 0.45f * sr);
-        const float fc = std::min(std::max(0.18f * bbd.clock, 800.0f), 7500.0f);
-        bbd.k1 = one_pole_coef(fc * 1.2f, sr);
-        bbd.k2 = one_pole_coef(fc * 0.7f, sr);
-        bbd.k3 = one_pole_coef(fc * 0.85f, sr);
-        bbd.k4 = one_pole_coef(fc * 1.0f, sr);
-        bbd.cached_time = t;
-    }
-    const uint32_t size = delay_line_size(bbd.line);
-    const float top = float(std::max<int64_t>(int64_t(size) - 3, 1));
-    const float tap = read_delay_line(bbd.line, std::clamp(t * sr - 1.0f, 1.0f, top));
+    if (!(t == bbd.cached_time)) set_bbd_clock(bbd, t);
+    // Both taps in one read (lanes 2 and 3 repeat them).
+    const float top = float(std::max<int64_t>(int64_t(delay_line_size(bbd.line_l)) - 3, 1));
+    const float age = std::clamp(t * sr - 1.0f, 1.0f, top);
+    const DelayLine* const lines[4] = {&bbd.line_l, &bbd.line_r, &bbd.line_l, &bbd.line_r};
+    const F4 taps = read_delay_lines(lines, lanes::splat4(age));
 
     const float a = std::clamp(t / 1.5f, 0.0f, 1.0f);
-    const float hiss = (2.0f * float(double(xorshift(bbd.noise)) * 0x1p-32) - 1.0f) * 0.002f * a;
     bbd.clock_phase += bbd.clock / sr;
     while (bbd.clock_phase >= 1.0f) bbd.clock_phase -= 1.0f;
     const float tone = std::sin(kTwoPi * bbd.clock_phase) * 0.001f * a;
+    const float hiss_l = bbd_hiss(bbd.noise_l, a);
+    const float hiss_r = bbd_hiss(bbd.noise_r, a);
+    const F4 hiss = {hiss_l, hiss_r, 0.0f, 0.0f};
+    const F4 tap = __builtin_shufflevector(taps, F4{}, 0, 1, 4, 4);
 
     bbd.y1 = flush(bbd.y1 + bbd.k1 * (tap + hiss + tone - bbd.y1));
     bbd.y2 = flush(bbd.y2 + bbd.k2 * (bbd.y1 - bbd.y2));
-    if (!std::isfinite(bbd.dc_x) || !std::isfinite(bbd.dc_y)) bbd.dc_x = bbd.dc_y = 0.0f;
-    const float d = bbd.y2 - bbd.dc_x + bbd.dc_pole * bbd.dc_y;
+    // A channel whose DC blocker holds anything not finite starts it again from 0 (v - v is NaN then).
+    const lanes::I4 finite = ((bbd.dc_x - bbd.dc_x) + (bbd.dc_y - bbd.dc_y)) == 0.0f;
+    const F4 dc_x = (F4)(finite & (lanes::I4)bbd.dc_x);
+    const F4 dc_y = (F4)(finite & (lanes::I4)bbd.dc_y);
+    const F4 d = bbd.y2 - dc_x + bbd.dc_pole * dc_y;
     bbd.dc_x = bbd.y2;
     bbd.dc_y = d;
     bbd.y3 = flush(bbd.y3 + bbd.k3 * (d - bbd.y3));
     bbd.loop_hc = flush(bbd.loop_hc + hc_coef * (bbd.y3 - bbd.loop_hc));
     bbd.loop_lc = flush(bbd.loop_lc + lc_coef * (bbd.loop_hc - bbd.loop_lc));
-    const float loop = bbd.loop_hc - bbd.loop_lc;
-    bbd.xi = flush(bbd.xi + bbd.k4 * (x - bbd.xi));
-    const float drive = std::clamp(feedback, -0.95f, 0.95f) * loop + bbd.xi;
-    push_delay_line(bbd.line, flush(fast_tanh(1.5f * drive) / 1.5f));
-    return d;
+    const F4 loop = bbd.loop_hc - bbd.loop_lc;
+    bbd.xi = flush(bbd.xi + bbd.k4 * (F4{x.left, x.right, 0.0f, 0.0f} - bbd.xi));
+    const F4 drive = std::clamp(feedback, -0.95f, 0.95f) * loop + bbd.xi;
+    push_delay_line(bbd.line_l, flush(fast_tanh(1.5f * drive[0]) / 1.5f));
+    push_delay_line(bbd.line_r, flush(fast_tanh(1.5f * drive[1]) / 1.5f));
+    return {d[0], d[1]};
 }
 
-void process_delay(DelayEffect& delay, float& left, float& right, const DelayFrame& frame) {
+Stereo process_delay(DelayEffect& delay, Stereo in, const DelayFrame& frame) {
     const float sr = delay.sample_rate;
-    const float in_l = left;
-    const float in_r = right;
+    const float in_l = in.left;
+    const float in_r = in.right;
     const DelayType type = frame.type;
 
     const float target = std::isfinite(frame.time) ? std::clamp(frame.time, 0.001f, delay.t_max) : delay.current_time;
@@ -170,8 +194,7 @@ void process_delay(DelayEffect& delay, float& left, float& right, const DelayFra
 
     const bool bbd_runs = type == DelayType::Bbd || delay.bbd_share > 0.0f;
     if (bbd_runs && !delay.bbd_running) {
-        clear_bbd_line(delay.bbd_l);
-        clear_bbd_line(delay.bbd_r);
+        clear_bbd_engine(delay.bbd);
     }
     delay.bbd_running = bbd_runs;
 
@@ -234,17 +257,16 @@ void process_delay(DelayEffect& delay, float& left, float& right, const DelayFra
         delay.buffer_running = false;
     }
 
-    float bbd_l = 0.0f;
-    float bbd_r = 0.0f;
+    float wet_l = buf_l;
+    float wet_r = buf_r;
+    // While the bucket-brigade engine is stopped its share is 0, and the blend would only add zeros to
+    // reads that are never -0.
     if (bbd_runs) {
-        bbd_l = process_bbd_line(delay.bbd_l, in_l, delay.current_time, fb, delay.hc_coef, delay.lc_coef);
-        bbd_r = process_bbd_line(delay.bbd_r, in_r, delay.current_time, fb, delay.hc_coef, delay.lc_coef);
+        const Stereo bbd = process_bbd_engine(delay.bbd, in, delay.current_time, fb, delay.hc_coef, delay.lc_coef);
+        wet_l = buf_l + delay.bbd_share * (bbd.left - buf_l);
+        wet_r = buf_r + delay.bbd_share * (bbd.right - buf_r);
     }
-
-    const float wet_l = buf_l + delay.bbd_share * (bbd_l - buf_l);
-    const float wet_r = buf_r + delay.bbd_share * (bbd_r - buf_r);
-    left = in_l + frame.mix * (wet_l - in_l);
-    right = in_r + frame.mix * (wet_r - in_r);
+    return {in_l + frame.mix * (wet_l - in_l), in_r + frame.mix * (wet_r - in_r)};
 }
 
 }  // namespace korvane::effects

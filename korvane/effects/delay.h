@@ -6,27 +6,28 @@
 #include <cstdint>
 
 #include "korvane/effects/delay_line.h"
+#include "korvane/effects/stereo.h"
 #include "korvane/params/fx_types.h"
 
 namespace korvane::effects {
 
 using params::fx::DelayType;
 
-// One channel of the bucket-brigade engine.
-struct BbdLine {
-    DelayLine line;
-    float loop_hc = 0.0f;  // feedback-path high cut state
-    float loop_lc = 0.0f;  // feedback-path low cut state
-    float dc_x = 0.0f;     // DC blocker memories of the read path
-    float dc_y = 0.0f;
+// The bucket-brigade engine: a line and a noise source per channel, one clock for both, and the
+// filter states of both channels side by side (lane 0 left, lane 1 right; lanes 2 and 3 stay 0).
+struct BbdEngine {
+    DelayLine line_l, line_r;
+    uint32_t noise_l = 0, noise_r = 0;
+    lanes::F4 loop_hc{};  // feedback-path high cut state
+    lanes::F4 loop_lc{};  // feedback-path low cut state
+    lanes::F4 dc_x{};     // DC blocker memories of the read path
+    lanes::F4 dc_y{};
+    lanes::F4 xi{};  // input filter state
+    lanes::F4 y1{}, y2{}, y3{};
     float k1 = 0.0f, k2 = 0.0f, k3 = 0.0f, k4 = 0.0f;  // bandwidth filter coefficients
     float sample_rate = 44100.0f;
     float t_max = 2.5f;
-    float xi = 0.0f;  // input filter state
-    float y1 = 0.0f, y2 = 0.0f, y3 = 0.0f;
     float dc_pole = 0.0f;
-    uint32_t noise = 0;
-    uint32_t noise_seed = 0;
     float clock_phase = 0.0f;
     float cached_time = 0.0f;  // NaN when the coefficients must be recomputed
     float clock = 0.0f;        // Hz
@@ -34,7 +35,7 @@ struct BbdLine {
 
 struct DelayEffect {
     DelayLine line_l, line_r;
-    BbdLine bbd_l, bbd_r;
+    BbdEngine bbd;
     float hc_l = 0.0f, lc_l = 0.0f, hc_r = 0.0f, lc_r = 0.0f;  // loop filter states
     float cached_low_cut = 0.0f;   // NaN when none
     float cached_high_cut = 0.0f;  // NaN when none
@@ -74,16 +75,17 @@ struct CutCoefficients {
 
 // Main thread (allocates).
 DelayEffect create_delay(float sample_rate, float t_max);
-BbdLine create_bbd_line(float sample_rate, float t_max, uint32_t noise_seed);
+BbdEngine create_bbd_engine(float sample_rate, float t_max);
 
-void clear_bbd_line(BbdLine& bbd);
+void clear_bbd_engine(BbdEngine& bbd);
 // Clears both engines' lines and loop states and the tape phases; time, shares and coefficients stay.
 void reset_delay(DelayEffect& delay);
 
-float process_bbd_line(BbdLine& bbd, float x, float time_s, float feedback, float hc_coef, float lc_coef);
+// One frame of the bucket-brigade engine: the read path's output of each channel.
+Stereo process_bbd_engine(BbdEngine& bbd, Stereo x, float time_s, float feedback, float hc_coef, float lc_coef);
 
 // One stereo frame including the wet/dry mix.
-void process_delay(DelayEffect& delay, float& left, float& right, const DelayFrame& frame);
+Stereo process_delay(DelayEffect& delay, Stereo in, const DelayFrame& frame);
 
 CutCoefficients compute_cut_coefficients(float low_cut_hz, float high_cut_hz, float sample_rate);
 // Linear magnitude of the loop filter at `freq_hz`.

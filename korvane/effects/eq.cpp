@@ -146,13 +146,15 @@ lanes::D2 run_section(EqSection& s, lanes::D2 x) {
     D2 s2 = s.b2 * x - s.a2 * y;
     // v - v is 0 for a finite v and NaN for an infinite or NaN one.
     const M2 finite = ((y - y) + (s1 - s1) + (s2 - s2)) == 0.0;
-    y = finite ? y : x;
     const D2 a1 = lanes::abs(s1);
     const D2 a2 = lanes::abs(s2);
     const M2 keep = finite & ~((a1 > a2 ? a1 : a2) < 1e-30);
     s.s1 = keep ? s1 : D2{};
     s.s2 = keep ? s2 : D2{};
-    return y;
+    // A branch, not a select: the test then stays off the path from the input to the output, which
+    // runs through every band in turn.
+    if (__builtin_expect(lanes::bits(finite) == 0x3u, 1)) return y;
+    return finite ? y : x;
 }
 
 // Bit for bit: values that compare equal but differ in their bits (+0 and -0) only replan to the
@@ -275,9 +277,9 @@ void reset_eq(EqState& eq) {
     for (EqBandState& b : eq.bands) clear_band(b);
 }
 
-void process_eq(EqState& eq, float& left, float& right, const EqFrame& frame) {
-    const double in_l = input_sample(left);
-    const double in_r = input_sample(right);
+Stereo process_eq(EqState& eq, Stereo in, const EqFrame& frame) {
+    const double in_l = input_sample(in.left);
+    const double in_r = input_sample(in.right);
     const double mix = std::isnan(frame.mix) ? 0.0 : std::clamp(double(frame.mix), 0.0, 1.0);
 
     if (!eq.planned || !same_values(frame.values, eq.cached)) {
@@ -310,8 +312,7 @@ void process_eq(EqState& eq, float& left, float& right, const EqFrame& frame) {
         v += b.level * (run_section(b.section, v) - v);
     }
 
-    left = float(in_l + mix * (v[0] - in_l));
-    right = float(in_r + mix * (v[1] - in_r));
+    return {float(in_l + mix * (v[0] - in_l)), float(in_r + mix * (v[1] - in_r))};
 }
 
 }  // namespace korvane::effects

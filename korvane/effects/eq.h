@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "korvane/effects/stereo.h"
 #include "korvane/lanes.h"
 
 namespace korvane::effects {
@@ -80,6 +81,6 @@ struct EqFrame {
 EqState create_eq(float sample_rate);
 void reset_eq(EqState& eq);
 // One stereo frame including the wet/dry mix.
-void process_eq(EqState& eq, float& left, float& right, const EqFrame& frame);
+Stereo process_eq(EqState& eq, Stereo in, const EqFrame& frame);
 
 }  // namespace korvane::effects

@@ -1,7 +1,11 @@
 #include "korvane/effects/frame_values.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <iterator>
 
+#include "korvane/lanes.h"
 #include "korvane/params/fx_lookup.h"
 #include "korvane/params/lfo.h"
 
@@ -60,7 +64,8 @@ void read_fx_group(Params& fx, FxKind kind, FxFrameValues& v, Read&& read) {
         case FxKind::Flanger: {
             auto& f = fx.flanger;
             v.flanger = {read(*f.rate), read(*f.depth), read(*f.delay), read(*f.fb),
-                         read(*f.mix),  read(*f.phase), read(*f.damp),  f.shape->index() == int(ModWaveShape::Triangle)};
+                         read(*f.mix),  read(*f.phase), read(*f.damp),
+                         f.shape->index() == int(ModWaveShape::Triangle)};
             break;
         }
         case FxKind::Eq: {
@@ -78,7 +83,8 @@ void read_fx_group(Params& fx, FxKind kind, FxFrameValues& v, Read&& read) {
         }
         default: {
             auto& fl = fx.filter;
-            v.filter = {read(*fl.cutoff), read(*fl.res), read(*fl.mix), filter_mode_from_index(unsigned(fl.mode->index()))};
+            v.filter = {read(*fl.cutoff), read(*fl.res), read(*fl.mix),
+                        filter_mode_from_index(unsigned(fl.mode->index()))};
             break;
         }
     }
@@ -160,19 +166,30 @@ const FxFrameValues& next_fx_frame_values(params::fx::FxParams& fx, FxChain& cha
 }
 
 float* fx_dest_field(FxFrameValues& v, uint8_t dest) {
-#define KORVANE_FX_FIELD(group, member, field) &v.field,
-    const std::array<float*, params::fx::kFxDestCount> fields = {KORVANE_FX_DESTINATIONS(KORVANE_FX_FIELD)};
+    // Where each field lies in the record: a table made once, not a table of addresses every call.
+#define KORVANE_FX_FIELD(group, member, field) offsetof(FxFrameValues, field),
+    static constexpr size_t kOffsets[] = {KORVANE_FX_DESTINATIONS(KORVANE_FX_FIELD)};
 #undef KORVANE_FX_FIELD
-    return dest < params::fx::kFxDestCount ? fields[dest] : nullptr;
+    static_assert(std::size(kOffsets) == params::fx::kFxDestCount);
+    if (dest >= params::fx::kFxDestCount) return nullptr;
+    return reinterpret_cast<float*>(reinterpret_cast<char*>(&v) + kOffsets[dest]);
 }
 
 void apply_fx_modulation(const params::fx::FxParams& fx, FxFrameValues& values, std::span<const float> dest_sums) {
     const size_t count = std::min<size_t>(dest_sums.size(), params::fx::kFxDestCount);
-    for (size_t d = 0; d < count; ++d) {
-        const float sum = dest_sums[d];
-        if (sum == 0.0f) continue;
-        float* field = fx_dest_field(values, uint8_t(d));
-        *field = params::fx::fx_modulated_value(fx, uint8_t(d), *field, sum);
+    // Most sums are 0: the others are found four at a time, then moved in destination order.
+    for (size_t base = 0; base < count; base += lanes::kWidth4) {
+        uint32_t moved = 0;
+        if (base + lanes::kWidth4 <= count) {
+            moved = ~lanes::bits(lanes::load4(&dest_sums[base]) == 0.0f) & 0xFu;
+        } else {
+            for (size_t k = 0; base + k < count; ++k) moved |= uint32_t(!(dest_sums[base + k] == 0.0f)) << k;
+        }
+        for (; moved != 0; moved &= moved - 1) {
+            const size_t d = base + size_t(std::countr_zero(moved));
+            float* field = fx_dest_field(values, uint8_t(d));
+            *field = params::fx::fx_modulated_value(fx, uint8_t(d), *field, dest_sums[d]);
+        }
     }
 }
 

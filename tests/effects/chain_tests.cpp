@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "fx_test_util.h"
@@ -359,8 +361,8 @@ TEST(FxChain, EveryRateFromEightToThreeHundredEightyFourKilohertzIsBuiltForTheLo
         DelayFrame delay{2.5f, 0.0f, 1.0f, 20.0f, 20000.0f, DelayType::Digital};
         const size_t echo = size_t(std::lround(2.5 * rate));
         for (size_t i = 0; i <= echo; ++i) {
-            float l = i == 0 ? 1.0f : 0.0f, r = l;
-            process_delay(chain.delay, l, r, delay);
+            const float x = i == 0 ? 1.0f : 0.0f;
+            const float l = process_delay(chain.delay, {x, x}, delay).left;
             if (i == echo) {
                 EXPECT_NEAR(l, 1.0f, 1e-3f) << rate;
             } else if (i + 2 < echo) {
@@ -430,6 +432,38 @@ TEST(FxFrameValues, GatheredFromTheParametersWithSyncsAndModulation) {
     EXPECT_FLOAT_EQ(v.eq.values.low_gain, 9.0f);
     EXPECT_FLOAT_EQ(v.filter.cutoff, 2000.0f);
     for (uint8_t d = 0; d < 23; ++d) EXPECT_NE(fx_dest_field(v, d), nullptr);
+}
+
+// Destinations are found four at a time: every one, the last group's included, moves its own field
+// and nothing else, and a span that ends before it leaves the frame alone.
+TEST(FxFrameValues, EachDestinationMovesItsOwnFieldWithinTheSpan) {
+    FxParams fx = default_fx_params();
+    const FxFrameValues base = next_fx_frame_values(fx, 120.0f);
+    FxFrameValues probe = base;
+    EXPECT_EQ(fx_dest_field(probe, 0), &probe.filter.cutoff);
+    EXPECT_EQ(fx_dest_field(probe, 20), &probe.eq.values.mid_freq);
+    EXPECT_EQ(fx_dest_field(probe, 22), &probe.eq.values.high_gain);
+    EXPECT_EQ(fx_dest_field(probe, 23), nullptr);
+    const auto same_fields = [](FxFrameValues& a, FxFrameValues& b) {
+        for (uint8_t e = 0; e < 23; ++e) {
+            if (std::memcmp(fx_dest_field(a, e), fx_dest_field(b, e), sizeof(float)) != 0) return false;
+        }
+        return true;
+    };
+    for (uint8_t d = 0; d < 23; ++d) {
+        std::array<float, 23> sums{};
+        sums[d] = d % 2 == 0 ? 0.3f : -0.3f;
+        FxFrameValues moved = base;
+        apply_fx_modulation(fx, moved, std::span<const float>(sums).first(d + 1u));
+        FxFrameValues expected = base;
+        float* field = fx_dest_field(expected, d);
+        *field = korvane::params::fx::fx_modulated_value(fx, d, *field, sums[d]);
+        EXPECT_TRUE(same_fields(moved, expected)) << int(d);
+        FxFrameValues untouched = base;
+        FxFrameValues unmoved = base;
+        apply_fx_modulation(fx, untouched, std::span<const float>(sums).first(d));
+        EXPECT_TRUE(same_fields(untouched, unmoved)) << int(d);
+    }
 }
 
 TEST(FxFrameValues, SmoothersAdvanceOneStepPerFrame) {

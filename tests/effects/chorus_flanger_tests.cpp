@@ -64,9 +64,7 @@ TEST(Chorus, ToneResponseIsAOnePoleLowpass) {
 std::vector<float> run_chorus(ChorusState& c, const std::vector<float>& in, const ChorusFrame& f) {
     std::vector<float> out(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
-        float l = in[i], r = in[i];
-        process_chorus(c, l, r, f);
-        out[i] = l;
+        out[i] = process_chorus(c, {in[i], in[i]}, f).left;
     }
     return out;
 }
@@ -89,20 +87,20 @@ TEST(Chorus, DepthIsLimitedSoTheReadStaysAtLeastOneSampleBack) {
 TEST(Chorus, VoiceCountChangeCrossfadesOverTenMilliseconds) {
     ChorusState c = create_chorus(kRate);
     ChorusFrame f = chorus_frame();
-    float l = 0.1f, r = 0.1f;
-    process_chorus(c, l, r, f);
+    const Stereo in{0.1f, 0.1f};
+    process_chorus(c, in, f);
     EXPECT_EQ(c.count, 2);
     f.voices = 4;
-    process_chorus(c, l, r, f);
+    process_chorus(c, in, f);
     EXPECT_EQ(c.count, 4);
     EXPECT_EQ(c.prev_count, 2);
     EXPECT_NEAR(c.voice_fade, 1.0f / 480.0f, 1e-7f);
     // A change requested during the crossfade waits for it.
     f.voices = 1;
-    for (int i = 0; i < 478; ++i) process_chorus(c, l, r, f);
+    for (int i = 0; i < 478; ++i) process_chorus(c, in, f);
     EXPECT_EQ(c.count, 4);
     EXPECT_LT(c.voice_fade, 1.0f);
-    for (int i = 0; i < 3; ++i) process_chorus(c, l, r, f);
+    for (int i = 0; i < 3; ++i) process_chorus(c, in, f);
     EXPECT_EQ(c.count, 1);
 }
 
@@ -131,12 +129,12 @@ TEST(Chorus, DriftStaysWithinTheDelayHeadroomAndBadInputIsSilenced) {
     f.triangle = true;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int i = 0; i < 96000; ++i) {
-        float l = i % 1000 == 0 ? nan : 0.3f;
-        float r = i % 777 == 0 ? std::numeric_limits<float>::infinity() : -0.3f;
+        const float l = i % 1000 == 0 ? nan : 0.3f;
+        const float r = i % 777 == 0 ? std::numeric_limits<float>::infinity() : -0.3f;
         const bool bad = !std::isfinite(l) || !std::isfinite(r);
-        process_chorus(c, l, r, f);
+        const Stereo out = process_chorus(c, {l, r}, f);
         if (!bad) {
-            ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << i;
+            ASSERT_TRUE(std::isfinite(out.left) && std::isfinite(out.right)) << i;
         }
     }
     EXPECT_NE(c.drift_l.s2, 0.0f);
@@ -193,9 +191,8 @@ TEST(Flanger, FeedbackRepeatsDecayByTheFeedbackPerPass) {
     FlangerState f = create_flanger(kRate);
     std::vector<float> out(600);
     for (size_t i = 0; i < out.size(); ++i) {
-        float l = i == 0 ? 1.0f : 0.0f, r = l;
-        process_flanger(f, l, r, flanger_frame(0.95f, 1.0f));
-        out[i] = l;
+        const float x = i == 0 ? 1.0f : 0.0f;
+        out[i] = process_flanger(f, {x, x}, flanger_frame(0.95f, 1.0f)).left;
     }
     // A read at 144 samples (3 ms) returns the sample written 145 frames before.
     EXPECT_EQ(fx_test::first_above(out, 1e-9f), 145u);
@@ -207,16 +204,14 @@ TEST(Flanger, FeedbackRepeatsDecayByTheFeedbackPerPass) {
 TEST(Flanger, LoopIsLimitedAtExtremeFeedback) {
     FlangerState f = create_flanger(kRate);
     for (int i = 0; i < 20000; ++i) {
-        float l = 100.0f, r = -100.0f;
-        process_flanger(f, l, r, flanger_frame(0.95f, 0.5f));
+        process_flanger(f, {100.0f, -100.0f}, flanger_frame(0.95f, 0.5f));
     }
     for (float v : f.line_l.buffer) ASSERT_LE(std::fabs(v), 32.0f);
     for (float v : f.line_r.buffer) ASSERT_LE(std::fabs(v), 32.0f);
     f.damp_l = std::numeric_limits<float>::quiet_NaN();
-    float l = 0.0f, r = 0.0f;
     FlangerFrame damped = flanger_frame(0.9f, 1.0f);
     damped.damping = 3000.0f;
-    process_flanger(f, l, r, damped);
+    process_flanger(f, {0.0f, 0.0f}, damped);
     EXPECT_EQ(f.damp_l, 0.0f);
 }
 
@@ -227,10 +222,10 @@ TEST(Flanger, OppositePhaseMovesTheTwoDelaysApart) {
     f.phase = 0.25;
     std::vector<float> left(600), right(600);
     for (size_t i = 0; i < left.size(); ++i) {
-        float l = i == 0 ? 1.0f : 0.0f, r = l;
-        process_flanger(f, l, r, flanger_frame(0.0f, 1.0f));
-        left[i] = l;
-        right[i] = r;
+        const float x = i == 0 ? 1.0f : 0.0f;
+        const Stereo out = process_flanger(f, {x, x}, flanger_frame(0.0f, 1.0f));
+        left[i] = out.left;
+        right[i] = out.right;
     }
     // 3 ms +- 2 ms: 240 and 48 samples.
     EXPECT_NEAR(double(fx_test::first_above(left, 1e-3f)), 241.0, 2.0);

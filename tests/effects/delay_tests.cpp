@@ -99,11 +99,9 @@ struct DelayRun {
 DelayRun run(DelayEffect& d, size_t frames, DelayFrame f, float in_l = 1.0f, float in_r = 1.0f) {
     DelayRun out{std::vector<float>(frames), std::vector<float>(frames)};
     for (size_t i = 0; i < frames; ++i) {
-        float l = i == 0 ? in_l : 0.0f;
-        float r = i == 0 ? in_r : 0.0f;
-        process_delay(d, l, r, f);
-        out.left[i] = l;
-        out.right[i] = r;
+        const Stereo y = process_delay(d, i == 0 ? Stereo{in_l, in_r} : Stereo{}, f);
+        out.left[i] = y.left;
+        out.right[i] = y.right;
     }
     return out;
 }
@@ -134,12 +132,11 @@ TEST(Delay, FeedbackIsLimitedAndNaNFeedbackIsNone) {
 
 TEST(Delay, TimeGlidesHalfASecondPerSecond) {
     DelayEffect d = create_delay(48000.0f, 2.5f);
-    float l = 0.0f, r = 0.0f;
-    process_delay(d, l, r, {0.3f, 0.0f, 1.0f, 20.0f, 20000.0f, DelayType::Digital});
+    process_delay(d, {}, {0.3f, 0.0f, 1.0f, 20.0f, 20000.0f, DelayType::Digital});
     EXPECT_FLOAT_EQ(d.current_time, 0.3f);
-    for (int i = 0; i < 95000; ++i) process_delay(d, l, r, {1.3f, 0.0f, 1.0f, 20.0f, 20000.0f, DelayType::Digital});
+    for (int i = 0; i < 95000; ++i) process_delay(d, {}, {1.3f, 0.0f, 1.0f, 20.0f, 20000.0f, DelayType::Digital});
     EXPECT_LT(d.current_time, 1.29f);
-    for (int i = 0; i < 2000; ++i) process_delay(d, l, r, {1.3f, 0.0f, 1.0f, 20.0f, 20000.0f, DelayType::Digital});
+    for (int i = 0; i < 2000; ++i) process_delay(d, {}, {1.3f, 0.0f, 1.0f, 20.0f, 20000.0f, DelayType::Digital});
     EXPECT_FLOAT_EQ(d.current_time, 1.3f);
 }
 
@@ -157,21 +154,21 @@ TEST(Delay, PingPongAlternatesStartingOnTheLeft) {
 TEST(Delay, SwitchingToBbdCrossfadesThenStopsTheBufferEngine) {
     DelayEffect d = create_delay(48000.0f, 2.5f);
     DelayFrame f{0.2f, 0.3f, 1.0f, 20.0f, 20000.0f, DelayType::Digital};
-    float l = 0.5f, r = 0.5f;
-    for (int i = 0; i < 100; ++i) process_delay(d, l, r, f);
+    const Stereo in{0.5f, 0.5f};
+    for (int i = 0; i < 100; ++i) process_delay(d, in, f);
     EXPECT_FALSE(d.bbd_running);
     f.type = DelayType::Bbd;
-    process_delay(d, l, r, f);
+    process_delay(d, in, f);
     EXPECT_TRUE(d.bbd_running);
     EXPECT_TRUE(d.buffer_running);
     EXPECT_NEAR(d.bbd_share, 1.0f / 960.0f, 1e-7f);
-    for (int i = 0; i < 960; ++i) process_delay(d, l, r, f);
+    for (int i = 0; i < 960; ++i) process_delay(d, in, f);
     EXPECT_EQ(d.bbd_share, 1.0f);
     EXPECT_FALSE(d.buffer_running);
     // Back to Digital: the buffer lines start from silence.
     push_delay_line(d.line_l, 7.0f);
     f.type = DelayType::Digital;
-    process_delay(d, l, r, f);
+    process_delay(d, in, f);
     EXPECT_TRUE(d.buffer_running);
     EXPECT_EQ(delay_line_at(d.line_l, 1), 0.0f);
 }
@@ -197,6 +194,25 @@ TEST(Delay, ANaNInputSampleDoesNotCirculate) {
     }
 }
 
+// The bucket-brigade channels run side by side: a DC blocker state that is not finite restarts that
+// channel's blocker and leaves the other channel exactly as it was.
+TEST(Delay, ANonFiniteBbdStateRestartsOnlyItsOwnChannel) {
+    DelayEffect a = create_delay(48000.0f, 2.5f);
+    const DelayFrame f{0.05f, 0.5f, 1.0f, 20.0f, 20000.0f, DelayType::Bbd};
+    const auto input = [](int i) {
+        return Stereo{0.3f * std::sin(0.05f * float(i)), 0.2f * std::cos(0.03f * float(i))};
+    };
+    for (int i = 0; i < 3000; ++i) process_delay(a, input(i), f);
+    DelayEffect b = a;
+    b.bbd.dc_y[0] = std::numeric_limits<float>::infinity();  // left
+    for (int i = 3000; i < 6000; ++i) {
+        const Stereo x = process_delay(a, input(i), f);
+        const Stereo y = process_delay(b, input(i), f);
+        ASSERT_TRUE(std::isfinite(y.left)) << i;
+        ASSERT_EQ(x.right, y.right) << i;
+    }
+}
+
 TEST(Delay, ResetClearsLinesAndKeepsTime) {
     DelayEffect d = create_delay(48000.0f, 2.5f);
     run(d, 3000, {0.05f, 0.8f, 1.0f, 20.0f, 20000.0f, DelayType::Tape});
@@ -205,7 +221,7 @@ TEST(Delay, ResetClearsLinesAndKeepsTime) {
     EXPECT_EQ(d.wow_phase, 0.0f);
     EXPECT_FLOAT_EQ(d.current_time, 0.05f);
     for (float v : d.line_l.buffer) ASSERT_EQ(v, 0.0f);
-    for (float v : d.bbd_r.line.buffer) ASSERT_EQ(v, 0.0f);
+    for (float v : d.bbd.line_r.buffer) ASSERT_EQ(v, 0.0f);
 }
 
 }  // namespace

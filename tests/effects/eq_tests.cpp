@@ -136,10 +136,9 @@ TEST(EqEffect, NeutralSettingsPassTheInputUnchanged) {
     EqState eq = create_eq(44100.0f);
     const auto in = fx_test::sine(440.0, 44100.0, 500, 0.8);
     for (float x : in) {
-        float l = x, r = -x;
-        process_eq(eq, l, r, eq_frame(kNeutral));
-        EXPECT_EQ(l, x);
-        EXPECT_EQ(r, -x);
+        const Stereo out = process_eq(eq, {x, -x}, eq_frame(kNeutral));
+        EXPECT_EQ(out.left, x);
+        EXPECT_EQ(out.right, -x);
     }
 }
 
@@ -147,17 +146,16 @@ TEST(EqEffect, BandFadesInAndOutOverTenMilliseconds) {
     EqState eq = create_eq(44100.0f);
     EqValues values = kNeutral;
     values.low_cut = 21.0f;
-    float l = 0.0f, r = 0.0f;
-    process_eq(eq, l, r, eq_frame(values));
+    process_eq(eq, {}, eq_frame(values));
     EXPECT_NEAR(eq.bands[0].level, 1.0 / 441.0, 1e-12);
-    for (int i = 1; i < 440; ++i) process_eq(eq, l, r, eq_frame(values));
+    for (int i = 1; i < 440; ++i) process_eq(eq, {}, eq_frame(values));
     EXPECT_LT(eq.bands[0].level, 1.0);
-    process_eq(eq, l, r, eq_frame(values));
+    process_eq(eq, {}, eq_frame(values));
     EXPECT_DOUBLE_EQ(eq.bands[0].level, 1.0);
 
-    for (int i = 0; i < 440; ++i) process_eq(eq, l, r, eq_frame(kNeutral));
+    for (int i = 0; i < 440; ++i) process_eq(eq, {}, eq_frame(kNeutral));
     EXPECT_EQ(eq.bands[0].band.kind, kEqLowCut);
-    process_eq(eq, l, r, eq_frame(kNeutral));
+    process_eq(eq, {}, eq_frame(kNeutral));
     EXPECT_EQ(eq.bands[0].band.kind, kEqBandOff);
     EXPECT_EQ(eq.bands[0].level, 0.0);
 }
@@ -170,9 +168,7 @@ TEST(EqEffect, AppliesTheMatchedPeakAndItsMix) {
     const auto in = fx_test::sine(2000.0, 48000.0, 9600, 0.1);
     std::vector<float> out(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
-        float l = in[i], r = in[i];
-        process_eq(eq, l, r, eq_frame(values, 0.5f));
-        out[i] = l;
+        out[i] = process_eq(eq, {in[i], in[i]}, eq_frame(values, 0.5f)).left;
     }
     // Half of +12 dB mixed with the dry signal (in phase at the centre).
     const double expected = 0.1 / std::sqrt(2.0) * (0.5 + 0.5 * std::pow(10.0, 12.0 / 20.0));
@@ -183,27 +179,24 @@ TEST(EqEffect, NonFiniteSectionIsClearedAndPassesTheInput) {
     EqState eq = create_eq(48000.0f);
     EqValues values = kNeutral;
     values.mid_gain = 6.0f;
-    float l = 0.1f, r = 0.1f;
-    for (int i = 0; i < 1000; ++i) process_eq(eq, l, r, eq_frame(values));
+    Stereo s{0.1f, 0.1f};
+    for (int i = 0; i < 1000; ++i) s = process_eq(eq, s, eq_frame(values));
     eq.bands[2].section.s1[0] = std::numeric_limits<double>::quiet_NaN();  // left
-    l = 0.25f;
-    r = 0.25f;
-    process_eq(eq, l, r, eq_frame(values));
-    EXPECT_TRUE(std::isfinite(l));
+    s = process_eq(eq, {0.25f, 0.25f}, eq_frame(values));
+    EXPECT_TRUE(std::isfinite(s.left));
     EXPECT_EQ(eq.bands[2].section.s1[0], 0.0);
     for (int i = 0; i < 100; ++i) {
-        l = 0.1f;
-        process_eq(eq, l, r, eq_frame(values));
-        EXPECT_TRUE(std::isfinite(l));
+        s.left = 0.1f;
+        s = process_eq(eq, s, eq_frame(values));
+        EXPECT_TRUE(std::isfinite(s.left));
     }
 }
 
 TEST(EqEffect, InputsAreLimited) {
     EqState eq = create_eq(48000.0f);
-    float l = 1000.0f, r = std::numeric_limits<float>::infinity();
-    process_eq(eq, l, r, eq_frame(kNeutral));
-    EXPECT_EQ(l, 100.0f);
-    EXPECT_EQ(r, 0.0f);
+    const Stereo out = process_eq(eq, {1000.0f, std::numeric_limits<float>::infinity()}, eq_frame(kNeutral));
+    EXPECT_EQ(out.left, 100.0f);
+    EXPECT_EQ(out.right, 0.0f);
 }
 
 }  // namespace
