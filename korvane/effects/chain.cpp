@@ -107,35 +107,18 @@ void sync_fx_chain(const params::fx::FxParams& fx, FxChain& chain) {
 
 namespace {
 
-// An effect that takes the pair by reference, behind a call that returns the pair in a register as
-// the others do. The two floats are read back one by one: one 8-byte load of what two 4-byte
-// stores wrote would wait until both stores are done.
-template <class Effect>
-[[gnu::noinline]] Stereo by_reference(Stereo p, Effect effect) {
-    float left = p.left;
-    float right = p.right;
-    effect(left, right);
-    return {left, right};
-}
-
 // process_fx_slot, inlined into the rack. `kind` is one of the eight.
 [[gnu::always_inline]] inline Stereo run_slot(FxChain& chain, FxKind kind, Stereo p, const FxFrameValues& v) {
     switch (kind) {
         case FxKind::Filter:
-            return by_reference(p, [&](float& l, float& r) {
-                process_filter_effect(chain.filter[0], chain.filter[1], l, r, v.filter, chain.sample_rate);
-            });
-        case FxKind::Distortion:
-            return by_reference(
-                p, [&](float& l, float& r) { process_distortion(chain.distortion, l, r, v.dist, chain.sample_rate); });
+            return process_filter_effect(chain.filter[0], chain.filter[1], p, v.filter, chain.sample_rate);
+        case FxKind::Distortion: return process_distortion(chain.distortion, p, v.dist, chain.sample_rate);
         case FxKind::Chorus: return process_chorus(chain.chorus, p, v.chorus);
         case FxKind::Flanger: return process_flanger(chain.flanger, p, v.flanger);
         case FxKind::Delay: return process_delay(chain.delay, p, v.delay);
-        case FxKind::Reverb:
-            return by_reference(p, [&](float& l, float& r) { process_reverb(chain.reverb, l, r, v.reverb); });
+        case FxKind::Reverb: return process_reverb(chain.reverb, p, v.reverb);
         case FxKind::Eq: return process_eq(chain.eq, p, v.eq);
-        case FxKind::Rotary:
-            return by_reference(p, [&](float& l, float& r) { process_rotary(chain.rotary, l, r, v.rotary); });
+        case FxKind::Rotary: return process_rotary(chain.rotary, p, v.rotary);
     }
     __builtin_unreachable();
 }

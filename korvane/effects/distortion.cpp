@@ -371,13 +371,13 @@ void reset_distortion(DistortionState& state) { state = create_distortion(); }
 
 float shape_distortion(DistShape shape, float x, float xp) { return shape_quotients(shape, F4{x}, F4{xp})[0]; }
 
-void process_distortion(DistortionState& s, float& left, float& right, const DistortionFrame& frame, float sr) {
+Stereo process_distortion(DistortionState& s, Stereo pair, const DistortionFrame& frame, float sr) {
     if (!same_bits(sr, s.inputs_rate) || !same_frame(frame, s.inputs_frame)) prepare(s, frame, sr);
     const DistortionGains& g = s.gains;
     if (!states_finite(s)) clear_states_not_finite(s);
 
     // Input, shape crossfade and low cut.
-    const F4 in{left, right, 0.0f, 0.0f};
+    const F4 in{pair.left, pair.right, 0.0f, 0.0f};
     const F4 x = keep_where(finite(in), clamp(in, -100.0f, 100.0f));
     if (s.shape_progress < 1.0f) s.shape_progress = std::min(s.shape_progress + s.shape_step, 1.0f);
     const F4 xh = run_butterworth(s.low_cut, g.low_cut, x).high;
@@ -467,8 +467,7 @@ void process_distortion(DistortionState& s, float& left, float& right, const Dis
     s.log_gain = lanes::select(audible & second(audible), moved, s.log_gain);
     const F4 wet = lanes::exp_normal(s.log_gain) * e + g.keep * low_d;
     const F4 out = ap_d + g.mix * (wet - ap_d);
-    left = out[0];
-    right = out[1];
+    return {out[0], out[1]};
 }
 
 }  // namespace korvane::effects

@@ -13,6 +13,7 @@
 #include "korvane/effects/svf.h"
 #include "korvane/lanes.h"
 #include "korvane/params/fx_types.h"
+#include "korvane/effects/stereo.h"
 
 namespace korvane::effects {
 
@@ -112,7 +113,6 @@ void reset_distortion(DistortionState& state);
 float shape_distortion(DistShape shape, float x, float x_prev);
 
 // Both channels of the effect on one stereo frame.
-void process_distortion(DistortionState& state, float& left, float& right, const DistortionFrame& frame,
-                        float sample_rate);
+Stereo process_distortion(DistortionState& state, Stereo in, const DistortionFrame& frame, float sample_rate);
 
 }  // namespace korvane::effects

@@ -732,10 +732,10 @@ bool runs_alone(const Reverb& r, size_t n) {
 
 }  // namespace
 
-void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& frame) {
+Stereo process_reverb(Reverb& r, Stereo pair, const ReverbFrame& frame) {
     using namespace lanes;
     // Both channels side by side in lanes 0 and 1; one that is not finite reads as silence.
-    const F4 in = finite_or_zero(F4{left, right, 0.0f, 0.0f});
+    const F4 in = finite_or_zero(F4{pair.left, pair.right, 0.0f, 0.0f});
     const size_t selected = std::min<size_t>(size_t(frame.type), 2);
 
     // Size, damping and width clamped to 0..1 side by side; one that is not finite keeps the
@@ -793,8 +793,7 @@ void process_reverb(Reverb& r, float& left, float& right, const ReverbFrame& fra
     // Narrowing loses the side energy; a little gain makes up for it.
     const float g = 1.0f + 0.2f * (1.0f - width);
     const F4 out = in + frame.mix * ((mid + side) * g - in);
-    left = out[0];
-    right = out[1];
+    return {out[0], out[1]};
 }
 
 }  // namespace korvane::effects

@@ -15,6 +15,7 @@
 #include "korvane/effects/delay_line.h"
 #include "korvane/lanes.h"
 #include "korvane/params/fx_types.h"
+#include "korvane/effects/stereo.h"
 
 namespace korvane::effects {
 
@@ -185,6 +186,6 @@ lanes::F4 process_hall(HallNetwork& hall, lanes::F4 in);
 lanes::F4 process_plate(PlateNetwork& plate, lanes::F4 in);
 
 // One stereo frame including the wet/dry mix.
-void process_reverb(Reverb& reverb, float& left, float& right, const ReverbFrame& frame);
+Stereo process_reverb(Reverb& reverb, Stereo in, const ReverbFrame& frame);
 
 }  // namespace korvane::effects

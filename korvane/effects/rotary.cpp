@@ -356,10 +356,10 @@ void process_rotary_channel(const RotorContext& rotor, float sample_rate, const 
     hear_rotor_alone<false, false>(rotor, ct, st, k, tables, paths, m, mic_distance, left, right);
 }
 
-void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame& frame) {
+Stereo process_rotary(RotaryState& r, Stereo pair, const RotaryFrame& frame) {
     using namespace lanes;
-    const float in_l = left;
-    const float in_r = right;
+    const float in_l = pair.left;
+    const float in_r = pair.right;
     if (!controls_unchanged(r.controls, frame)) prepare_controls(r, frame);
     const RotaryControls& c = r.controls;
 
@@ -412,8 +412,7 @@ void process_rotary(RotaryState& r, float& left, float& right, const RotaryFrame
     const F4 wet = (c.horn_gain * horn_heard + bass_out) + c.drum_gain * drum_heard;
     const F4 in = {in_l, in_r, in_l, in_r};
     const F4 out = in + c.mix * (wet - in);
-    left = out[0];
-    right = out[1];
+    return {out[0], out[1]};
 }
 
 }  // namespace korvane::effects

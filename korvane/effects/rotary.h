@@ -11,6 +11,7 @@
 #include "korvane/effects/delay_line.h"
 #include "korvane/effects/svf.h"
 #include "korvane/params/fx_types.h"
+#include "korvane/effects/stereo.h"
 
 namespace korvane::effects {
 
@@ -120,6 +121,6 @@ void process_rotary_channel(const RotorContext& rotor, float sample_rate, const 
                             float& right);
 
 // One stereo frame including the wet/dry mix.
-void process_rotary(RotaryState& rotary, float& left, float& right, const RotaryFrame& frame);
+Stereo process_rotary(RotaryState& rotary, Stereo in, const RotaryFrame& frame);
 
 }  // namespace korvane::effects

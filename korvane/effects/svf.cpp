@@ -8,8 +8,8 @@ namespace korvane::effects {
 namespace {
 
 // One frame through both channels with the design held in the left channel.
-[[gnu::always_inline]] inline void run_filter_effect(Svf& left_state, Svf& right_state, float& left, float& right,
-                                                     const FilterFrame& frame) {
+[[gnu::always_inline]] inline Stereo run_filter_effect(Svf& left_state, Svf& right_state, Stereo pair,
+                                                       const FilterFrame& frame) {
     using namespace lanes;
     const Svf& g = left_state;
     // Both channels side by side: left in lane 0, right in lane 1. A channel with a non-finite
@@ -19,7 +19,7 @@ namespace {
     const I4 finite = (abs(state.ic1) <= kLargest) & (abs(state.ic2) <= kLargest);
     state.ic1 = select(finite, state.ic1, F4{});
     state.ic2 = select(finite, state.ic2, F4{});
-    const F4 x = {left, right, 0.0f, 0.0f};
+    const F4 x = {pair.left, pair.right, 0.0f, 0.0f};
     const SvfLaneOutputs y = step_svf_lanes(state, g, x);
     left_state.ic1 = state.ic1[0];
     right_state.ic1 = state.ic1[1];
@@ -33,30 +33,28 @@ namespace {
         default: wet = y.low; break;
     }
     const F4 out = x + frame.mix * (wet - x);
-    left = out[0];
-    right = out[1];
+    return {out[0], out[1]};
 }
 
 // A frame whose values are new or out of range: out of line, so that the others make no call.
-[[gnu::noinline]] void design_and_run_filter_effect(Svf& left_state, Svf& right_state, float& left, float& right,
-                                                    const FilterFrame& frame, float sample_rate) {
+[[gnu::noinline]] Stereo design_and_run_filter_effect(Svf& left_state, Svf& right_state, Stereo pair,
+                                                      const FilterFrame& frame, float sample_rate) {
     design_svf(left_state, frame.cutoff, frame.resonance, sample_rate);
-    run_filter_effect(left_state, right_state, left, right, frame);
+    return run_filter_effect(left_state, right_state, pair, frame);
 }
 
 }  // namespace
 
-void process_filter_effect(Svf& left_state, Svf& right_state, float& left, float& right, const FilterFrame& frame,
-                           float sample_rate) {
+Stereo process_filter_effect(Svf& left_state, Svf& right_state, Stereo pair, const FilterFrame& frame,
+                             float sample_rate) {
     left_state.mode = frame.mode;
     right_state.mode = frame.mode;
     // Values equal to the design's cache are in range as they stand, so they need no clamping.
     if (frame.cutoff == left_state.cached_cutoff && frame.resonance == left_state.cached_resonance &&
         sample_rate == left_state.cached_rate) {
-        run_filter_effect(left_state, right_state, left, right, frame);
-    } else {
-        design_and_run_filter_effect(left_state, right_state, left, right, frame, sample_rate);
+        return run_filter_effect(left_state, right_state, pair, frame);
     }
+    return design_and_run_filter_effect(left_state, right_state, pair, frame, sample_rate);
 }
 
 }  // namespace korvane::effects

@@ -19,6 +19,7 @@
 #include <numbers>
 
 #include "korvane/lanes.h"
+#include "korvane/effects/stereo.h"
 
 namespace korvane {
 
@@ -215,7 +216,7 @@ struct FilterFrame {
 };
 
 // The Filter effect: a stereo Svf with a wet/dry mix.
-void process_filter_effect(Svf& left_state, Svf& right_state, float& left, float& right, const FilterFrame& frame,
-                           float sample_rate);
+Stereo process_filter_effect(Svf& left_state, Svf& right_state, Stereo in, const FilterFrame& frame,
+                             float sample_rate);
 
 }  // namespace korvane::effects

@@ -38,9 +38,8 @@ ReverbProfile compute_reverb_profile(const ReverbProfileKey& key, float pre_dela
                             std::min(float(key[2]) / 200.0f, 1.0f), 1.0f, ReverbType(std::min(key[4], 2u))};
     ReverbProfile profile{};
     for (size_t n = 0; n < kReverbProfileBins * kReverbFramesPerBin; ++n) {
-        float left = n == 0 ? 1.0f : 0.0f;
-        float right = left;
-        process_reverb(reverb, left, right, frame);
+        const float impulse = n == 0 ? 1.0f : 0.0f;
+        const auto [left, right] = process_reverb(reverb, {impulse, impulse}, frame);
         ReverbPeak& bin = profile[n / kReverbFramesPerBin];
         if (!std::isnan(left)) bin.left = std::max(bin.left, std::fabs(left));
         if (!std::isnan(right)) bin.right = std::max(bin.right, std::fabs(right));

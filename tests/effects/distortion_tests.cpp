@@ -12,6 +12,7 @@
 namespace {
 
 using namespace korvane::effects;
+using fx_test::take;
 
 constexpr float kRate = 44100.0f;
 
@@ -26,14 +27,14 @@ std::vector<float> run(DistortionState& c, const std::vector<float>& in, const D
     for (size_t i = 0; i < in.size(); ++i) {
         float right = in[i];
         out[i] = in[i];
-        process_distortion(c, out[i], right, p, kRate);
+        take(out[i], right, process_distortion(c, {out[i], right}, p, kRate));
     }
     return out;
 }
 
 float process_once(DistortionState& c, float x, const DistortionFrame& p) {
     float right = x;
-    process_distortion(c, x, right, p, kRate);
+    take(x, right, process_distortion(c, {x, right}, p, kRate));
     return x;
 }
 
@@ -231,12 +232,12 @@ TEST(Distortion, ChannelsStayIndependent) {
         DistortionState both = create_distortion(), left_only = create_distortion();
         for (size_t i = 0; i < a.size(); ++i) {
             float l = a[i], r = b[i];
-            process_distortion(both, l, r, p, kRate);
+            take(l, r, process_distortion(both, {l, r}, p, kRate));
             ASSERT_EQ(l, want_left[i]) << int(shape) << " at " << i;
             ASSERT_EQ(r, want_right[i]) << int(shape) << " at " << i;
             float silent = 0.0f;
             l = a[i];
-            process_distortion(left_only, l, silent, p, kRate);
+            take(l, silent, process_distortion(left_only, {l, silent}, p, kRate));
             ASSERT_EQ(silent, 0.0f) << int(shape) << " at " << i;
         }
     }
@@ -253,8 +254,8 @@ TEST(Distortion, ANaNStateInOneChannelLeavesTheOtherUntouched) {
     hit.dc_x[1] = std::numeric_limits<float>::infinity();
     for (size_t i = 0; i < in.size(); ++i) {
         float l1 = in[i], r1 = in[i], l2 = in[i], r2 = in[i];
-        process_distortion(hit, l1, r1, p, kRate);
-        process_distortion(clean, l2, r2, p, kRate);
+        take(l1, r1, process_distortion(hit, {l1, r1}, p, kRate));
+        take(l2, r2, process_distortion(clean, {l2, r2}, p, kRate));
         ASSERT_EQ(l1, l2) << i;
         if (i >= 40) {
             ASSERT_TRUE(std::isfinite(r1)) << i;

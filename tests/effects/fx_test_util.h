@@ -10,9 +10,16 @@
 #include "korvane/effects/chain.h"
 #include "korvane/effects/eq.h"
 #include "korvane/effects/frame_values.h"
+#include "korvane/effects/stereo.h"
 #include "korvane/params/fx.h"
 
 namespace fx_test {
+
+// Writes the pair an effect returns back into the two samples it was given.
+inline void take(float& left, float& right, korvane::effects::Stereo out) {
+    left = out.left;
+    right = out.right;
+}
 
 // The frame values of the default parameters: every effect at its default, every mix 0.
 inline korvane::effects::FxFrameValues default_values() {

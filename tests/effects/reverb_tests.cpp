@@ -9,6 +9,7 @@
 namespace {
 
 using namespace korvane::effects;
+using fx_test::take;
 
 ReverbFrame frame(ReverbType type, float width = 1.0f, float mix = 1.0f) { return {0.6f, 0.5f, width, mix, type}; }
 
@@ -21,7 +22,7 @@ Stereo impulse_response(Reverb& r, size_t frames, const ReverbFrame& f, float in
     for (size_t i = 0; i < frames; ++i) {
         float l = i == 0 ? in_l : 0.0f;
         float rr = i == 0 ? in_r : 0.0f;
-        process_reverb(r, l, rr, f);
+        take(l, rr, process_reverb(r, {l, rr}, f));
         out.left[i] = l;
         out.right[i] = rr;
     }
@@ -133,7 +134,7 @@ TEST(Reverb, NonFiniteInputNeverReachesTheOutput) {
         for (int i = 0; i < 20000; ++i) {
             float l = i == 100 ? nan : 0.1f;
             float rr = i == 200 ? std::numeric_limits<float>::infinity() : -0.1f;
-            process_reverb(r, l, rr, frame(type));
+            take(l, rr, process_reverb(r, {l, rr}, frame(type)));
             ASSERT_TRUE(std::isfinite(l) && std::isfinite(rr)) << int(type) << " at " << i;
         }
     }
@@ -162,17 +163,17 @@ TEST(Reverb, TypeSwitchFeedsBothNetworksThenStopsTheQuietOne) {
     float l = 0.0f, rr = 0.0f;
     for (int i = 0; i < 4800; ++i) {
         l = rr = 0.3f;
-        process_reverb(r, l, rr, frame(ReverbType::Room));
+        take(l, rr, process_reverb(r, {l, rr}, frame(ReverbType::Room)));
     }
     l = rr = 0.3f;
-    process_reverb(r, l, rr, frame(ReverbType::Plate));
+    take(l, rr, process_reverb(r, {l, rr}, frame(ReverbType::Plate)));
     EXPECT_TRUE(r.active[0]);
     EXPECT_TRUE(r.active[2]);
     EXPECT_NEAR(r.gains[0], 1.0f - 1.0f / 960.0f, 1e-6f);
     EXPECT_NEAR(r.gains[2], 1.0f / 960.0f, 1e-6f);
     for (int i = 0; i < 960; ++i) {
         l = rr = 0.3f;
-        process_reverb(r, l, rr, frame(ReverbType::Plate));
+        take(l, rr, process_reverb(r, {l, rr}, frame(ReverbType::Plate)));
     }
     EXPECT_EQ(r.gains[0], 0.0f);
     EXPECT_EQ(r.gains[2], 1.0f);
@@ -180,7 +181,7 @@ TEST(Reverb, TypeSwitchFeedsBothNetworksThenStopsTheQuietOne) {
     bool stopped = false;
     for (int i = 0; i < 48000 * 20 && !stopped; ++i) {
         l = rr = 0.0f;
-        process_reverb(r, l, rr, frame(ReverbType::Plate));
+        take(l, rr, process_reverb(r, {l, rr}, frame(ReverbType::Plate)));
         stopped = !r.active[0];
     }
     EXPECT_TRUE(stopped);

@@ -9,6 +9,7 @@
 namespace {
 
 using namespace korvane::effects;
+using fx_test::take;
 
 constexpr float kRate = 48000.0f;
 
@@ -17,7 +18,7 @@ RotaryFrame frame(RotarySpeed speed, bool brake = false) { return {0.6f, 120.0f,
 void run(RotaryState& r, size_t frames, const RotaryFrame& f, float input = 0.0f) {
     for (size_t i = 0; i < frames; ++i) {
         float l = input, rr = input;
-        process_rotary(r, l, rr, f);
+        take(l, rr, process_rotary(r, {l, rr}, f));
     }
 }
 
@@ -100,7 +101,7 @@ TEST(Rotary, SpreadZeroGivesIdenticalChannelsAndDistanceIsClamped) {
     RotaryState r = create_rotary(kRate);
     for (float x : in) {
         float l = x, rr = x;
-        process_rotary(r, l, rr, centred);
+        take(l, rr, process_rotary(r, {l, rr}, centred));
         ASSERT_EQ(l, rr);
     }
     RotaryFrame near = frame(RotarySpeed::Fast);
@@ -111,8 +112,8 @@ TEST(Rotary, SpreadZeroGivesIdenticalChannelsAndDistanceIsClamped) {
     RotaryState b = create_rotary(kRate);
     for (float x : in) {
         float la = x, ra = x, lb = x, rb = x;
-        process_rotary(a, la, ra, near);
-        process_rotary(b, lb, rb, limit);
+        take(la, ra, process_rotary(a, {la, ra}, near));
+        take(lb, rb, process_rotary(b, {lb, rb}, limit));
         ASSERT_EQ(la, lb);
         ASSERT_EQ(ra, rb);
     }
@@ -141,15 +142,15 @@ TEST(Rotary, EveryControlChangeIsHeardAtOnce) {
         size_t i = 0;
         for (; i < 1000; ++i) {
             float l = in[i], rr = in[i];
-            process_rotary(r, l, rr, f);
+            take(l, rr, process_rotary(r, {l, rr}, f));
         }
         RotaryState fresh = r;
         c.change(f);
         for (; i < in.size(); ++i) {
             fresh.controls = RotaryControls{};
             float l = in[i], rr = in[i], fl = in[i], fr = in[i];
-            process_rotary(r, l, rr, f);
-            process_rotary(fresh, fl, fr, f);
+            take(l, rr, process_rotary(r, {l, rr}, f));
+            take(fl, fr, process_rotary(fresh, {fl, fr}, f));
             ASSERT_EQ(l, fl) << c.name << " at " << i;
             ASSERT_EQ(rr, fr) << c.name << " at " << i;
         }
@@ -167,7 +168,7 @@ TEST(Rotary, BalanceTradesHornAgainstDrum) {
         std::vector<float> out(in.size());
         for (size_t i = 0; i < in.size(); ++i) {
             float l = in[i], rr = in[i];
-            process_rotary(r, l, rr, f);
+            take(l, rr, process_rotary(r, {l, rr}, f));
             out[i] = l;
         }
         level[k] = fx_test::rms(out, 24000);
@@ -204,7 +205,7 @@ TEST(Rotary, BadInputAndInjectedNaNStatesStaySilent) {
         RotaryFrame f = frame(RotarySpeed::Fast);
         f.mix = 0.5f;
         const bool bad = !std::isfinite(l);
-        process_rotary(r, l, rr, f);
+        take(l, rr, process_rotary(r, {l, rr}, f));
         if (!bad) {
             ASSERT_TRUE(std::isfinite(l) && std::isfinite(rr)) << i;
         }

@@ -10,6 +10,7 @@
 namespace {
 
 using namespace korvane::effects;
+using fx_test::take;
 using korvane::FilterMode;
 
 TEST(Svf, CutoffIsClampedToTwentyHertzAndTheRateLimit) {
@@ -104,7 +105,7 @@ TEST(Svf, NonFiniteStateIsClearedBeforeTheSample) {
 TEST(FilterEffect, MixZeroReturnsTheInputAndResetKeepsTheCache) {
     Svf l, r;
     float left = 0.3f, right = -0.7f;
-    process_filter_effect(l, r, left, right, {500.0f, 0.5f, 0.0f, FilterMode::Highpass}, 44100.0f);
+    take(left, right, process_filter_effect(l, r, {left, right}, {500.0f, 0.5f, 0.0f, FilterMode::Highpass}, 44100.0f));
     EXPECT_EQ(left, 0.3f);
     EXPECT_EQ(right, -0.7f);
     EXPECT_EQ(l.mode, FilterMode::Highpass);
@@ -135,7 +136,7 @@ TEST(FilterEffect, BothChannelsMatchTheSingleFilter) {
             const float x_l = std::sin(0.05f * float(i));
             const float x_r = 0.5f * std::cos(0.13f * float(i));
             float left = x_l, right = x_r;
-            process_filter_effect(l, r, left, right, {cutoff, 0.7f, c.mix, c.mode}, 48000.0f);
+            take(left, right, process_filter_effect(l, r, {left, right}, {cutoff, 0.7f, c.mix, c.mode}, 48000.0f));
             const float wet_l = process_svf(single_l, x_l, cutoff, 0.7f, 48000.0f);
             const float wet_r = process_svf(single_r, x_r, cutoff, 0.7f, 48000.0f);
             ASSERT_EQ(left, x_l + c.mix * (wet_l - x_l)) << int(c.mode) << " frame " << i;
@@ -164,7 +165,7 @@ TEST(FilterEffect, HeldValuesFollowTheSingleFilterThroughRateChangesAndClamping)
             const float x_l = std::sin(0.05f * float(i));
             const float x_r = 0.5f * std::cos(0.13f * float(i));
             float left = x_l, right = x_r;
-            process_filter_effect(l, r, left, right, {h.cutoff, h.resonance, 1.0f, FilterMode::Bandpass}, h.rate);
+            take(left, right, process_filter_effect(l, r, {left, right}, {h.cutoff, h.resonance, 1.0f, FilterMode::Bandpass}, h.rate));
             const float wet_l = process_svf(single_l, x_l, h.cutoff, h.resonance, h.rate);
             const float wet_r = process_svf(single_r, x_r, h.cutoff, h.resonance, h.rate);
             ASSERT_EQ(left, x_l + (wet_l - x_l)) << "frame " << i;
