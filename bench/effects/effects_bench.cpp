@@ -77,10 +77,16 @@ void report(benchmark::State& state, size_t frames_per_iteration) {
 void rack_frames(fxp::FxParams& fx, FxChain& chain, const std::vector<float>& in, std::span<const float> sums) {
     for (size_t i = 0; i < kFrames; ++i) {
         if (i % kBlock == 0) sync_fx_chain(fx, chain);
-        FxFrameValues v = next_fx_frame_values(fx, chain, 120.0f);
-        if (!sums.empty()) apply_fx_modulation(fx, v, sums);
+        const FxFrameValues& values = next_fx_frame_values(fx, chain, 120.0f);
         float l = in[i], r = in[kFrames - 1 - i];
-        run_fx_rack(chain, l, r, v);
+        if (sums.empty()) {
+            run_fx_rack(chain, l, r, values);
+        } else {
+            // As the engine: the values are copied only to be modulated.
+            FxFrameValues modulated = values;
+            apply_fx_modulation(fx, modulated, sums);
+            run_fx_rack(chain, l, r, modulated);
+        }
         benchmark::DoNotOptimize(l);
         benchmark::DoNotOptimize(r);
     }
