@@ -206,7 +206,7 @@ namespace math_detail {
 KORVANE_LANE_INLINE F exp2_reduced(F x, I& k) {
     const F t = x + kRoundMagic;
     const F r = x - (t - kRoundMagic);
-    k = bit_cast_i(t) - bit_cast_i(splat(kRoundMagic));
+    k = (I)((U)bit_cast_i(t) - (U)bit_cast_i(splat(kRoundMagic)));  // wraps, not overflows, for lanes out of range
     return 1.0f + r * (kPow2R1 + r * (kPow2R2 + r * (kPow2R3 + r * (kPow2R4 + r * (kPow2R5 + r * kPow2R6)))));
 }
 }  // namespace math_detail
@@ -224,7 +224,7 @@ KORVANE_LANE_INLINE F exp2(F x) {
 KORVANE_LANE_INLINE F exp2_normal(F x) {
     I k;
     const F p = math_detail::exp2_reduced(x, k);
-    return bit_cast_f(bit_cast_i(p) + (k << 23));
+    return bit_cast_f((I)((U)bit_cast_i(p) + ((U)k << 23)));
 }
 
 // The logarithm and a four-lane exponential, written once for either width: V are float lanes,
