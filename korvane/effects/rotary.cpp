@@ -235,11 +235,20 @@ void hear_rotor_alone(const RotorContext& rotor, float ct, float st, float sampl
     right = heard[1];
 }
 
+// The speed and the brake bytes together, read at once.
+static_assert(sizeof(RotarySpeed) == 1 && offsetof(RotaryFrame, brake) == offsetof(RotaryFrame, speed) + 1,
+              "the speed and the brake are neighbouring bytes");
+uint16_t frame_switches(const RotaryFrame& frame) {
+    uint16_t switches;
+    std::memcpy(&switches, &frame.speed, sizeof switches);
+    return switches;
+}
+
 // The mixer's controls, prepared when any of them changed since the last frame.
 [[gnu::noinline]] void prepare_controls(RotaryState& r, const RotaryFrame& frame) {
     RotaryControls& c = r.controls;
     std::memcpy(c.given.data(), &frame, sizeof c.given);
-    c.switches = uint32_t(frame.speed) | uint32_t(frame.brake) << 8;
+    c.switches = frame_switches(frame);
 
     const RotarySpeed speed = frame.speed;
     c.target = {frame.brake ? 0.0 : rotary_horn_speed(speed), frame.brake ? 0.0 : rotary_drum_speed(speed)};
@@ -281,8 +290,7 @@ bool controls_unchanged(const RotaryControls& c, const RotaryFrame& frame) {
     I4 given, cached;
     std::memcpy(&given, &frame, sizeof given);
     std::memcpy(&cached, c.given.data(), sizeof cached);
-    const uint32_t switches = uint32_t(frame.speed) | uint32_t(frame.brake) << 8;
-    return bits(given == cached) == 0xFu && switches == c.switches;
+    return bits(given == cached) == 0xFu && frame_switches(frame) == c.switches;
 }
 
 // Both rotors one sample on, towards the prepared targets, side by side in double lanes (horn,

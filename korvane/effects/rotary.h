@@ -42,7 +42,7 @@ struct RotaryTables {
 // bit with the ones last seen). Lane 0 is the horn's, lane 1 the drum's.
 struct RotaryControls {
     alignas(16) std::array<float, 4> given{};  // distance, spread, balance and mix as last seen
-    uint32_t switches = ~0u;                   // speed | brake << 8 as last seen; none at first
+    uint16_t switches = 0xFFFF;                // the speed and brake bytes as last seen; none at first
     // Repeated across the lanes, as the frame applies them.
     lanes::F4 distance = {0.4f, 0.4f, 0.4f, 0.4f};  // m, clamped
     lanes::F4 mix = {};
