@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "korvane/effects/dsp_util.h"
 #include "korvane/effects/eq.h"
@@ -52,8 +53,8 @@ lanes::F4 kill_tiny(lanes::F4 x) {
 }
 
 // std::clamp lane by lane (x < lo ? lo : hi < x ? hi : x, for lo <= hi): NaN stays NaN.
-lanes::F4 clamp_like_std(lanes::F4 x, float lo, float hi) {
-    return lanes::max(lanes::splat4(lo), lanes::min(lanes::splat4(hi), x));
+lanes::F4 clamp_like_std(lanes::F4 x, float lo, lanes::F4 hi) {
+    return lanes::max(lanes::splat4(lo), lanes::min(hi, x));
 }
 
 }  // namespace
@@ -81,7 +82,8 @@ double rotor_coefficient(double seconds, float sample_rate) {
 RotaryState create_rotary(float sr) {
     RotaryState r;
     r.sample_rate = sr;
-    r.samples_per_metre = float(double(sr) / kSpeedOfSound);
+    r.rotor_rate = {double(sr), double(sr)};
+    r.samples_per_metre = lanes::splat4(float(double(sr) / kSpeedOfSound));
     const uint32_t length = rotary_line_length(sr);
     r.horn_line = make_delay_line(length);
     r.drum_line = make_delay_line(length);
@@ -107,7 +109,7 @@ RotaryState create_rotary(float sr) {
     r.split_gains_state = {r.split_b.a1, r.split_b.a2, r.split_c.a1, r.split_c.a2};
     r.split_gains_input = {r.split_b.a2, r.split_b.a3, r.split_c.a2, r.split_c.a3};
     r.split_damping = {r.split_b.k, r.split_b.k, r.split_c.k, r.split_c.k};
-    r.drum_oldest = float(delay_line_size(r.drum_line) - 1);
+    r.drum_oldest = lanes::splat4(float(delay_line_size(r.drum_line) - 1));
     r.horn = {0.0, 0.0, rotor_coefficient(1.8, sr), rotor_coefficient(2.4, sr), rotor_coefficient(0.6, sr)};
     r.drum = {0.0, 0.0, rotor_coefficient(7.0, sr), rotor_coefficient(5.5, sr), rotor_coefficient(1.375, sr)};
     r.controls.cached_balance = r.controls.cached_distance = kNaN;
@@ -136,7 +138,7 @@ namespace {
 // The samples of the four paths: a Lagrange read (the horn's) or a linear read of the direct paths
 // only (the drum's).
 template <bool kFractional, bool kReflect>
-[[gnu::always_inline]] inline lanes::F4 read_paths(const DelayLine& line, lanes::F4 delay, float oldest) {
+[[gnu::always_inline]] inline lanes::F4 read_paths(const DelayLine& line, lanes::F4 delay, lanes::F4 oldest) {
     using namespace lanes;
     if constexpr (kFractional) {
         return read_delay_line4(line, delay);
@@ -149,7 +151,7 @@ template <bool kFractional, bool kReflect>
         const I4 slot = (I4{} + int32_t(line.position) - whole) & int32_t(line.mask);
         // Ages i and i + 1 of lanes 0 and 2 side by side; lanes 1 and 3 are not heard.
         const float* const buffer = line.buffer.data();
-        const F4 pairs = load_pairs(buffer + slot[0] + 1, buffer + slot[2] + 1);
+        const F4 pairs = load_pairs(buffer + uint32_t(slot[0]) + 1, buffer + uint32_t(slot[2]) + 1);
         const F4 base = __builtin_shufflevector(pairs, pairs, 1, 1, 3, 3);
         const F4 direct = base + (pairs - base) * fraction;
         // A linear read has no reflections: with kReflect their lanes read silence.
@@ -174,8 +176,9 @@ MicLanes mic_lanes(const std::array<MicPoint, 2>& mics) {
 // the right microphone's sum in lanes 0 and 1.
 template <bool kFractional, bool kReflect>
 [[gnu::always_inline]] inline lanes::F4 hear_rotor(const RotorContext& rotor, float ct, float st,
-                                                   float samples_per_metre, float oldest, const RotaryTables& tables,
-                                                   RotorPaths& paths, const MicLanes& mics, float mic_distance) {
+                                                   lanes::F4 samples_per_metre, lanes::F4 oldest,
+                                                   const RotaryTables& tables,
+                                                   RotorPaths& paths, const MicLanes& mics, lanes::F4 mic_distance) {
     using namespace lanes;
     const float rx = rotor.radius * ct;
     const float ry = rotor.radius * st;
@@ -198,12 +201,12 @@ template <bool kFractional, bool kReflect>
     // Each path's segment, transposed into level j, level j + 1, tone j and tone j + 1 across the paths.
     F4 segment[4];
     if constexpr (kReflect) {
-        for (int p = 0; p < kWidth4; ++p) segment[p] = load4(tables.segments[size_t(i[p])].data());
+        for (int p = 0; p < kWidth4; ++p) segment[p] = load4(tables.segments[uint32_t(i[p])].data());
         transpose(segment);
     } else {
         // Only the direct paths are heard: their segments fill lanes 0 and 2, repeated into 1 and 3.
-        const F4 left_path = load4(tables.segments[size_t(i[0])].data());
-        const F4 right_path = load4(tables.segments[size_t(i[2])].data());
+        const F4 left_path = load4(tables.segments[uint32_t(i[0])].data());
+        const F4 right_path = load4(tables.segments[uint32_t(i[2])].data());
         segment[0] = __builtin_shufflevector(left_path, right_path, 0, 0, 4, 4);
         segment[1] = __builtin_shufflevector(left_path, right_path, 1, 1, 5, 5);
         segment[2] = __builtin_shufflevector(left_path, right_path, 2, 2, 6, 6);
@@ -224,18 +227,28 @@ template <bool kFractional, bool kReflect>
 void hear_rotor_alone(const RotorContext& rotor, float ct, float st, float samples_per_metre,
                       const RotaryTables& tables, RotorPaths& paths, const MicLanes& mics, float mic_distance,
                       float& left, float& right) {
-    const float oldest = float(delay_line_size(*rotor.line) - 1);
-    const lanes::F4 heard = hear_rotor<kFractional, kReflect>(rotor, ct, st, samples_per_metre, oldest, tables, paths,
-                                                              mics, mic_distance);
+    using namespace lanes;
+    const F4 oldest = splat4(float(delay_line_size(*rotor.line) - 1));
+    const F4 heard = hear_rotor<kFractional, kReflect>(rotor, ct, st, splat4(samples_per_metre), oldest, tables, paths,
+                                                       mics, splat4(mic_distance));
     left = heard[0];
     right = heard[1];
+}
+
+// The speed and the brake bytes together, read at once.
+static_assert(sizeof(RotarySpeed) == 1 && offsetof(RotaryFrame, brake) == offsetof(RotaryFrame, speed) + 1,
+              "the speed and the brake are neighbouring bytes");
+uint16_t frame_switches(const RotaryFrame& frame) {
+    uint16_t switches;
+    std::memcpy(&switches, &frame.speed, sizeof switches);
+    return switches;
 }
 
 // The mixer's controls, prepared when any of them changed since the last frame.
 [[gnu::noinline]] void prepare_controls(RotaryState& r, const RotaryFrame& frame) {
     RotaryControls& c = r.controls;
     std::memcpy(c.given.data(), &frame, sizeof c.given);
-    c.switches = uint32_t(frame.speed) | uint32_t(frame.brake) << 8;
+    c.switches = frame_switches(frame);
 
     const RotarySpeed speed = frame.speed;
     c.target = {frame.brake ? 0.0 : rotary_horn_speed(speed), frame.brake ? 0.0 : rotary_drum_speed(speed)};
@@ -258,15 +271,15 @@ void hear_rotor_alone(const RotorContext& rotor, float ct, float st, float sampl
         c.bass_whole = uint32_t(bass_age);
         c.bass_fraction = bass_age - float(c.bass_whole);
     }
-    c.distance = d;
+    c.distance = lanes::splat4(d);
 
     const float bal = std::isnan(frame.balance) ? 0.0f : std::clamp(frame.balance, -1.0f, 1.0f);
     if (!(bal == c.cached_balance)) {
         c.cached_balance = bal;
-        c.horn_gain = std::pow(10.0f, 6.0f * bal / 20.0f);
-        c.drum_gain = std::pow(10.0f, -6.0f * bal / 20.0f);
+        c.horn_gain = lanes::splat4(std::pow(10.0f, 6.0f * bal / 20.0f));
+        c.drum_gain = lanes::splat4(std::pow(10.0f, -6.0f * bal / 20.0f));
     }
-    c.mix = std::isnan(frame.mix) ? 0.0f : std::clamp(frame.mix, 0.0f, 1.0f);
+    c.mix = lanes::splat4(std::isnan(frame.mix) ? 0.0f : std::clamp(frame.mix, 0.0f, 1.0f));
 }
 
 // True when the frame's controls are, bit for bit, those the controls were prepared for.
@@ -277,8 +290,7 @@ bool controls_unchanged(const RotaryControls& c, const RotaryFrame& frame) {
     I4 given, cached;
     std::memcpy(&given, &frame, sizeof given);
     std::memcpy(&cached, c.given.data(), sizeof cached);
-    const uint32_t switches = uint32_t(frame.speed) | uint32_t(frame.brake) << 8;
-    return bits(given == cached) == 0xFu && switches == c.switches;
+    return bits(given == cached) == 0xFu && frame_switches(frame) == c.switches;
 }
 
 // Both rotors one sample on, towards the prepared targets, side by side in double lanes (horn,
@@ -294,7 +306,7 @@ std::array<float, 2> step_rotors(RotaryState& r) {
     speed += select(rising, rise, fall) * (target - speed);
     const M2 rests = {c.rests[0], c.rests[1]};
     speed = (D2)((M2)speed & ~(rests & (abs(speed) < 0.01)));
-    const double rate = double(r.sample_rate);
+    const D2 rate = {r.rotor_rate[0], r.rotor_rate[1]};
     D2 phase = D2{r.horn.phase, r.drum.phase} + speed / rate;
     // wrap_turns, for phases within -1..2 (one step of a rotor turns it by far less than a turn).
     if ((bits(phase >= -1.0) & bits(phase < 2.0)) == 3u) {
@@ -335,6 +347,21 @@ SplitPair run_split_pair(RotaryState& r, float b_in, float c_in) {
     const F4 low = __builtin_shufflevector(band_low, band_low, 1, 1, 3, 3);
     const F4 high = x - load4(r.split_damping.data()) * band - low;
     return {low[0], high[0], low[2], high[2]};
+}
+
+// push_delay_line on the horn, drum and bass lines: they are as long and are only ever pushed (and
+// cleared) together, so they share one write position.
+void push_lines(RotaryState& r, float horn, float drum, float bass) {
+    const uint32_t position = r.horn_line.position;
+    const uint32_t mask = r.horn_line.mask;
+    const uint32_t next = (position + 1) & mask;
+    const bool guard = position + kDelayGuard > mask;  // the slot also has a copy at the ring's start
+    for (auto [line, value] : {std::pair{&r.horn_line, horn}, {&r.drum_line, drum}, {&r.bass_line, bass}}) {
+        float* const buffer = line->buffer.data();
+        buffer[kDelayGuard + position] = value;
+        if (guard) buffer[position + kDelayGuard - mask - 1] = value;
+        line->position = next;
+    }
 }
 
 }  // namespace
@@ -392,15 +419,13 @@ Stereo process_rotary(RotaryState& r, Stereo pair, const RotaryFrame& frame) {
     const float horn = step_svf(r.horn_lowpass, r.horn_lowpass, y).low;
     if (std::fabs(r.horn_lowpass.ic1) < kTiny && std::fabs(r.horn_lowpass.ic2) < kTiny) reset_svf(r.horn_lowpass);
 
-    push_delay_line(r.horn_line, horn);
-    push_delay_line(r.drum_line, drum);
-    push_delay_line(r.bass_line, bass);
+    push_lines(r, horn, drum, bass);
 
     const MicLanes mics{load4(c.mic_x.data()), load4(c.mic_y.data())};
-    const float d = c.distance;
+    const F4 d = c.distance;
     const F4 horn_heard =
         hear_rotor<true, true>({&r.horn_line, r.horn.phase, r.horn_radius, r.horn_reflection, true}, horn_cos, horn_sin,
-                               r.samples_per_metre, 0.0f, r.tables, r.horn_paths, mics, d);
+                               r.samples_per_metre, F4{}, r.tables, r.horn_paths, mics, d);
     const F4 drum_heard =
         hear_rotor<false, false>({&r.drum_line, r.drum.phase, r.drum_radius, 0.0f, false}, drum_cos, drum_sin,
                                  r.samples_per_metre, r.drum_oldest, r.tables, r.drum_paths, mics, d);

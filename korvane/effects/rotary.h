@@ -42,10 +42,11 @@ struct RotaryTables {
 // bit with the ones last seen). Lane 0 is the horn's, lane 1 the drum's.
 struct RotaryControls {
     alignas(16) std::array<float, 4> given{};  // distance, spread, balance and mix as last seen
-    uint32_t switches = ~0u;                   // speed | brake << 8 as last seen; none at first
-    float distance = 0.4f;                     // m, clamped
-    float mix = 0.0f;
-    float horn_gain = 1.0f, drum_gain = 1.0f;
+    uint16_t switches = 0xFFFF;                // the speed and brake bytes as last seen; none at first
+    // Repeated across the lanes, as the frame applies them.
+    lanes::F4 distance = {0.4f, 0.4f, 0.4f, 0.4f};  // m, clamped
+    lanes::F4 mix = {};
+    lanes::F4 horn_gain = {1.0f, 1.0f, 1.0f, 1.0f}, drum_gain = {1.0f, 1.0f, 1.0f, 1.0f};
     alignas(16) std::array<double, 2> target{};  // rotor speeds, Hz
     alignas(16) std::array<double, 2> rise{};    // speed coefficients while a rotor's speed grows
     alignas(16) std::array<double, 2> fall{};    // and otherwise
@@ -77,9 +78,10 @@ struct RotaryState {
     float pk_s1 = 0.0f, pk_s2 = 0.0f;
     Svf horn_lowpass;  // designed once, in create_rotary
     RotaryControls controls;
-    float drum_oldest = 0.0f;  // the drum line's oldest age
+    lanes::F4 drum_oldest = {};  // the drum line's oldest age, in every lane
     float sample_rate = 44100.0f;
-    float samples_per_metre = 0.0f;  // set by create_rotary
+    alignas(16) std::array<double, 2> rotor_rate{44100.0, 44100.0};  // the sample rate, for both rotors' steps
+    lanes::F4 samples_per_metre = {};  // in every lane; set by create_rotary
 };
 
 struct RotaryFrame {
