@@ -31,6 +31,17 @@ float next_drift(DriftGenerator& g, uint32_t period, float coef) {
     return g.s2;
 }
 
+// Adding the cached 0 for a rate with no finite advance leaves the phase as skipping the addition
+// would: the phase is never -0.
+double lfo_advance(LfoAdvance& a, float rate, float sample_rate) {
+    if (!(rate == a.rate)) {
+        const double turns = double(rate) / double(sample_rate);
+        a.rate = rate;
+        a.turns = std::isfinite(turns) ? turns : 0.0;
+    }
+    return a.turns;
+}
+
 float finite_input(float x) { return std::isfinite(x) ? x : 0.0f; }
 
 // The shapes and the voice read as the effects run them every frame: inlined there, and behind the
@@ -187,8 +198,7 @@ Stereo process_chorus(ChorusState& c, Stereo in, const ChorusFrame& frame) {
     push_delay_line(c.line_l, finite_input(in_l) * c.in_ramp);
     push_delay_line(c.line_r, finite_input(in_r) * c.in_ramp);
 
-    const double advance = double(frame.rate) / double(sr);
-    if (std::isfinite(advance)) c.phase += advance;
+    c.phase += lfo_advance(c.advance, frame.rate, sr);
     c.phase = wrap_turns(c.phase);
 
     const float depth_s = sr * frame.depth / 1000.0f;
@@ -267,8 +277,7 @@ Stereo process_flanger(FlangerState& f, Stereo in, const FlangerFrame& frame) {
     const float in_l = in.left;
     const float in_r = in.right;
 
-    const double advance = double(frame.rate) / double(sr);
-    if (std::isfinite(advance)) f.phase += advance;
+    f.phase += lfo_advance(f.advance, frame.rate, sr);
     f.phase = wrap_turns(f.phase);
     const float p = float(f.phase);
     const float p_r = p + frame.phase / 360.0f;
