@@ -79,7 +79,12 @@ float finite_input(float x) { return std::isfinite(x) ? x : 0.0f; }
     const uint32_t n = std::min<uint32_t>(count, 4);
     const DelayLine* const lines[4] = {&line_l, &line_r, &line_l, &line_r};
     F4 shape{};
-    for (uint32_t i = 0; i < n; ++i) shape[i] = shape_at(ctx.phase + float(i) * ctx.phase_step, ctx.shape_mix);
+    // The sine alone, the steady case, tested once rather than per voice.
+    if (ctx.shape_mix <= 0.0f) {
+        for (uint32_t i = 0; i < n; ++i) shape[i] = sine_at(ctx.phase + float(i) * ctx.phase_step);
+    } else {
+        for (uint32_t i = 0; i < n; ++i) shape[i] = shape_at(ctx.phase + float(i) * ctx.phase_step, ctx.shape_mix);
+    }
     const I4 present = I4{0, 1, 2, 3} < int32_t(n);
     const F4 drift{ctx.drift_l, ctx.drift_r, ctx.drift_l, ctx.drift_r};
     const F4 delays = select(present, shape * ctx.depth + ctx.base_delay + drift, splat4(1.0f));
