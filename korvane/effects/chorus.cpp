@@ -223,7 +223,8 @@ Stereo process_chorus(ChorusState& c, Stereo in, const ChorusFrame& frame) {
 
     const float shape_target = frame.triangle ? 1.0f : 0.0f;
     if (c.count != 0) {
-        c.shape_mix += std::clamp(shape_target - c.shape_mix, -c.step20, c.step20);
+        // At the target the step would add 0.
+        if (c.shape_mix != shape_target) c.shape_mix += std::clamp(shape_target - c.shape_mix, -c.step20, c.step20);
     } else {
         c.shape_mix = shape_target;
     }
