@@ -207,6 +207,7 @@ Stereo run_fx_rack(FxChain& chain, Stereo in, const FxFrameValues& values) {
     // The common case, a steady effect with its gate open, only runs the effect.
     const uint32_t ready = chain.steady & open_gates(values);
     Stereo p = in;
+#pragma GCC unroll 8
     for (const FxKind kind : chain.order) {
         p = ready >> size_t(kind) & 1u ? mix_in(p, run_slot(chain, kind, p, values))
                                        : run_changing_slot(chain, kind, p, values);

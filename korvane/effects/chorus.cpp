@@ -31,6 +31,17 @@ float next_drift(DriftGenerator& g, uint32_t period, float coef) {
     return g.s2;
 }
 
+// Adding the cached 0 for a rate with no finite advance leaves the phase as skipping the addition
+// would: the phase is never -0.
+double lfo_advance(LfoAdvance& a, float rate, float sample_rate) {
+    if (!(rate == a.rate)) {
+        const double turns = double(rate) / double(sample_rate);
+        a.rate = rate;
+        a.turns = std::isfinite(turns) ? turns : 0.0;
+    }
+    return a.turns;
+}
+
 float finite_input(float x) { return std::isfinite(x) ? x : 0.0f; }
 
 // The shapes and the voice read as the effects run them every frame: inlined there, and behind the
@@ -68,7 +79,12 @@ float finite_input(float x) { return std::isfinite(x) ? x : 0.0f; }
     const uint32_t n = std::min<uint32_t>(count, 4);
     const DelayLine* const lines[4] = {&line_l, &line_r, &line_l, &line_r};
     F4 shape{};
-    for (uint32_t i = 0; i < n; ++i) shape[i] = shape_at(ctx.phase + float(i) * ctx.phase_step, ctx.shape_mix);
+    // The sine alone, the steady case, tested once rather than per voice.
+    if (ctx.shape_mix <= 0.0f) {
+        for (uint32_t i = 0; i < n; ++i) shape[i] = sine_at(ctx.phase + float(i) * ctx.phase_step);
+    } else {
+        for (uint32_t i = 0; i < n; ++i) shape[i] = shape_at(ctx.phase + float(i) * ctx.phase_step, ctx.shape_mix);
+    }
     const I4 present = I4{0, 1, 2, 3} < int32_t(n);
     const F4 drift{ctx.drift_l, ctx.drift_r, ctx.drift_l, ctx.drift_r};
     const F4 delays = select(present, shape * ctx.depth + ctx.base_delay + drift, splat4(1.0f));
@@ -187,8 +203,7 @@ Stereo process_chorus(ChorusState& c, Stereo in, const ChorusFrame& frame) {
     push_delay_line(c.line_l, finite_input(in_l) * c.in_ramp);
     push_delay_line(c.line_r, finite_input(in_r) * c.in_ramp);
 
-    const double advance = double(frame.rate) / double(sr);
-    if (std::isfinite(advance)) c.phase += advance;
+    c.phase += lfo_advance(c.advance, frame.rate, sr);
     c.phase = wrap_turns(c.phase);
 
     const float depth_s = sr * frame.depth / 1000.0f;
@@ -208,7 +223,8 @@ Stereo process_chorus(ChorusState& c, Stereo in, const ChorusFrame& frame) {
 
     const float shape_target = frame.triangle ? 1.0f : 0.0f;
     if (c.count != 0) {
-        c.shape_mix += std::clamp(shape_target - c.shape_mix, -c.step20, c.step20);
+        // At the target the step would add 0.
+        if (c.shape_mix != shape_target) c.shape_mix += std::clamp(shape_target - c.shape_mix, -c.step20, c.step20);
     } else {
         c.shape_mix = shape_target;
     }
@@ -267,8 +283,7 @@ Stereo process_flanger(FlangerState& f, Stereo in, const FlangerFrame& frame) {
     const float in_l = in.left;
     const float in_r = in.right;
 
-    const double advance = double(frame.rate) / double(sr);
-    if (std::isfinite(advance)) f.phase += advance;
+    f.phase += lfo_advance(f.advance, frame.rate, sr);
     f.phase = wrap_turns(f.phase);
     const float p = float(f.phase);
     const float p_r = p + frame.phase / 360.0f;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "korvane/effects/delay_line.h"
 #include "korvane/effects/stereo.h"
@@ -21,6 +22,12 @@ struct DriftGenerator {
     uint32_t counter = 0;
 };
 
+// An LFO's phase advance per sample, kept while the rate stays (NaN, never equal, recomputes).
+struct LfoAdvance {
+    float rate = std::numeric_limits<float>::quiet_NaN();
+    double turns = 0.0;  // 0 for a rate that gives no finite advance
+};
+
 struct PanPair {
     float left = 0.0f;
     float right = 0.0f;
@@ -30,6 +37,7 @@ using ChorusPan = std::array<PanPair, 4>;
 struct ChorusState {
     DelayLine line_l, line_r;
     double phase = 0.0;  // LFO phase in turns
+    LfoAdvance advance;
     float tone_l = 0.0f, tone_r = 0.0f;
     float tone_cutoff = 20000.0f;
     float tone_rate = 0.0f;
@@ -78,6 +86,7 @@ struct ChorusVoiceContext {
 struct FlangerState {
     DelayLine line_l, line_r;
     double phase = 0.0;
+    LfoAdvance advance;
     float damp_l = 0.0f, damp_r = 0.0f;
     float damp_cutoff = 20000.0f;
     float damp_rate = 0.0f;

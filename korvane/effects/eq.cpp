@@ -167,6 +167,23 @@ bool same_values(const EqValues& a, const EqValues& b) {
     return bits(head) == 0xFu && std::bit_cast<uint32_t>(a.high_cut) == std::bit_cast<uint32_t>(b.high_cut);
 }
 
+// Out of line: it runs only when a value changes, and inlined it made every frame's call set up
+// the planning's stack frame.
+[[gnu::noinline]] void plan_bands(EqState& eq, const EqValues& values) {
+    eq.cached = values;
+    eq.planned = true;
+    const std::array<EqBand, 5> plan = plan_eq_bands(values);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        EqBandState& b = eq.bands[i];
+        b.off = plan[i].kind == kEqBandOff;
+        if (!b.off && !same_design(b.band, plan[i])) {
+            const BiquadCoeffs c = design_eq_band(plan[i], eq.sample_rate);
+            set_section(b.section, c);
+            b.band = plan[i];
+        }
+    }
+}
+
 double input_sample(float x) { return std::isfinite(x) ? std::clamp(double(x), -100.0, 100.0) : 0.0; }
 
 }  // namespace
@@ -282,20 +299,7 @@ Stereo process_eq(EqState& eq, Stereo in, const EqFrame& frame) {
     const double in_r = input_sample(in.right);
     const double mix = std::isnan(frame.mix) ? 0.0 : std::clamp(double(frame.mix), 0.0, 1.0);
 
-    if (!eq.planned || !same_values(frame.values, eq.cached)) {
-        eq.cached = frame.values;
-        eq.planned = true;
-        const std::array<EqBand, 5> plan = plan_eq_bands(frame.values);
-        for (size_t i = 0; i < plan.size(); ++i) {
-            EqBandState& b = eq.bands[i];
-            b.off = plan[i].kind == kEqBandOff;
-            if (!b.off && !same_design(b.band, plan[i])) {
-                const BiquadCoeffs c = design_eq_band(plan[i], eq.sample_rate);
-                set_section(b.section, c);
-                b.band = plan[i];
-            }
-        }
-    }
+    if (!eq.planned || !same_values(frame.values, eq.cached)) plan_bands(eq, frame.values);
 
     lanes::D2 v = {in_l, in_r};
     for (EqBandState& b : eq.bands) {
