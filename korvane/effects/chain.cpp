@@ -206,17 +206,11 @@ Stereo process_fx_slot(FxChain& chain, FxKind kind, Stereo in, const FxFrameValu
 Stereo run_fx_rack(FxChain& chain, Stereo in, const FxFrameValues& values) {
     // The common case, a steady effect with its gate open, only runs the effect.
     const uint32_t ready = chain.steady & open_gates(values);
-    // Byte k: effect k is on or still fading out. One that is neither has nothing to do.
-    const uint64_t running = std::bit_cast<uint64_t>(chain.enabled) | std::bit_cast<uint64_t>(chain.active);
     Stereo p = in;
 #pragma GCC unroll 8
     for (const FxKind kind : chain.order) {
-        const size_t k = size_t(kind);
-        if (ready >> k & 1u) {
-            p = mix_in(p, run_slot(chain, kind, p, values));
-        } else if (running >> (8 * k) & 0xFFu) {
-            p = run_changing_slot(chain, kind, p, values);
-        }
+        p = ready >> size_t(kind) & 1u ? mix_in(p, run_slot(chain, kind, p, values))
+                                       : run_changing_slot(chain, kind, p, values);
     }
     return p;
 }
