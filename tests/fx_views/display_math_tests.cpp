@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <string>
-#include <thread>
 
 #include "lumbrel/panels/chorus_flanger_math.h"
 #include "lumbrel/panels/distortion_math.h"
@@ -13,6 +12,7 @@
 #include "lumbrel/widgets/filter_response_math.h"
 #include "lumbrel/widgets/fx_display.h"
 #include "lumbrel/widgets/reverb_echo_math.h"
+#include "wait.h"
 
 namespace {
 
@@ -301,7 +301,7 @@ TEST(ReverbProfile, NewKeysAreComputedInTheBackground) {
     EXPECT_EQ(cache.shown_key(), reverb_profile_key(v));
     v.size = 0.9f;
     EXPECT_EQ(cache.profile_for(v), first);  // the old one until the new one is ready
-    while (!cache.result_waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test_support::wait_until([&] { return cache.result_waiting(); })) << "the background run never finished";
     const ReverbProfile& next = cache.profile_for(v);
     EXPECT_EQ(cache.shown_key(), reverb_profile_key(v));
     EXPECT_EQ(next, compute_reverb_profile(reverb_profile_key(v), v.pre_delay));  // the same bars
