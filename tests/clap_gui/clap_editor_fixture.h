@@ -31,6 +31,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "x11_capture.h"
 #include "x11_display.h"
 #include "x11_pointer.h"
 
@@ -259,10 +260,7 @@ protected:
     // Until the editor's window is on screen and has drawn over its black start.
     bool pump_until_shown() {
         return pump_until([&] {
-            const ::Window w = editor_window();
-            if (!test_support::viewable(display, w)) return false;
-            const ui::Image::Pixel p = pixel_at(w, 1, 400);
-            return p.r || p.g || p.b;
+            return test_support::drawn_at(display, editor_window(), 1, 400);
         });
     }
     // Until the editor has handled every input sent before: a click on Copy, which it handles
@@ -277,15 +275,6 @@ protected:
     bool wait_blocks(const AudioThread& audio, size_t n) {
         const size_t until = audio.blocks() + n;
         return pump_until([&] { return audio.blocks() >= until; });
-    }
-    ui::Image::Pixel pixel_at(::Window w, int x, int y) const {
-        ui::Image::Pixel p{};
-        if (XImage* image = XGetImage(display, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
-            const unsigned long v = XGetPixel(image, 0, 0);
-            p = {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255};
-            XDestroyImage(image);
-        }
-        return p;
     }
     ::Window editor_window() const {
         ::Window root, p, *children = nullptr;
@@ -419,31 +408,7 @@ protected:
 
     // The editor window's pixels, saved as a PNG next to the test for looking at.
     ui::Image screenshot(const std::string& name) {
-        XSync(display, False);
-        ui::Image out;
-        XWindowAttributes attributes{};
-        const ::Window window = editor_window();
-        if (!window || !XGetWindowAttributes(display, window, &attributes)) return out;
-        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                  AllPlanes, ZPixmap);
-        if (!image) return out;
-        out.width = attributes.width;
-        out.height = attributes.height;
-        out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
-        for (int y = 0; y < out.height; ++y) {
-            for (int x = 0; x < out.width; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                uint8_t* d = &out.rgba[(size_t(y) * size_t(out.width) + size_t(x)) * 4];
-                d[0] = uint8_t(pixel >> 16);
-                d[1] = uint8_t(pixel >> 8);
-                d[2] = uint8_t(pixel);
-                d[3] = 255;
-            }
-        }
-        XDestroyImage(image);
-        const char* dir = std::getenv("CLAP_GUI_TEST_OUTPUT");
-        ui::write_png(std::string(dir ? dir : ".") + "/" + name, out);
-        return out;
+        return test_support::screenshot(display, editor_window(), name, "CLAP_GUI_TEST_OUTPUT");
     }
 
     std::unique_ptr<offline_host::Module> module;

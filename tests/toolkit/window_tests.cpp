@@ -17,6 +17,7 @@ using EventStatus = ui::Status;  // X11's Status macro hides the name below
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "x11_capture.h"
 #include "x11_display.h"
 
 namespace {
@@ -118,27 +119,7 @@ protected:
         }
     }
     void screenshot(ui::EmbeddedWindow& w, const std::string& name) {
-        XSync(display, False);
-        unsigned width = w.physical_width(), height = w.physical_height();
-        XImage* img = XGetImage(display, ::Window(w.native_handle()), 0, 0, width, height, AllPlanes, ZPixmap);
-        if (!img) return;
-        ui::Image out;
-        out.width = int(width);
-        out.height = int(height);
-        out.rgba.resize(size_t(width) * height * 4);
-        for (unsigned y = 0; y < height; ++y)
-            for (unsigned x = 0; x < width; ++x) {
-                unsigned long p = XGetPixel(img, int(x), int(y));
-                uint8_t* d = &out.rgba[(size_t(y) * width + x) * 4];
-                d[0] = uint8_t(p >> 16);
-                d[1] = uint8_t(p >> 8);
-                d[2] = uint8_t(p);
-                d[3] = 255;
-            }
-        XDestroyImage(img);
-        const char* dir = std::getenv("TOOLKIT_TEST_OUTPUT");
-        ui::write_png(std::string(dir ? dir : ".") + "/" + name, out);
-        last = out;
+        last = test_support::screenshot(display, ::Window(w.native_handle()), name, "TOOLKIT_TEST_OUTPUT");
     }
 
     Display* display = nullptr;
