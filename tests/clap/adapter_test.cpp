@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "clap_host.h"
-#include "fixture_log.h"
+#include "fixture_record.h"
 #include "module_path.h"
 #include "params/param_map.h"
 
@@ -36,8 +36,10 @@ protected:
         auto loaded = Module::load(clap_tests::beside_program(FIXTURE_CLAP_PATH));
         ASSERT_TRUE(loaded) << loaded.error();
         module_ = loaded->release();
-        log_fn_ = reinterpret_cast<fixture::Log* (*)()>(module_->symbol("fixture_log"));
+        log_fn_ = reinterpret_cast<fixture::RecordFn>(module_->symbol("fixture_record"));
+        reset_fn_ = reinterpret_cast<fixture::ResetFn>(module_->symbol("fixture_reset"));
         ASSERT_NE(log_fn_, nullptr);
+        ASSERT_NE(reset_fn_, nullptr);
     }
     static void TearDownTestSuite() {
         delete module_;
@@ -45,13 +47,14 @@ protected:
     }
 
     void SetUp() override {
+        reset_fn_();
         auto created = Instance::create(*module_);
         ASSERT_TRUE(created) << created.error();
         instance_ = std::move(*created);
     }
 
     Instance& instance() { return *instance_; }
-    const fixture::Log& log() const { return *log_fn_(); }
+    const fixture::Record& log() const { return *log_fn_(); }
 
     void start(double rate = 48000.0, uint32_t max_frames = 4096) {
         ASSERT_TRUE(instance().activate(rate, 1, max_frames));
@@ -83,7 +86,8 @@ protected:
     }
 
     static inline Module* module_ = nullptr;
-    static inline fixture::Log* (*log_fn_)() = nullptr;
+    static inline fixture::RecordFn log_fn_ = nullptr;
+    static inline fixture::ResetFn reset_fn_ = nullptr;
     std::unique_ptr<Instance> instance_;
 };
 
@@ -142,7 +146,7 @@ TEST_F(FixtureModule, OneStereoMainOutputAndOneNoteInputPreferringClap) {
     EXPECT_EQ(note.preferred_dialect, uint32_t(CLAP_NOTE_DIALECT_CLAP));
     EXPECT_FALSE(notes->get(p, 0, false, &note));
 
-    EXPECT_EQ(instance().extension<void>("clap.gui"), nullptr);
+    EXPECT_NE(instance().extension<void>("clap.gui"), nullptr) << "the fixture has an editor";
 }
 
 void set_clash(bool on) {
@@ -186,6 +190,12 @@ TEST_F(FixtureModule, ParametersInMapOrderWithIdsGroupsRangesAndFlags) {
         {"mod_amt_2", "Amount", "Mod/Slot 2", kAutomation, 1.0, 0.75},
         {"latency", "Latency", "", CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_HIDDEN | CLAP_PARAM_IS_READONLY, 64.0, 0.0},
         {"preset", "Preset", "", CLAP_PARAM_IS_STEPPED, 9.0, 0.0},
+        {"level", "Level", "", kAutomation, 1.0, fixture::kLevelDefault},
+        {"tone", "Tone", "Filter", kAutomation, 1.0, cutoff_default},
+        {"voices", "Voices", "Engine", CLAP_PARAM_IS_STEPPED | kAutomation, 7.0, 3.0},
+        {"drive", "Drive", "Effects/Distortion", CLAP_PARAM_IS_STEPPED | kAutomation, 1.0, 0.0},
+        {"shape", "Shape", "Effects/Distortion", CLAP_PARAM_IS_STEPPED | kIsEnum | kAutomation, 2.0, 1.0},
+        {"order", "Order", "Effects", CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_HIDDEN | CLAP_PARAM_IS_READONLY, 7.0, 0.0},
     };
     ASSERT_EQ(instance().param_count(), std::size(expected));
     for (uint32_t i = 0; i < std::size(expected); ++i) {
@@ -362,19 +372,19 @@ TEST_F(FixtureModule, ActivatesAtCommonRatesAndRefusesImpossibleOnes) {
         EXPECT_FALSE(instance().plugin().activate(&instance().plugin(), rate, 1, 512)) << "already active";
         instance().deactivate();
     }
-    const uint32_t initialized = log().initialize_calls;
+    const uint32_t initialized = log().initializes;
     for (double rate : {0.0, -48000.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e300}) {
         SCOPED_TRACE(rate);
         EXPECT_FALSE(instance().activate(rate, 1, 512));
     }
-    EXPECT_EQ(log().initialize_calls, initialized);
+    EXPECT_EQ(log().initializes, initialized);
 }
 
 TEST_F(FixtureModule, StartProcessingAndHostResetResetThePlugin) {
     start();
-    EXPECT_EQ(log().reset_calls, 1u);
+    EXPECT_EQ(log().resets, 1u);
     instance().plugin().reset(&instance().plugin());
-    EXPECT_EQ(log().reset_calls, 2u);
+    EXPECT_EQ(log().resets, 2u);
     EXPECT_FALSE(log().overlapped);
 }
 
@@ -383,14 +393,19 @@ TEST_F(FixtureModule, BlocksOfAnySizeAndChannelCountProcessAndWriteTheirChannels
     for (uint32_t frames : {0u, 1u, 256u, 4096u}) {
         for (uint32_t channels : {0u, 1u, 2u}) {
             SCOPED_TRACE(testing::Message() << frames << " frames, " << channels << " channels");
+            // A note from the first frame to the last, where the block has two.
             EventList events;
-            events.note_on(0, 60, 0.5);
-            if (frames > 1) events.note_off(frames - 1, 60);
+            if (frames > 1) {
+                events.note_on(0, 60, 0.5);
+                events.note_off(frames - 1, 60);
+            }
             const auto out = run(frames, &events, channels);
             EXPECT_EQ(log().last_frames, frames);
             EXPECT_EQ(log().last_channels, channels);
+            // The level on the left; on the right the notes held.
             for (uint32_t c = 0; c < channels; ++c) {
-                for (float sample : out[c]) ASSERT_EQ(sample, c == 0 ? fixture::kLeftValue : fixture::kRightValue);
+                for (uint32_t i = 0; i < frames; ++i)
+                    ASSERT_EQ(out[c][i], c == 0 ? fixture::kLevelDefault : i + 1 < frames ? 1.0f : 0.0f) << i;
             }
         }
     }
@@ -414,7 +429,7 @@ TEST_F(FixtureModule, EventsArriveInTimeOrderAtTheirFrameAndLateOnesInTheNextBlo
     std::vector<std::tuple<int, int, uint64_t, uint32_t>> got;
     for (uint32_t i = 0; i < log().event_count; ++i) {
         const auto& e = log().events[i];
-        got.emplace_back(int(e.event.type), e.event.note, e.absolute_frame, e.process_call);
+        got.emplace_back(int(e.event.type), e.event.note, e.at, e.process_call);
     }
     // (type, note, absolute frame, process call): sorted by time, the late note-off in the next block.
     std::vector<std::tuple<int, int, uint64_t, uint32_t>> want = {
@@ -433,8 +448,9 @@ TEST_F(FixtureModule, HostBlocksLongerThanTheLargestSegmentAreSplitWithEventsInP
     const auto out = run(20000, &events);
     EXPECT_EQ(log().largest_block, 8192u);
     ASSERT_EQ(log().event_count, 1u);
-    EXPECT_EQ(log().events[0].absolute_frame, 10000u);
-    EXPECT_EQ(out[1][19999], fixture::kRightValue);
+    EXPECT_EQ(log().events[0].at, 10000u);
+    EXPECT_EQ(out[1][9999], 0.0f);
+    EXPECT_EQ(out[1][10000], 1.0f) << "the note is held from its frame on";
 }
 
 TEST_F(FixtureModule, HostsGivingOnly64BitBuffersGetTheSignalConverted) {
@@ -453,8 +469,8 @@ TEST_F(FixtureModule, HostsGivingOnly64BitBuffersGetTheSignalConverted) {
     process.in_events = events.list();
     process.out_events = &out_events;
     EXPECT_EQ(instance().plugin().process(&instance().plugin(), &process), CLAP_PROCESS_CONTINUE);
-    EXPECT_EQ(left[63], double(fixture::kLeftValue));
-    EXPECT_EQ(right[0], double(fixture::kRightValue));
+    EXPECT_EQ(left[63], double(fixture::kLevelDefault));
+    EXPECT_EQ(right[0], 0.0) << "no note held";
 }
 
 TEST_F(FixtureModule, TransportTempoReachesThePlugin) {
@@ -465,13 +481,13 @@ TEST_F(FixtureModule, TransportTempoReachesThePlugin) {
     float left[16], right[16];
     float* channels[2] = {left, right};
     instance().process(channels, 16, nullptr, &transport);
-    EXPECT_TRUE(log().last_has_tempo);
-    EXPECT_EQ(log().last_tempo, 133.5);
+    EXPECT_TRUE(log().has_tempo);
+    EXPECT_EQ(log().tempo, 133.5);
     transport.flags = 0;
     instance().process(channels, 16, nullptr, &transport);
-    EXPECT_FALSE(log().last_has_tempo);
+    EXPECT_FALSE(log().has_tempo);
     instance().process(channels, 16, nullptr, nullptr);
-    EXPECT_FALSE(log().last_has_tempo);
+    EXPECT_FALSE(log().has_tempo);
 }
 
 TEST_F(FixtureModule, SmoothersStartAtTheValueAfterActivationAndRestore) {
