@@ -399,9 +399,14 @@ TEST_F(FixtureModule, BlocksOfAnySizeAndChannelCountProcessAndWriteTheirChannels
                 events.note_on(0, 60, 0.5);
                 events.note_off(frames - 1, 60);
             }
+            const uint32_t calls = log().process_calls;
             const auto out = run(frames, &events, channels);
-            EXPECT_EQ(log().last_frames, frames);
-            EXPECT_EQ(log().last_channels, channels);
+            // A block without frames is not the plug-in's to process.
+            EXPECT_EQ(log().process_calls, calls + (frames > 0 ? 1 : 0));
+            if (frames > 0) {
+                EXPECT_EQ(log().last_frames, frames);
+                EXPECT_EQ(log().last_channels, channels);
+            }
             // The level on the left; on the right the notes held.
             for (uint32_t c = 0; c < channels; ++c) {
                 for (uint32_t i = 0; i < frames; ++i)
@@ -420,7 +425,7 @@ TEST_F(FixtureModule, EventsArriveInTimeOrderAtTheirFrameAndLateOnesInTheNextBlo
     first.note_off(300, 60);           // past the end of this 256-frame block
     run(256, &first);
     EventList zero;
-    zero.note_on(5, 70, 1.0);          // a 0-frame block delivers nothing yet
+    zero.note_on(5, 70, 1.0);          // a 0-frame block calls nothing and delivers nothing yet
     run(0, &zero);
     EventList second;
     second.note_on(40, 64, 0.75);
@@ -434,8 +439,8 @@ TEST_F(FixtureModule, EventsArriveInTimeOrderAtTheirFrameAndLateOnesInTheNextBlo
     // (type, note, absolute frame, process call): sorted by time, the late note-off in the next block.
     std::vector<std::tuple<int, int, uint64_t, uint32_t>> want = {
         {int(plug::EventType::PitchBend), plug::kAnyNote, 30, 0}, {int(plug::EventType::NoteOn), 60, 100, 0},
-        {int(plug::EventType::NoteOn), 62, 100, 0},               {int(plug::EventType::NoteOn), 70, 261, 2},
-        {int(plug::EventType::NoteOn), 64, 296, 2},               {int(plug::EventType::NoteOff), 60, 300, 2},
+        {int(plug::EventType::NoteOn), 62, 100, 0},               {int(plug::EventType::NoteOn), 70, 261, 1},
+        {int(plug::EventType::NoteOn), 64, 296, 1},               {int(plug::EventType::NoteOff), 60, 300, 1},
     };
     EXPECT_EQ(got, want);
 }
