@@ -27,4 +27,16 @@ bool wait_until(Done&& done, std::chrono::milliseconds deadline = kDeadline) {
     return wait_until(done, [] {}, deadline);
 }
 
+// The same without sleeping, for a partner thread whose turn takes microseconds: yields until
+// `done` holds or `deadline` passes; true when it held.
+template <class Done>
+bool spin_until(Done&& done, std::chrono::milliseconds deadline = kDeadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 }  // namespace test_support
