@@ -109,6 +109,8 @@ void send_param_gesture(plug::EditorContext& context, const ParamGesture& g) {
 }
 
 void send_param_updates(plug::EditorContext& context, const std::vector<ParamUpdate>& updates) {
+    // One action's updates: the audio thread must never run a block with half of them.
+    const plug::GestureBatch batch(context);
     for (const ParamUpdate& u : updates) {
         context.begin_gesture(*u.target);
         context.set_normalized(*u.target, u.normalized);

@@ -202,6 +202,7 @@ std::vector<ParamUpdate> sound_param_updates(params::InstrumentParams& p, const 
 }
 
 void set_params_with_gestures(plug::GuiContext& context, std::vector<ParamUpdate> updates) {
+    const plug::GestureBatch batch(context);
     for (const ParamUpdate& update : updates) {
         context.begin_gesture(*update.target);
         context.set_normalized(*update.target, update.normalized);

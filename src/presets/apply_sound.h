@@ -25,7 +25,8 @@ std::vector<ParamUpdate> sound_param_updates(params::InstrumentParams& params, c
 std::vector<ParamUpdate> fx_param_updates(korvane::params::fx::FxParams& fx, const FxSnapshot& sound_fx,
                                           const ModRoutes& routes);
 
-// Each update as one complete gesture (begin, set, end), strictly in list order.
+// Each update as one complete gesture (begin, set, end), strictly in list order, all in one batch:
+// the audio thread takes them in one block.
 void set_params_with_gestures(plug::GuiContext& context, std::vector<ParamUpdate> updates);
 
 }  // namespace vorlix::presets
