@@ -31,11 +31,39 @@ void set_page(VorlixGui& g, EditorPage page) {
     g.modulation.flash_until.reset();
 }
 
+// A whole sound goes to the host in the load's order; the audio thread then starts afresh.
+void load_sound(VorlixGui& g, const std::vector<ParamUpdate>& updates) {
+    send_param_updates(*g.shell.context, updates);
+    g.params->reset_request.store(true, std::memory_order_release);
+}
+
 void load_factory_sound(VorlixGui& g, uint8_t id) {
-    auto& p = *g.params;
-    const auto list = presets::sound_param_updates(p, presets::factory_sound(presets::factory_preset(id)), id);
-    send_param_updates(*g.shell.context, list);
-    p.reset_request.store(true, std::memory_order_release);
+    load_sound(g, presets::sound_param_updates(*g.params, presets::factory_sound(presets::factory_preset(id)), id));
+}
+
+bool is_browser_cancel(const ShellMessage& m) {
+    auto* b = std::get_if<shell::Browser>(&m);
+    return b && std::holds_alternative<browser::Cancel>(b->message);
+}
+
+// Opened on an edited sound, the browser keeps that sound, so that Escape can bring back the
+// edits after auditioning; it is restored only when something else was loaded since.
+void follow_browser(VorlixGui& g, bool was_open, bool cancelled) {
+    ShellState& s = g.shell;
+    if (!was_open && s.browser.open) {
+        g.sound_at_open.reset();
+        if (s.browser.id_at_open == kNoFactoryPreset)
+            g.sound_at_open = EditedSound{current_factory_id(*g.params), presets::current_sound_updates(*g.params)};
+        return;
+    }
+    if (!was_open || s.browser.open) return;
+    if (cancelled && g.sound_at_open && params_differ(g.sound_at_open->updates)) {
+        load_sound(g, g.sound_at_open->updates);
+        // Like a chosen sound: the browser steps on from it before the host reports it back.
+        s.pending_preset = g.sound_at_open->preset;
+        s.pending_ticks = 30;
+    }
+    g.sound_at_open.reset();
 }
 
 void tick_refresh(VorlixGui& g) {
@@ -190,9 +218,11 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
     return std::visit(
         Overloaded{
             [&](editor::Shell& m) -> ui::Task {
+                const bool was_open = g.shell.browser.open;
                 auto [code, task] = update_shell(g.shell, m.message, current_factory_id(*g.params));
                 if (code == kShellTicked) tick_refresh(g);
                 else if (code != kShellNothing) load_factory_sound(g, code);
+                follow_browser(g, was_open, is_browser_cancel(m.message));
                 return std::move(task);
             },
             [&](editor::Param& m) -> ui::Task {
@@ -211,8 +241,7 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
                     show_notice(g, "Paste failed: " + r.error(), true);
                     return ui::Task::none();
                 }
-                send_param_updates(*g.shell.context, presets::sound_param_updates(*g.params, *r, kNoFactoryPreset));
-                g.params->reset_request.store(true, std::memory_order_release);
+                load_sound(g, presets::sound_param_updates(*g.params, *r, kNoFactoryPreset));
                 show_notice(g, kPastedNotice, false);
                 return ui::Task::none();
             },

@@ -7,6 +7,7 @@
 #include "src/editor/editor_app.h"
 #include "src/editor/editor_update.h"
 #include "src/editor/preset_views.h"
+#include "src/presets/apply_sound.h"
 #include "tests/editor/fake_context.h"
 #include "ui/testing/harness.h"
 
@@ -68,6 +69,43 @@ TEST_F(EditorHarness, ArrowsAuditionAndEscapeGoesBack) {
     harness->key(ui::NamedKey::Escape);
     EXPECT_FALSE(state().shell.browser.open);
     EXPECT_EQ(current_factory_id(p()), 0);
+}
+
+TEST_F(EditorHarness, EscapeAfterAuditioningBringsBackTheEditedSound) {
+    p().cycles.set_plain(9.0f);
+    p().fx.chorus.on->set_plain(1.0f);  // switched on with its mix at 0: the sound text would not keep it
+    const auto edited = presets::current_sound_updates(p());
+    harness->tick();
+    ASSERT_TRUE(state().modified);
+
+    harness->click(at(kSelectorNameId));
+    ASSERT_TRUE(state().shell.browser.open);
+    harness->key(ui::NamedKey::ArrowDown);
+    harness->tick();
+    ASSERT_NE(p().cycles.plain_value(), 9.0f);
+    p().reset_request.store(false);
+    harness->key(ui::NamedKey::Escape);
+
+    EXPECT_FALSE(state().shell.browser.open);
+    const auto restored = presets::current_sound_updates(p());
+    ASSERT_EQ(restored.size(), edited.size());
+    for (size_t i = 0; i < edited.size(); ++i)
+        EXPECT_NEAR(restored[i].normalized, edited[i].normalized, 1e-5f) << restored[i].target->name();
+    EXPECT_TRUE(p().reset_request.load());
+    harness->tick();
+    EXPECT_TRUE(state().modified);
+    EXPECT_EQ(state().shell.pending_preset, kNoFactoryPreset);  // the host has it: nothing pending
+}
+
+TEST_F(EditorHarness, EscapeWithoutAuditioningOnlyCloses) {
+    p().cycles.set_plain(9.0f);
+    harness->tick();
+    harness->click(at(kSelectorNameId));
+    harness->type("x");
+    harness->key(ui::NamedKey::Escape);
+    EXPECT_FALSE(state().shell.browser.open);
+    EXPECT_TRUE(context.log.empty());
+    EXPECT_FALSE(p().reset_request.load());
 }
 
 TEST_F(EditorHarness, EnterThenEscapeInOneBatchLoadsNoStaleSound) {
