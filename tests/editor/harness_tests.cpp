@@ -59,6 +59,18 @@ TEST_F(EditorHarness, OpeningTheBrowserFocusesTheSearchAndTypingFilters) {
     EXPECT_EQ(current_factory_id(p()), pads.front());
 }
 
+TEST_F(EditorHarness, TheReopenedBrowserTypesAfterItsKeptSearch) {
+    harness->click(at(kSelectorNameId));
+    harness->type("b");
+    harness->type("a");
+    harness->type("s");
+    harness->key(ui::NamedKey::Escape);
+    harness->click(at(kSelectorNameId));
+    ASSERT_TRUE(state().shell.browser.open);
+    harness->type("s");
+    EXPECT_EQ(state().shell.browser.filter.search, "bass");
+}
+
 TEST_F(EditorHarness, ArrowsAuditionAndEscapeGoesBack) {
     harness->click(at(kSelectorNameId));
     harness->key(ui::NamedKey::ArrowDown);
