@@ -7,7 +7,9 @@
 #include "src/editor/editor_app.h"
 #include "src/editor/editor_update.h"
 #include "src/editor/preset_views.h"
+#include "src/engine/instrument_plugin.h"
 #include "src/presets/apply_sound.h"
+#include "src/vorlix_display/synth_displays.h"
 #include "tests/editor/fake_context.h"
 #include "ui/testing/harness.h"
 
@@ -195,6 +197,24 @@ TEST_F(EditorHarness, AnEventThatChangesNothingDoesNotRebuild) {
     harness->focus_lost();  // no computer keyboard in a plug-in host: nothing listens
     harness->draw();
     EXPECT_EQ(harness->ui().rebuild_count(), before);
+}
+
+TEST(EditorBeforeAudio, TheFirstTickShowsNoVoicePlaying) {
+    // The editor of a plug-in that has not run a block yet: the window's first frame ticks anyway.
+    auto plugin = create_plugin();
+    EditorInitData data{plugin->params(), plugin->note_input,    plugin->scope,
+                        plugin->train_display, plugin->source_levels, plugin->mod_offsets};
+    auto& p = *data.params;
+    p.mask.set_plain(float(params::MaskMode::Random));
+    p.mask_prob.set_plain(1.0f);
+    testing::RecordingContext context;
+    auto program = std::make_unique<VorlixEditor>(init_editor_state(data, context));
+    VorlixEditor& editor = *program;
+    ui::testing::Harness<EditorMessage> h(std::move(program), ui::Size{1120, 800});
+    h.tick();
+    EXPECT_EQ(editor.state().train_readout[1], -1.0f);
+    const TrainView train = fill_train_snapshot(p, editor.state().train_readout);
+    for (size_t k = 0; k < 8; ++k) EXPECT_TRUE(train.sounding[k]) << "period " << k;
 }
 
 TEST(EditorLayout, TheTopRowHoldsItsControlsAtEveryWindowSize) {
