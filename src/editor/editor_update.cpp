@@ -1,7 +1,9 @@
 #include "src/editor/editor_update.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "framework/params/utf8.h"
 #include "src/presets/apply_sound.h"
 #include "src/presets/clipboard.h"
 #include "src/presets/factory_bank.h"
@@ -14,6 +16,22 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+
+// The reader's messages echo what they found ("…, got <the whole first line>"); in a one-line
+// notice the echo is cut to its start.
+std::string shorten_echo(std::string message) {
+    constexpr std::string_view kGot = ", got ";
+    constexpr size_t kEchoCharacters = 24;
+    const size_t at = message.rfind(kGot);
+    if (at == std::string::npos) return message;
+    size_t end = at + kGot.size(), characters = 0;
+    while (end < message.size() && characters < kEchoCharacters) {
+        end += std::max<size_t>(plug::utf8_sequence_length(std::string_view(message).substr(end)), 1);
+        ++characters;
+    }
+    if (end < message.size()) message.replace(end, std::string::npos, "\u2026");
+    return message;
+}
 
 void show_notice(VorlixGui& g, std::string text, bool warning) {
     lumbrel::show_notice_owned(g.modulation, std::move(text), warning);
@@ -238,7 +256,7 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
             [&](editor::Paste&) -> ui::Task {
                 auto r = presets::paste_sound_from_clipboard(g.shell.context->clipboard());
                 if (!r) {
-                    show_notice(g, "Paste failed: " + r.error(), true);
+                    show_notice(g, "Paste failed: " + shorten_echo(r.error()), true);
                     return ui::Task::none();
                 }
                 load_sound(g, presets::sound_param_updates(*g.params, *r, kNoFactoryPreset));

@@ -191,6 +191,35 @@ TEST_F(EditorHarness, CopyAndPasteButtonsGoThroughTheClipboard) {
     EXPECT_TRUE(p().reset_request.load());
 }
 
+TEST_F(EditorHarness, APasteOfOrdinaryTextEchoesTheStartOfItsFirstLine) {
+    context.fake_clipboard.text = "Dear all, the meeting on Thursday moves to the big room upstairs\nthanks";
+    harness->click(at("header-Paste"));
+    ASSERT_TRUE(state().modulation.notice_text);
+    EXPECT_EQ(*state().modulation.notice_text,
+              "Paste failed: bad header: expected vorlix-preset v1, got Dear all, the meeting on\u2026");
+    context.fake_clipboard.text = "vorlix-preset v2\n";  // a short echo stays whole
+    harness->click(at("header-Paste"));
+    EXPECT_EQ(*state().modulation.notice_text, "Paste failed: bad header: expected vorlix-preset v1, got vorlix-preset v2");
+}
+
+TEST_F(EditorHarness, ALongNoticeIsCutToTheRoomItHas) {
+    context.fake_clipboard.fail = true;  // the empty clipboard's long message
+    harness->click(at("header-Paste"));
+    const ui::Recording rec = harness->draw();
+    const ui::draw::FillText* notice = nullptr;
+    const ui::draw::FillText* last_chip = nullptr;
+    for (const auto* t : rec.all<ui::draw::FillText>()) {
+        if (t->text.starts_with("Paste failed")) notice = t;
+        if (t->text == "PL") last_chip = t;
+    }
+    ASSERT_TRUE(notice && last_chip);
+    EXPECT_TRUE(notice->text.ends_with("\u2026")) << notice->text;
+    const float width = ui::measure_text(notice->text, notice->style.font, notice->style.size).width;
+    ASSERT_EQ(notice->style.align_x, ui::HAlign::Right);
+    EXPECT_LE(notice->anchor.x, 1120.0f);
+    EXPECT_GT(notice->anchor.x - width, last_chip->anchor.x + 10.0f);
+}
+
 TEST_F(EditorHarness, AnEventThatChangesNothingDoesNotRebuild) {
     const int before = harness->ui().rebuild_count();
     harness->modifiers(ui::Modifiers{true, false, false, false});
