@@ -133,6 +133,8 @@ uint16_t character_tags_present(const std::vector<uint8_t>& ids) {
     return tags & 0x7F;
 }
 
+ui::WidgetId preset_row_id(uint8_t id) { return ui::WidgetId("preset-row-" + std::to_string(id)); }
+
 std::pair<uint8_t, ui::Task> update_preset_browser(PresetBrowserState& state, const PresetBrowserMessage& message,
                                                    uint8_t current) {
     using namespace browser;
@@ -166,14 +168,18 @@ std::pair<uint8_t, ui::Task> update_preset_browser(PresetBrowserState& state, co
     }
     if (auto* m = std::get_if<Pick>(&message)) return {m->id, ui::Task::none()};
     if (auto* m = std::get_if<Step>(&message)) {
+        // Stepping while open keeps the row of the new sound in view.
+        auto step_to = [&](uint8_t id) -> std::pair<uint8_t, ui::Task> {
+            return {id, state.open ? ui::Task::scroll_into_view(preset_row_id(id)) : ui::Task::none()};
+        };
         std::vector<uint8_t> list = browser_matches(state);
         if (list.empty()) list = state.order;
         if (list.empty()) return {kNoFactoryPreset, ui::Task::none()};
         auto it = std::find(list.begin(), list.end(), current);
-        if (it == list.end()) return {list.front(), ui::Task::none()};
+        if (it == list.end()) return step_to(list.front());
         const size_t i = size_t(it - list.begin());
         const size_t n = list.size();
-        return {list[m->next ? (i + 1) % n : (i + n - 1) % n], ui::Task::none()};
+        return step_to(list[m->next ? (i + 1) % n : (i + n - 1) % n]);
     }
     if (auto* m = std::get_if<SetCategory>(&message)) {
         state.filter.category = m->category;

@@ -57,7 +57,11 @@ using PresetBrowserMessage =
 // The id of the browser's search field, focused when the browser opens.
 inline constexpr ui::WidgetId kPresetSearchId{"preset-browser-search"};
 
-// The factory id to load (255 for none) and the task (focusing the search on opening).
+// The name of the list's row of a factory sound, scrolled into view when stepping onto it.
+ui::WidgetId preset_row_id(uint8_t id);
+
+// The factory id to load (255 for none) and the task (focusing the search on opening, showing the
+// row stepped onto while open).
 std::pair<uint8_t, ui::Task> update_preset_browser(PresetBrowserState& state, const PresetBrowserMessage& message,
                                                    uint8_t current);
 

@@ -122,6 +122,30 @@ TEST_F(EditorHarness, EscapeWithoutAuditioningOnlyCloses) {
     EXPECT_FALSE(p().reset_request.load());
 }
 
+TEST_F(EditorHarness, TheBrowserListFollowsTheArrowKeys) {
+    harness->click(at(kSelectorNameId));
+    const auto list = harness->bounds(ui::WidgetId(kPresetListId));
+    ASSERT_TRUE(list);
+    auto expect_current_row_shown = [&](int presses) {
+        const auto row = harness->bounds(preset_row_id(current_factory_id(p())));
+        ASSERT_TRUE(row) << presses;
+        EXPECT_GE(row->y, list->y) << presses;
+        EXPECT_LE(row->bottom(), list->bottom() + 0.01f) << presses;
+    };
+    for (int i = 1; i <= 40; ++i) {
+        harness->key(ui::NamedKey::ArrowDown);
+        harness->tick();
+        expect_current_row_shown(i);
+    }
+    for (int i = 1; i <= 40; ++i) {
+        harness->key(ui::NamedKey::ArrowUp);
+        harness->tick();
+        expect_current_row_shown(-i);
+    }
+    harness->key(ui::NamedKey::ArrowUp);  // wraps to the last sound
+    expect_current_row_shown(-41);
+}
+
 TEST_F(EditorHarness, EnterThenEscapeInOneBatchLoadsNoStaleSound) {
     harness->click(at(kSelectorNameId));
     harness->type("bell");
