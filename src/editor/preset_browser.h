@@ -73,7 +73,8 @@ std::vector<uint8_t> browser_matches_any_type(const PresetBrowserState& state);
 std::vector<std::string_view> character_tag_names(uint16_t mask);
 uint16_t character_tags_present(const std::vector<uint8_t>& ids);
 
-// Full Unicode lower-casing of the letters that have a single lower-case form.
+// Full Unicode lower-casing, by the Unicode data; context-free (a final capital sigma becomes σ, so
+// that a search term matches it inside a word too). Malformed bytes pass unchanged.
 std::string lower_case(std::string_view text);
 
 }  // namespace vorlix
