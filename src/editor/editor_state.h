@@ -44,6 +44,7 @@ struct ShellState {
 struct EditedSound {
     uint8_t preset = kNoFactoryPreset;  // the factory sound it was made from
     std::vector<korvane::params::ParamUpdate> updates;
+    bool replaced = false;  // another sound was loaded over it
 };
 
 struct VorlixGui {

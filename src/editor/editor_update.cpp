@@ -65,8 +65,8 @@ bool is_browser_cancel(const ShellMessage& m) {
 }
 
 // Opened on an edited sound, the browser keeps that sound, so that Escape can bring back the
-// edits after auditioning; it is restored only when something else was loaded since.
-void follow_browser(VorlixGui& g, bool was_open, bool cancelled) {
+// edits once another sound was loaded over them (whether or not the host has applied it yet).
+void follow_browser(VorlixGui& g, bool was_open, bool cancelled, bool loaded) {
     ShellState& s = g.shell;
     if (!was_open && s.browser.open) {
         g.sound_at_open.reset();
@@ -74,8 +74,9 @@ void follow_browser(VorlixGui& g, bool was_open, bool cancelled) {
             g.sound_at_open = EditedSound{current_factory_id(*g.params), presets::current_sound_updates(*g.params)};
         return;
     }
+    if (g.sound_at_open && loaded) g.sound_at_open->replaced = true;
     if (!was_open || s.browser.open) return;
-    if (cancelled && g.sound_at_open && params_differ(g.sound_at_open->updates)) {
+    if (cancelled && g.sound_at_open && g.sound_at_open->replaced) {
         load_sound(g, g.sound_at_open->updates);
         // Like a chosen sound: the browser steps on from it before the host reports it back.
         s.pending_preset = g.sound_at_open->preset;
@@ -238,9 +239,10 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
             [&](editor::Shell& m) -> ui::Task {
                 const bool was_open = g.shell.browser.open;
                 auto [code, task] = update_shell(g.shell, m.message, current_factory_id(*g.params));
+                const bool load = code != kShellTicked && code != kShellNothing;
                 if (code == kShellTicked) tick_refresh(g);
-                else if (code != kShellNothing) load_factory_sound(g, code);
-                follow_browser(g, was_open, is_browser_cancel(m.message));
+                else if (load) load_factory_sound(g, code);
+                follow_browser(g, was_open, is_browser_cancel(m.message), load);
                 return std::move(task);
             },
             [&](editor::Param& m) -> ui::Task {

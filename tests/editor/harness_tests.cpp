@@ -111,6 +111,21 @@ TEST_F(EditorHarness, EscapeAfterAuditioningBringsBackTheEditedSound) {
     EXPECT_EQ(state().shell.pending_preset, kNoFactoryPreset);  // the host has it: nothing pending
 }
 
+TEST_F(EditorHarness, EscapeBringsTheEditsBackBeforeTheHostAppliedTheAudition) {
+    p().cycles.set_plain(9.0f);
+    const float edited = p().cycles.normalized_value();
+    harness->tick();
+    harness->click(at(kSelectorNameId));
+    context.apply = false;  // the host takes the gestures later, in the order sent
+    harness->key(ui::NamedKey::ArrowDown);
+    harness->key(ui::NamedKey::Escape);
+    std::vector<float> cycles_sets;
+    for (const GestureRecord& g : context.log)
+        if (g.param == &p().cycles && g.kind == GestureRecord::Set) cycles_sets.push_back(g.value);
+    ASSERT_EQ(cycles_sets.size(), 2u);  // the audition's, then the edited sound's
+    EXPECT_FLOAT_EQ(cycles_sets.back(), edited);
+}
+
 TEST_F(EditorHarness, EscapeWithoutAuditioningOnlyCloses) {
     p().cycles.set_plain(9.0f);
     harness->tick();
