@@ -203,6 +203,49 @@ TEST_F(ClapEditor, TypingInTheBrowsersSearchFieldReachesIt) {
     gui->destroy(plugin);
 }
 
+TEST_F(ClapEditor, EscapeAfterAuditioningBringsBackTheEditedSound) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "no XTEST on this server";
+    // The user's edit of Init (values are normalised), made before the editor opens.
+    const double edited = value_of(kCyclesId) < 0.5 ? value_of(kCyclesId) + 0.3 : value_of(kCyclesId) - 0.3;
+    offline_host::EventList change(1);
+    change.param_value(0, kCyclesId, edited);
+    params->flush(plugin, change.list(), &host.out);
+    open_editor();
+    run_timers(10);
+    click_selector_name();  // the browser opens on the edited sound
+    real_key(XK_Down);
+    flush();
+    ASSERT_EQ(preset(), double(next_after_init())) << "Down auditions the next sound";
+    ASSERT_GT(std::fabs(value_of(kCyclesId) - edited), 1e-3);
+    real_key(XK_Escape);
+    flush();
+    EXPECT_NEAR(value_of(kCyclesId), edited, 1e-4);
+    EXPECT_EQ(preset(), 0.0);
+    gui->destroy(plugin);
+}
+
+TEST_F(ClapEditor, TheReopenedBrowserTypesAfterItsKeptSearch) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "no XTEST on this server";
+    open_editor();
+    run_timers(10);
+    click_selector_name();
+    real_type("bas");
+    real_key(XK_Escape);
+    click_selector_name();
+    real_type("s");
+    real_key(XK_Return);
+    flush();
+
+    vorlix::PresetBrowserState browser = vorlix::init_preset_browser(vorlix::factory_ids());
+    browser.filter.search = "bass";
+    const auto basses = vorlix::browser_matches(browser);
+    ASSERT_FALSE(basses.empty());
+    EXPECT_EQ(preset(), double(basses.front())) << "the search read \"bass\"";
+    gui->destroy(plugin);
+}
+
 TEST_F(ClapEditor, CopyThenPasteRoundTripsTheSoundThroughTheClipboard) {
     const double cycles = value_of(kCyclesId);
     open_editor();
