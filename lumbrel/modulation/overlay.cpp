@@ -224,10 +224,15 @@ ui::Element<ModMessage> view_mod_overlay(const ModUiState& state) {
         bar.push(view_source_chips(state.source_levels, kPlaySources));
     }
     const bool live = state.notice_live();
-    if (!live) bar.push(small_text("Click to arm, or drag onto a control", palette::dim_label));
-    bar.push(ui::horizontal_space());
-    if (live) {
-        bar.push(small_text(*state.notice_text, state.notice_warning ? state.accent : palette::secondary_text));
+    if (!live) {
+        bar.push(small_text("Click to arm, or drag onto a control", palette::dim_label));
+        bar.push(ui::horizontal_space());
+    } else {
+        // The notice takes the room left at the right end and is cut to fit it.
+        bar.push(small_text(*state.notice_text, state.notice_warning ? state.accent : palette::secondary_text)
+                     .width(ui::kFill)
+                     .align_x(ui::HAlign::Right)
+                     .ellipsis());
         if (state.notice_mod_page)
             bar.push(text_button("Mod page", ui::Padding::symmetric(2.0f, 8.0f), ModMessage::of(Kind::OpenModPage)));
     }
