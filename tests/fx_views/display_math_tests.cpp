@@ -61,14 +61,23 @@ TEST(FilterResponse, MagnitudesAtTheCutoff) {
     EXPECT_FLOAT_EQ(filter_response_magnitude(0, 5.0f, 0.2f, 100.0f), filter_response_magnitude(0, 20.0f, 0.2f, 100.0f));
 }
 
-TEST(FilterResponse, HandleSitsOnTheCurveAndOutsideThePlotInNotch) {
+TEST(FilterResponse, HandleSitsOnTheCurveAndStaysInsideThePlot) {
     const PlotArea plot{8, 8, 300, 100};
     const ui::Point lp = filter_handle_point(plot, 0, 1000.0f, 0.0f);
     EXPECT_NEAR(lp.x, 8.0f + 0.566323f * 300.0f, 1e-3f);
     EXPECT_NEAR(lp.y, 8.0f + (6.0206f + 12.0f) / 60.0f * 100.0f, 1e-3f);
-    EXPECT_LT(filter_handle_point(plot, 0, 1000.0f, 1.0f).y, plot.top);  // +26 dB is above the plot
-    // Notch: the 1e-9 floor lies 3.2 plot heights below the top.
-    EXPECT_NEAR(filter_handle_point(plot, 3, 1000.0f, 0.5f).y, 8.0f + 3.2f * 100.0f, 1e-3f);
+    // Above +12 dB (resonance past about 0.18) the handle rides the plot's top edge; a notch's
+    // floor (3.2 plot heights down) puts it on the bottom edge.
+    EXPECT_FLOAT_EQ(filter_handle_point(plot, 0, 1000.0f, 1.0f).y, plot.top);
+    EXPECT_FLOAT_EQ(filter_handle_point(plot, 1, 1000.0f, 0.3f).y, plot.top);
+    EXPECT_FLOAT_EQ(filter_handle_point(plot, 3, 1000.0f, 0.5f).y, plot.bottom());
+    for (uint8_t mode : {0, 1, 2, 3})
+        for (float res = 0.0f; res <= 1.0f; res += 0.05f)
+            for (float cutoff : {5.0f, 20.0f, 1000.0f, 20000.0f, 40000.0f}) {
+                const ui::Point h = filter_handle_point(plot, mode, cutoff, res);
+                EXPECT_TRUE(h.x >= plot.left && h.x <= plot.right() && h.y >= plot.top && h.y <= plot.bottom())
+                    << int(mode) << " " << res << " " << cutoff << ": " << h.x << "," << h.y;
+            }
     // A cutoff under 20 Hz: the marker at the left edge, the level at r = cutoff / 20.
     const ui::Point low = filter_handle_point(plot, 0, 10.0f, 0.0f);
     EXPECT_FLOAT_EQ(low.x, 8.0f);
