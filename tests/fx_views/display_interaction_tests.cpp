@@ -213,6 +213,24 @@ TEST(ReverbEcho, PreDelayHandleDragsToItsLimit) {
     EXPECT_EQ(ui.cursor(), ui::CursorKind::Grab);
 }
 
+// The editor closes while the display works out a new profile in the background: closing
+// returns, and the run, told to stop, touches nothing the display freed (the asan preset checks).
+TEST(ReverbEcho, ClosingWhileANewProfileIsWorkedOutReturns) {
+    FxParams fx = kfx::default_fx_params();
+    auto ui = std::make_unique<DisplayUi>(
+        [&] { return reverb_echo_view(std::get<ReverbEchoView>(fx_panel_model(FxKind::Reverb, fx, {}, palette::accent, {}).display)); });
+    auto draw = [&] {
+        ui::Recording rec;
+        ui::RecordingCanvas canvas(rec);
+        ui->ui->draw(canvas);
+    };
+    draw();  // the first profile, on the spot
+    fx.reverb.size->set_plain(0.95f);
+    ui->ui->rebuild();
+    draw();  // the new one starts in the background; the old bars stay
+    ui.reset();
+}
+
 TEST(EqCurveInteraction, BandsDragAndReset) {
     FxParams fx = kfx::default_fx_params();
     auto& eq = fx.eq;

@@ -1,9 +1,10 @@
 // The numbers the effect displays draw, checked as pure functions.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "lumbrel/panels/chorus_flanger_math.h"
 #include "lumbrel/panels/distortion_math.h"
@@ -12,7 +13,8 @@
 #include "lumbrel/widgets/eq_curve_math.h"
 #include "lumbrel/widgets/filter_response_math.h"
 #include "lumbrel/widgets/fx_display.h"
-#include "lumbrel/widgets/reverb_echo_math.h"
+#include "lumbrel/widgets/reverb_echo.h"
+#include "ui/testing/wait.h"
 
 namespace {
 
@@ -303,6 +305,8 @@ TEST(ReverbProfile, KeyQuantisesAndTheCacheReusesIt) {
     EXPECT_EQ(cache.computations(), 2);
 }
 
+using ui::testing::wait_until;
+
 TEST(ReverbProfile, NewKeysAreComputedInTheBackground) {
     ReverbEchoValues v{0.5f, 0.5f, 1.0f, 0.0f, 0};
     ReverbProfileCache cache;
@@ -310,11 +314,45 @@ TEST(ReverbProfile, NewKeysAreComputedInTheBackground) {
     EXPECT_EQ(cache.shown_key(), reverb_profile_key(v));
     v.size = 0.9f;
     EXPECT_EQ(cache.profile_for(v), first);  // the old one until the new one is ready
-    while (!cache.result_waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(wait_until([&] { return cache.result_waiting(); }));
     const ReverbProfile& next = cache.profile_for(v);
     EXPECT_EQ(cache.shown_key(), reverb_profile_key(v));
     EXPECT_EQ(next, compute_reverb_profile(reverb_profile_key(v), v.pre_delay));  // the same bars
     EXPECT_EQ(cache.computations(), 2);
+}
+
+// The editor closes (or another effect is selected) while a run is in flight: the run is told to
+// stop and the cache goes at once, not when the run would have ended. The stand-in run holds
+// until it is cancelled; were it never cancelled, it would give up after ten seconds and say so.
+TEST(ReverbProfile, DroppingTheCacheCancelsItsRunAndDoesNotWaitForItsEnd) {
+    struct Seen {
+        std::atomic<bool> started{false}, cancelled{false}, ended{false};
+    };
+    auto seen = std::make_shared<Seen>();
+    auto held = [seen](const ReverbProfileKey&, float, const std::atomic<bool>& cancelled) {
+        seen->started = true;
+        wait_until([&] { return cancelled.load(); });
+        seen->cancelled = cancelled.load();
+        seen->ended = true;
+        return std::optional<ReverbProfile>();
+    };
+    auto cache = std::make_unique<ReverbProfileCache>(held);
+    ReverbEchoValues v{0.5f, 0.5f, 1.0f, 0.0f, 0};
+    const ReverbProfile first = cache->profile_for(v);
+    v.size = 0.9f;
+    EXPECT_EQ(cache->profile_for(v), first);
+    ASSERT_TRUE(wait_until([&] { return seen->started.load(); }));
+    EXPECT_FALSE(cache->result_waiting());
+    cache.reset();
+    EXPECT_TRUE(seen->cancelled) << "the run went on to its end";
+    EXPECT_TRUE(seen->ended) << "the run still goes after the cache";
+}
+
+TEST(ReverbProfile, ARunGivesUpOnceCancelled) {
+    const ReverbProfileKey key = reverb_profile_key({0.7f, 0.2f, 1.0f, 0.01f, 2});
+    const std::atomic<bool> cancelled{true}, going{false};
+    EXPECT_EQ(compute_reverb_profile(key, 0.01f, cancelled), std::nullopt);
+    EXPECT_EQ(compute_reverb_profile(key, 0.01f, going), compute_reverb_profile(key, 0.01f));
 }
 
 TEST(ReverbProfile, PreDelaySilencesTheStartAndWidthZeroIsMono) {
