@@ -17,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "ui/background_task.h"
 #include "ui/text.h"
 #include "ui/widget.h"
 
