@@ -105,8 +105,6 @@ TEST_F(EditorRender, MainPageAtEveryUserZoom) {
 }
 
 TEST_F(EditorRender, TheMaskingStepsAndPageTabsShareTheirRowsEquallyAtEverySizeAndZoom) {
-    GTEST_SKIP() << "the layout gives a fill row's whole rounding rest to its last child (the last masking step "
-                    "is up to 10 px wider); remove this skip with the layout's fix";
     for (ui::Size window : {ui::Size{1120, 800}, ui::Size{1400, 1000}, ui::Size{1680, 1200}, ui::Size{2240, 1600}}) {
         for (float zoom : {0.5f, 0.75f, 0.9f, 1.0f, 1.25f}) {
             auto ui = editor(window, zoom);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "editor_action_race.h"
 #include "fixture_record.h"
 #include "host.h"
 #include "instance.h"
@@ -138,13 +139,14 @@ TEST_F(Vst3Threads, EditorGesturesAndTimerTicksWhileTheAudioThreadProcesses) {
             gesture(0.25f);
             gestures.fetch_add(1);
 
-            // Every gesture reached the host whole, and the processing instance has the last.
+            // Every gesture reached the host whole, and the processing instance takes the last at
+            // its next block.
             ASSERT_EQ(handler.edits.size(), size_t(3 * gestures.load()));
             for (size_t i = 0; i < handler.edits.size(); ++i) EXPECT_EQ(handler.edits[i].kind, "bpe"[i % 3]) << i;
-            EXPECT_DOUBLE_EQ(instance->value("Level"), 0.25);
             Block after(4);
             ASSERT_EQ(instance->process(after), kOk);
             EXPECT_EQ(after.channel(0)[0], 0.25f);
+            EXPECT_DOUBLE_EQ(instance->value("Level"), 0.25);
             EXPECT_GT(record_->editor_idles, 0);
             EXPECT_FALSE(record_->overlapped);
 
@@ -154,6 +156,54 @@ TEST_F(Vst3Threads, EditorGesturesAndTimerTicksWhileTheAudioThreadProcesses) {
             EXPECT_TRUE(instance->close());
         }
         EXPECT_EQ(frame.refs(), 0);
+    }
+}
+
+// A chain reorder or a loaded sound is one editor action of several changes. Sent flat out while
+// the audio thread processes, with one object and with a separate controller linked to the
+// component, every block runs one whole action: "Voices" is always "Order" + 1.
+TEST_F(Vst3Threads, AnAudioBlockNeverRunsHalfOfAnEditorAction) {
+    auto action = reinterpret_cast<fixture::ActionFn>(module_->symbol("fixture_editor_action"));
+    ASSERT_TRUE(action);
+    constexpr int kActions = 5000;
+    for (ControllerMode mode : kModes) {
+        SCOPED_TRACE(mode_name(mode));
+        HostContext host(false);
+        auto instance = std::make_unique<Instance>(factory_, kClassId, mode, host);
+        ASSERT_TRUE(instance->ok());
+        v3_edit_controller** c = instance->controller;
+        instance->activate();
+        v3_plugin_view** view = api(c)->create_view(c, "editor");
+        ASSERT_NE(view, nullptr);
+        action(0);
+        Block first(64);
+        ASSERT_EQ(instance->process(first), kOk);
+        ASSERT_EQ(record_->block_order, 0);
+        ASSERT_EQ(record_->block_voices, 1) << "the action reached the processing instance";
+
+        const test_support::ActionRace race = test_support::race_actions_against_blocks(
+            kActions, [&](int r) { action(r % 8); },
+            [&] {
+                instance->process(first);
+                return record_->block_voices == record_->block_order + 1;
+            });
+        ASSERT_GT(race.sent, 0);
+        EXPECT_EQ(race.torn, 0) << "blocks that ran half of an action";
+        ASSERT_EQ(instance->process(first), kOk);
+        EXPECT_EQ(record_->block_order, race.sent % 8);
+
+        // Once processing stops, an action applies at once.
+        api(instance->processor)->set_processing(instance->processor, false);
+        action(5);
+        if (mode == ControllerMode::SameObject) {
+            EXPECT_NEAR(instance->value("Voices"), 5.0 / 7.0, 1e-6) << "the controller is the processing instance";
+        }
+        api(instance->processor)->set_processing(instance->processor, true);
+        ASSERT_EQ(instance->process(first), kOk);
+        EXPECT_EQ(record_->block_order, 5);
+        EXPECT_EQ(record_->block_voices, 6);
+        EXPECT_EQ(release(view), 0u);
+        EXPECT_TRUE(instance->close());
     }
 }
 

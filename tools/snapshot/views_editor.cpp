@@ -1,25 +1,22 @@
-// The instrument's editor on a fresh parameter set: its three pages and the open preset browser.
+// The instrument's editor on the handles of a fresh plug-in object that has run no block: on the
+// page that "SYNTH_PAGE" names, on each of its three pages, and with the preset browser open.
 #include <functional>
 #include <memory>
 
-#include "korvane/osc_buffer.h"
 #include "registry.h"
 #include "src/editor/editor_app.h"
 #include "src/editor/instrument_editor.h"
+#include "src/engine/instrument_plugin.h"
 
 namespace {
 
 std::unique_ptr<ui::Driver> editor(plug::EditorContext& context, ui::Size size,
-                                   const std::function<void(vorlix::VorlixGui&)>& prepare) {
-    vorlix::EditorInitData data;
-    data.params = vorlix::params::new_instrument_params();
-    data.note_input = vorlix::create_note_input();
-    data.scope = korvane::create_osc_buffer();
-    data.train_display = std::make_shared<vorlix::LiveValues>(3);
-    data.source_levels = std::make_shared<vorlix::LiveValues>(13);
-    data.mod_offsets = std::make_shared<vorlix::LiveValues>(64);
+                                   const std::function<void(vorlix::VorlixGui&)>& prepare = {}) {
+    auto plugin = vorlix::create_plugin();
+    vorlix::EditorInitData data{plugin->params(),      plugin->note_input,    plugin->scope,
+                                plugin->train_display, plugin->source_levels, plugin->mod_offsets};
     auto program = std::make_unique<vorlix::VorlixEditor>(vorlix::init_editor_state(data, context));
-    prepare(program->state());
+    if (prepare) prepare(program->state());
     return std::make_unique<ui::UserInterface<vorlix::EditorMessage>>(std::move(program), size);
 }
 
@@ -29,6 +26,8 @@ snapshot::MakeView page(vorlix::EditorPage p) {
     };
 }
 
+const snapshot::Registration any_page{"editor", "the instrument's editor, before any audio block",
+                                      [](plug::EditorContext& context, ui::Size size) { return editor(context, size); }};
 const snapshot::Registration main_page{"editor-main", "the editor's Main page", page(vorlix::kMainPage)};
 const snapshot::Registration mod_page{"editor-mod", "the editor's Mod page", page(vorlix::kModPage)};
 const snapshot::Registration fx_page{"editor-fx", "the editor's FX page (rows: @fx-row-Reverb ...)",
