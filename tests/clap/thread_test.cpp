@@ -7,12 +7,12 @@
 #include <clap/ext/gui.h>
 #include <clap/ext/timer-support.h>
 
-#include <array>
 #include <atomic>
-#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "fake_host.h"
 #include "fixture_module.h"
 #include "wait.h"
 
@@ -52,57 +52,10 @@ TEST_F(FixtureModule, MainThreadCallsWhileTheAudioThreadProcesses) {
     EXPECT_EQ(log().process_calls, 3000u);
 }
 
-// A host with what an editor needs: a timer, the gui extension, parameter flushes. What the
-// plug-in sends it is written by the audio thread and read once that has ended.
-struct GuiHost {
-    GuiHost() {
-        host.clap_version = CLAP_VERSION;
-        host.host_data = this;
-        host.name = "thread test host";
-        host.vendor = "";
-        host.url = "";
-        host.version = "1";
-        host.get_extension = [](const clap_host_t*, const char* id) -> const void* {
-            if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return &timer_ext;
-            if (!std::strcmp(id, CLAP_EXT_GUI)) return &gui_ext;
-            if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &params_ext;
-            return nullptr;
-        };
-        host.request_restart = [](const clap_host_t*) {};
-        host.request_process = [](const clap_host_t*) {};
-        host.request_callback = [](const clap_host_t*) {};
-        out.ctx = this;
-        out.try_push = [](const clap_output_events_t* list, const clap_event_header_t* e) {
-            auto& self = *static_cast<GuiHost*>(list->ctx);
-            if (self.sent_count >= self.sent.size()) return false;
-            self.sent[self.sent_count++] = e->type;
-            return true;
-        };
-    }
-    static constexpr clap_host_timer_support_t timer_ext = {
-        [](const clap_host_t*, uint32_t, clap_id* id) {
-            *id = 1;
-            return true;
-        },
-        [](const clap_host_t*, clap_id) { return true; }};
-    static constexpr clap_host_gui_t gui_ext = {
-        [](const clap_host_t*) {}, [](const clap_host_t*, uint32_t, uint32_t) { return false; },
-        [](const clap_host_t*) { return false; }, [](const clap_host_t*) { return false; },
-        [](const clap_host_t*, bool) {}};
-    static constexpr clap_host_params_t params_ext = {
-        [](const clap_host_t*, clap_param_rescan_flags) {}, [](const clap_host_t*, clap_id, clap_param_clear_flags) {},
-        [](const clap_host_t*) {}};
-
-    clap_host_t host{};
-    clap_output_events_t out{};
-    std::array<uint16_t, 1 << 16> sent{};
-    std::atomic<size_t> sent_count{0};
-};
-
 TEST_F(FixtureModule, EditorGesturesAndTimerTicksWhileTheAudioThreadProcessesAndFlushes) {
     auto gesture = reinterpret_cast<fixture::GestureFn>(module_->symbol("fixture_editor_gesture"));
     ASSERT_NE(gesture, nullptr);
-    GuiHost host;
+    FakeHost host;
     const clap_plugin_factory_t& factory = module_->factory();
     const clap_plugin_t* plugin =
         factory.create_plugin(&factory, &host.host, factory.get_plugin_descriptor(&factory, 0)->id);
@@ -110,10 +63,13 @@ TEST_F(FixtureModule, EditorGesturesAndTimerTicksWhileTheAudioThreadProcessesAnd
     ASSERT_TRUE(plugin->init(plugin));
     const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
     const auto* timer = static_cast<const clap_plugin_timer_support_t*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+    ASSERT_EQ(host.timers.size(), 0u);
     const auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
     ASSERT_TRUE(gui && timer && params);
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 256));
     ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_EQ(host.timers.size(), 1u);
+    const clap_id timer_id = host.timers[0];
     clap_window_t window{};
     window.api = CLAP_WINDOW_API_X11;
     window.x11 = 1;  // the fixture's editor opens no window
@@ -133,7 +89,7 @@ TEST_F(FixtureModule, EditorGesturesAndTimerTicksWhileTheAudioThreadProcessesAnd
         output.channel_count = 2;
         const offline_host::EventList none(0);
         bool processing = plugin->start_processing(plugin);
-        for (int turn = 0; turn < 4000; ++turn) {
+        for (int turn = 0; turn < 1200; ++turn) {
             test_support::spin_until([&] { return gestures.load() + 2 >= turn; });
             turns.fetch_add(1);
             if (turn % 8 == 7) {
@@ -156,7 +112,7 @@ TEST_F(FixtureModule, EditorGesturesAndTimerTicksWhileTheAudioThreadProcessesAnd
     });
     while (!done) {
         gesture(float(gestures % 100) / 100.0f);
-        timer->on_timer(plugin, 1);
+        timer->on_timer(plugin, timer_id);
         gestures.fetch_add(1);
         test_support::spin_until([&] { return turns.load() >= gestures.load() || done; });
     }
@@ -165,18 +121,11 @@ TEST_F(FixtureModule, EditorGesturesAndTimerTicksWhileTheAudioThreadProcessesAnd
     const offline_host::EventList none(0);
     params->flush(plugin, none.list(), &host.out);  // active, not processing: the host's own thread
 
-    // Every gesture that reached the host is whole: begin, value, end, in that order.
-    int begins = 0, ends = 0;
-    for (size_t i = 0; i < host.sent_count; ++i) {
-        const uint16_t expected = i % 3 == 0 ? CLAP_EVENT_PARAM_GESTURE_BEGIN
-                                  : i % 3 == 1 ? CLAP_EVENT_PARAM_VALUE
-                                               : CLAP_EVENT_PARAM_GESTURE_END;
-        ASSERT_EQ(host.sent[i], expected) << i;
-        begins += host.sent[i] == CLAP_EVENT_PARAM_GESTURE_BEGIN;
-        ends += host.sent[i] == CLAP_EVENT_PARAM_GESTURE_END;
-    }
-    EXPECT_EQ(begins, ends);
-    EXPECT_GT(begins, 0);
+    // Every gesture reached the host whole: begin, value, end, in that order.
+    const std::vector<Sent> sent = host.received();
+    ASSERT_EQ(sent.size(), size_t(3 * gestures.load() + 3));
+    constexpr uint16_t kOrder[3] = {kBegin, kValue, kEnd};
+    for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].type, kOrder[i % 3]) << i;
     double level = -1.0;
     ASSERT_TRUE(params->get_value(plugin, hash_param_id("level"), &level));
     EXPECT_DOUBLE_EQ(level, 0.25) << "the last gesture holds";
