@@ -10,15 +10,16 @@ namespace ui {
 
 static NVGcolor nvg(Color c, float alpha) { return nvgRGBAf(c.r, c.g, c.b, c.a * alpha); }
 
-NanoVGCanvas::NanoVGCanvas() {
-    vg_ = DGL_NAMESPACE::nvgCreateGL(kNvgAntialias | kNvgStencilStrokes);
+NanoVGCanvas::NanoVGCanvas() : NanoVGCanvas(DGL_NAMESPACE::nvgCreateGL(kNvgAntialias | kNvgStencilStrokes), nvgDeleteGL2) {}
+
+NanoVGCanvas::NanoVGCanvas(NVGcontext* vg, void (*destroy)(NVGcontext*)) : vg_(vg), destroy_(destroy) {
     if (vg_) register_fonts(vg_);
 }
 
 NanoVGCanvas::~NanoVGCanvas() {
     if (!vg_) return;
     for (auto& [key, img] : gradient_images_) nvgDeleteImage(vg_, img.image);
-    nvgDeleteGL2(vg_);
+    destroy_(vg_);
 }
 
 void NanoVGCanvas::begin_frame(Size logical, float scale) {
