@@ -585,19 +585,52 @@ private:
 
     void shade(const Shader& s, int y, int x0, int x1, const Plane* p, StencilTest test) {
         const bool plane_alpha = p && s.edge_aa && s.kind != Kind::Triangles;
-        if (s.kind == Kind::Solid && !plane_alpha && test == StencilTest::None && s.blend.source_over()) {
-            // A flat colour: only the pixels the scissor's soft edge crosses need the shader.
+        float flat[4];
+        if (!plane_alpha && test == StencilTest::None && s.blend.source_over() && flat_paint(s, y, x0, x1, flat)) {
+            // One colour all along: only the pixels the scissor's soft edge crosses need the shader.
             const float Y = float(y) + 0.5f;
             int a = x0;
             while (a < x1 && a < x0 + 8 && scissor_at(s, float(a) + 0.5f, Y) < 1.0f) ++a;
-            if (a == x0 + 8 && a < x1) return shade_lanes<Kind::Solid, false, StencilTest::None>(s, y, x0, x1, nullptr);
+            if (a == x0 + 8 && a < x1) return dispatch(s, y, x0, x1, nullptr, false, test);
             int b = x1;
             while (b > a && scissor_at(s, float(b) - 0.5f, Y) < 1.0f) --b;
-            if (a > x0) shade_lanes<Kind::Solid, false, StencilTest::None>(s, y, x0, a, nullptr);
-            if (b > a) solid_span(s, row(y) + a, b - a);
-            if (x1 > b) shade_lanes<Kind::Solid, false, StencilTest::None>(s, y, b, x1, nullptr);
+            if (a > x0) dispatch(s, y, x0, a, nullptr, false, test);
+            if (b > a) solid_span(flat, row(y) + a, b - a);
+            if (x1 > b) dispatch(s, y, b, x1, nullptr, false, test);
             return;
         }
+        dispatch(s, y, x0, x1, p, plane_alpha, test);
+    }
+
+    // Whether the paint has one colour (premultiplied, `out`) all along a run of a row: a solid
+    // colour, or a gradient whose distance field does not change along it (a vertical linear
+    // gradient, where the shader's distance depends on the paint's y alone).
+    bool flat_paint(const Shader& s, int y, int x0, int x1, float out[4]) const {
+        const Uniforms& u = s.u;
+        if (s.kind == Kind::Solid) {
+            for (int i = 0; i < 4; ++i) out[i] = u.inner[i] * s.interior_alpha;
+            return true;
+        }
+        if (s.kind != Kind::Gradient) return false;
+        // The paint's y moves less than 1/1000 of a unit along the run (a gradient line a hair
+        // off vertical), which shifts the colour by far less than one step of 255.
+        const double run = double(x1 - x0);
+        if (std::abs(s.paint[1]) * run > 1e-3) return false;
+        const double Y = double(y) + 0.5;
+        auto pt_x = [&](double X) { return float(s.paint[0] * X + s.paint[2] * Y + s.paint[4]); };
+        const float py = float(s.paint[1] * ((x0 + x1) * 0.5) + s.paint[3] * Y + s.paint[5]);
+        const float dy = std::abs(py) - (u.extent[1] - u.radius);
+        // sdroundrect takes dy alone where dx <= min(dy, 0); dx is convex along the run, so its
+        // ends bound it.
+        const float limit = std::min(dy, 0.0f);
+        for (double X : {double(x0) + 0.5, double(x1) - 0.5})
+            if (std::abs(pt_x(X)) - (u.extent[0] - u.radius) > limit) return false;
+        const float d = std::clamp((dy - u.radius + u.feather * 0.5f) / u.feather, 0.0f, 1.0f);
+        for (int i = 0; i < 4; ++i) out[i] = (u.inner[i] * (1.0f - d) + u.outer[i] * d) * s.interior_alpha;
+        return true;
+    }
+
+    void dispatch(const Shader& s, int y, int x0, int x1, const Plane* p, bool plane_alpha, StencilTest test) {
         switch (s.kind) {
             case Kind::Solid: return dispatch<Kind::Solid>(s, y, x0, x1, p, plane_alpha, test);
             case Kind::Gradient: return dispatch<Kind::Gradient>(s, y, x0, x1, p, plane_alpha, test);
@@ -623,9 +656,9 @@ private:
     }
 
     // A constant premultiplied colour over a run of pixels.
-    void solid_span(const Shader& s, uint32_t* dst, int n) {
+    static void solid_span(const float colour[4], uint32_t* dst, int n) {
         int c[4];
-        for (int i = 0; i < 4; ++i) c[i] = int(std::lrint(std::clamp(s.u.inner[i] * s.interior_alpha, 0.0f, 1.0f) * 255.0f));
+        for (int i = 0; i < 4; ++i) c[i] = int(std::lrint(std::clamp(colour[i], 0.0f, 1.0f) * 255.0f));
         for (int i = 0; i < 3; ++i) c[i] = std::min(c[i], c[3]);
         const uint32_t color = uint32_t(c[3]) << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
         const uint32_t inv = 255u - uint32_t(c[3]);
@@ -796,9 +829,12 @@ private:
 
     // Writes the colour into the lanes kept, as an 8-bit GL framebuffer blends: the colour is
     // clamped and rounded to 8 bits first.
-    static void blend(const Blend& mode, uint32_t* dst, int n, I4 keep, F4 r, F4 g, F4 b, F4 a) {
+    [[gnu::always_inline]] static void blend(const Blend& mode, uint32_t* dst, int n, I4 keep, F4 r, F4 g, F4 b, F4 a) {
         U4 d{};
-        std::memcpy(&d, dst, size_t(n) * 4);
+        if (n == 4)
+            std::memcpy(&d, dst, 16);
+        else
+            for (int l = 0; l < n; ++l) d[l] = dst[l];
         const F4 k255 = splat(255.0f);
         const F4 sr = to_float(to_int(clamp01(r) * k255)), sg = to_float(to_int(clamp01(g) * k255));
         const F4 sb = to_float(to_int(clamp01(b) * k255)), sa = to_float(to_int(clamp01(a) * k255));
@@ -820,7 +856,10 @@ private:
         const I4 o = to_int(vmin(orr, k255)) << 16 | to_int(vmin(og, k255)) << 8 | to_int(vmin(ob, k255)) |
                      to_int(vmin(oa, k255)) << 24;
         const U4 result = (U4)select(keep, o, (I4)d);
-        std::memcpy(dst, &result, size_t(n) * 4);
+        if (n == 4)
+            std::memcpy(dst, &result, 16);
+        else
+            for (int l = 0; l < n; ++l) dst[l] = result[l];
     }
 
     // A GL blend factor for channel `c`, on colours in 0..255.
