@@ -436,18 +436,22 @@ private:
         return p;
     }
 
-    // Calls f(a, b, c) for each triangle of a strip or of a list, in GL's vertex order (which
-    // sets the facing), skipping the back-facing ones as the GL back end's culling does.
+    // Calls f(a, b, c, fa, fb, fc) for each triangle of a strip (vertices and their snapped
+    // positions), in GL's vertex order (which sets the facing), skipping the back-facing ones as
+    // the GL back end's culling does.
     template <class F>
     void strip(int offset, int count, F&& f) {
+        if (count < 3) return;
+        strip_fixed_.resize(size_t(count));
+        for (int k = 0; k < count; ++k) strip_fixed_[size_t(k)] = fixed(verts_[size_t(offset + k)]);
+        const NVGvertex* v = &verts_[size_t(offset)];
+        const raster::FixedPoint* p = strip_fixed_.data();
         for (int i = 0; i + 2 < count; ++i) {
-            const NVGvertex& v0 = verts_[size_t(offset + i)];
-            const NVGvertex& v1 = verts_[size_t(offset + i + 1)];
-            const NVGvertex& v2 = verts_[size_t(offset + i + 2)];
-            if (i & 1)
-                front_face(v1, v0, v2, f);
-            else
-                front_face(v0, v1, v2, f);
+            if (i & 1) {
+                if (raster::twice_area(p[i + 1], p[i], p[i + 2]) < 0) f(v[i + 1], v[i], v[i + 2], p[i + 1], p[i], p[i + 2]);
+            } else {
+                if (raster::twice_area(p[i], p[i + 1], p[i + 2]) < 0) f(v[i], v[i + 1], v[i + 2], p[i], p[i + 1], p[i + 2]);
+            }
         }
     }
     template <class F>
@@ -456,9 +460,11 @@ private:
         if (raster::twice_area(fa, fb, fc) < 0) f(a, b, c, fa, fb, fc);
     }
 
-    // Rasterizes a triangle and shades its spans.
+    // Rasterizes a triangle and shades its spans; most of a fringe's slivers cover no pixel
+    // centre and cost no more than the test.
     void draw_triangle(const Shader& s, const NVGvertex& a, const NVGvertex& b, const NVGvertex& c, raster::FixedPoint fa,
                        raster::FixedPoint fb, raster::FixedPoint fc, StencilTest test) {
+        if (!raster::may_cover_a_centre(fa, fb, fc, s.box)) return;
         const Plane p = plane(a, b, c, fa, fb, fc);
         raster::triangle(fa, fb, fc, s.box, [&](int y, int x0, int x1) { shade(s, y, x0, x1, &p, test); });
     }
@@ -544,6 +550,7 @@ private:
         for (int i = 0; i < call.path_count; ++i) {
             const PathRange& r = paths_[size_t(call.path_offset + i)];
             strip(r.stroke_offset, r.stroke_count, [&](auto& a, auto& b, auto& c, auto fa, auto fb, auto fc) {
+                if (!raster::may_cover_a_centre(fa, fb, fc, aa.box)) return;
                 const int index = int(planes_.size());
                 planes_.push_back(plane(a, b, c, fa, fb, fc));
                 raster::triangle(fa, fb, fc, aa.box, [&](int y, int x0, int x1) { spans_.push_back({y, x0, x1, index}); });
@@ -677,47 +684,55 @@ private:
         }
     }
 
-    // Bilinear (or nearest) texture fetch with clamping or repeating, as GL samples.
-    static void sample(const Texture& t, float s, float u, float out[4]) {
-        auto wrap = [](int i, int n, bool repeat) {
+    // Bilinear (or nearest) texture fetches for the first `n` lanes, clamping or repeating at the
+    // edges, as GL samples; colours in 0..1. An alpha texture reads as its value in every channel
+    // (a luminance texture seen through texType 2).
+    static void sample(const Texture& t, F4 s, F4 v, int n, F4& r, F4& g, F4& b, F4& a) {
+        const bool nearest = (t.flags & NVG_IMAGE_NEAREST) != 0;
+        const bool repeat_x = (t.flags & NVG_IMAGE_REPEATX) != 0, repeat_y = (t.flags & NVG_IMAGE_REPEATY) != 0;
+        F4 fx = s * splat(float(t.width)), fy = v * splat(float(t.height));
+        if (!nearest) fx -= splat(0.5f), fy -= splat(0.5f);
+        // Far-off or NaN coordinates land on the edge (max takes the bound for a NaN).
+        const F4 far = splat(4194304.0f);
+        fx = vmin(vmax(fx, -far), far);
+        fy = vmin(vmax(fy, -far), far);
+        const I4 tx = (I4)_mm_cvttps_epi32(fx), ty = (I4)_mm_cvttps_epi32(fy);
+        // Floor: one less where truncation went up (a mask lane is -1).
+        const I4 ix = tx + less(fx, to_float(tx)), iy = ty + less(fy, to_float(ty));
+        const F4 ax = nearest ? splat(0.0f) : fx - to_float(ix), ay = nearest ? splat(0.0f) : fy - to_float(iy);
+        auto wrap = [](int i, int size, bool repeat) {
             if (repeat) {
-                i %= n;
-                return i < 0 ? i + n : i;
+                i %= size;
+                return i < 0 ? i + size : i;
             }
-            return std::clamp(i, 0, n - 1);
+            return i < 0 ? 0 : i >= size ? size - 1 : i;
         };
-        const bool rx = t.flags & NVG_IMAGE_REPEATX, ry = t.flags & NVG_IMAGE_REPEATY;
-        auto fetch = [&](int x, int y, float w, float acc[4]) {
-            const size_t i = size_t(y) * size_t(t.width) + size_t(x);
+        float out[4][4] = {};
+        for (int l = 0; l < n; ++l) {
+            const int x0 = wrap(ix[l], t.width, repeat_x), x1 = wrap(ix[l] + 1, t.width, repeat_x);
+            const int y0 = wrap(iy[l], t.height, repeat_y), y1 = wrap(iy[l] + 1, t.height, repeat_y);
+            const float wx = ax[l], wy = ay[l];
+            const float w00 = (1 - wx) * (1 - wy), w10 = wx * (1 - wy), w01 = (1 - wx) * wy, w11 = wx * wy;
+            const size_t r0 = size_t(y0) * size_t(t.width), r1 = size_t(y1) * size_t(t.width);
             if (t.alpha()) {
-                const float a = t.texels[i] * w;
-                acc[0] += a, acc[1] += a, acc[2] += a, acc[3] += a;  // a luminance texture read as texType 2
+                const uint8_t* p = t.texels.data();
+                out[0][l] = (p[r0 + size_t(x0)] * w00 + p[r0 + size_t(x1)] * w10 + p[r1 + size_t(x0)] * w01 + p[r1 + size_t(x1)] * w11);
             } else {
-                const uint8_t* p = &t.texels[i * 4];
-                acc[0] += p[0] * w, acc[1] += p[1] * w, acc[2] += p[2] * w, acc[3] += p[3] * w;
+                const uint8_t* p00 = &t.texels[(r0 + size_t(x0)) * 4];
+                const uint8_t* p10 = &t.texels[(r0 + size_t(x1)) * 4];
+                const uint8_t* p01 = &t.texels[(r1 + size_t(x0)) * 4];
+                const uint8_t* p11 = &t.texels[(r1 + size_t(x1)) * 4];
+                for (int c = 0; c < 4; ++c) out[c][l] = p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11;
             }
-        };
-        float acc[4] = {0, 0, 0, 0};
-        const float fx = s * float(t.width), fy = u * float(t.height);
-        if (!(fx == fx) || !(fy == fy) || std::abs(fx) > 1e8f || std::abs(fy) > 1e8f) {
-            for (int i = 0; i < 4; ++i) out[i] = 0.0f;
-            return;
         }
-        if (t.flags & NVG_IMAGE_NEAREST) {
-            fetch(wrap(int(std::floor(fx)), t.width, rx), wrap(int(std::floor(fy)), t.height, ry), 1.0f, acc);
+        const F4 k = splat(1.0f / 255.0f);
+        F4 o[4];
+        std::memcpy(o, out, sizeof o);
+        if (t.alpha()) {
+            r = g = b = a = o[0] * k;
         } else {
-            const float gx = fx - 0.5f, gy = fy - 0.5f;
-            const float x0f = std::floor(gx), y0f = std::floor(gy);
-            const float ax = gx - x0f, ay = gy - y0f;
-            const int x0 = int(x0f), y0 = int(y0f);
-            const int xa = wrap(x0, t.width, rx), xb = wrap(x0 + 1, t.width, rx);
-            const int ya = wrap(y0, t.height, ry), yb = wrap(y0 + 1, t.height, ry);
-            fetch(xa, ya, (1 - ax) * (1 - ay), acc);
-            if (ax > 0) fetch(xb, ya, ax * (1 - ay), acc);
-            if (ay > 0) fetch(xa, yb, (1 - ax) * ay, acc);
-            if (ax > 0 && ay > 0) fetch(xb, yb, ax * ay, acc);
+            r = o[0] * k, g = o[1] * k, b = o[2] * k, a = o[3] * k;
         }
-        for (int i = 0; i < 4; ++i) out[i] = acc[i] * (1.0f / 255.0f);
     }
 
     template <Kind K, bool kPlaneAlpha, StencilTest kTest>
@@ -763,12 +778,13 @@ private:
                                vmin(splat(1.0f), fv);
                 keep &= ~less(stroke_alpha, splat(u.stroke_thr));
             }
-            uint32_t stencil_bytes = 0;
             if constexpr (kTest != StencilTest::None) {
                 uint8_t b[4] = {1, 1, 1, 1};
-                std::memcpy(b, st_row + x, size_t(n));
+                if (n == 4)
+                    std::memcpy(b, st_row + x, 4);
+                else
+                    for (int l = 0; l < n; ++l) b[l] = st_row[x + l];
                 keep &= I4{b[0] == 0 ? -1 : 0, b[1] == 0 ? -1 : 0, b[2] == 0 ? -1 : 0, b[3] == 0 ? -1 : 0};
-                std::memcpy(&stencil_bytes, b, 4);
             }
             if (!_mm_movemask_ps((__m128)keep)) continue;
 
@@ -799,14 +815,10 @@ private:
                     sx = splat(tu) + splat(tu_d) * i;
                     sy = splat(tv) + splat(tv_d) * i;
                 }
-                float c[4][4] = {};
-                if (s.texture) {
-                    for (int l = 0; l < n; ++l) sample(*s.texture, sx[l], sy[l], c[l]);
-                }
-                r = F4{c[0][0], c[1][0], c[2][0], c[3][0]};
-                g = F4{c[0][1], c[1][1], c[2][1], c[3][1]};
-                b = F4{c[0][2], c[1][2], c[2][2], c[3][2]};
-                a = F4{c[0][3], c[1][3], c[2][3], c[3][3]};
+                if (s.texture)
+                    sample(*s.texture, sx, sy, n, r, g, b, a);
+                else
+                    r = g = b = a = splat(0.0f);
                 if (u.tex_type == 1) r *= a, g *= a, b *= a;
                 if constexpr (K == Kind::Image) {
                     const F4 f = stroke_alpha * cover;
@@ -816,25 +828,27 @@ private:
                 }
             }
             uint32_t* dst = dst_row + x;
-            blend(s.blend, dst, n, keep, r, g, b, a);
+            blend(s.blend, dst, n, x + 4 <= width_, keep, r, g, b, a);
             if constexpr (kTest == StencilTest::ClearThenMark) {
-                uint8_t bytes[4];
-                std::memcpy(bytes, &stencil_bytes, 4);
                 for (int l = 0; l < n; ++l)
-                    if (keep[l]) bytes[l] = 1;
-                std::memcpy(st_row + x, bytes, size_t(n));
+                    if (keep[l]) st_row[x + l] = 1;
             }
         }
     }
 
     // Writes the colour into the lanes kept, as an 8-bit GL framebuffer blends: the colour is
     // clamped and rounded to 8 bits first.
-    [[gnu::always_inline]] static void blend(const Blend& mode, uint32_t* dst, int n, I4 keep, F4 r, F4 g, F4 b, F4 a) {
-        U4 d{};
-        if (n == 4)
+    // `whole`: the four pixels from `dst` on are in the row (the lanes past the run are not kept
+    // and are written back as they were).
+    [[gnu::always_inline]] static void blend(const Blend& mode, uint32_t* dst, int n, bool whole, I4 keep, F4 r, F4 g, F4 b, F4 a) {
+        U4 d;
+        uint32_t part[4] = {0, 0, 0, 0};
+        if (whole) {
             std::memcpy(&d, dst, 16);
-        else
-            for (int l = 0; l < n; ++l) d[l] = dst[l];
+        } else {
+            for (int l = 0; l < n; ++l) part[l] = dst[l];
+            std::memcpy(&d, part, 16);
+        }
         const F4 k255 = splat(255.0f);
         const F4 sr = to_float(to_int(clamp01(r) * k255)), sg = to_float(to_int(clamp01(g) * k255));
         const F4 sb = to_float(to_int(clamp01(b) * k255)), sa = to_float(to_int(clamp01(a) * k255));
@@ -856,10 +870,12 @@ private:
         const I4 o = to_int(vmin(orr, k255)) << 16 | to_int(vmin(og, k255)) << 8 | to_int(vmin(ob, k255)) |
                      to_int(vmin(oa, k255)) << 24;
         const U4 result = (U4)select(keep, o, (I4)d);
-        if (n == 4)
+        if (whole) {
             std::memcpy(dst, &result, 16);
-        else
-            for (int l = 0; l < n; ++l) dst[l] = result[l];
+        } else {
+            std::memcpy(part, &result, 16);
+            for (int l = 0; l < n; ++l) dst[l] = part[l];
+        }
     }
 
     // A GL blend factor for channel `c`, on colours in 0..255.
@@ -903,6 +919,7 @@ private:
 
     raster::PolygonScanner scanner_;
     std::vector<raster::FixedPoint> fixed_;
+    std::vector<raster::FixedPoint> strip_fixed_;
     std::vector<Span> spans_;
     std::vector<Plane> planes_;
 };

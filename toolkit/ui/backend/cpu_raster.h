@@ -40,11 +40,12 @@ inline int64_t floor_div(int64_t a, int64_t b) {  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// The first pixel column whose centre lies at or past `v`.
-inline int64_t first_centre_at_or_after(int64_t v) { return ceil_div(v - kHalf, kOne); }
+// The first pixel column whose centre lies at or past `v` (shifts are floor divisions).
+inline int64_t first_centre_at_or_after(int64_t v) { return -((kHalf - v) >> 8); }
 // The first pixel row whose centre lies past `v`: an edge covers the rows of centres in
 // (top, bottom].
-inline int64_t first_row_below(int64_t v) { return floor_div(v - kHalf, kOne) + 1; }
+inline int64_t first_row_below(int64_t v) { return ((v - kHalf) >> 8) + 1; }
+static_assert(kOne == 256);
 
 // The box spans are clipped to: columns [x0, x1), rows [y0, y1).
 struct ClipBox {
@@ -90,6 +91,17 @@ inline int clamp_column(int64_t c, const ClipBox& clip) { return int(std::clamp<
 // the way NanoVG's front faces do.
 inline int64_t twice_area(FixedPoint a, FixedPoint b, FixedPoint c) {
     return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+// False when the triangle's bounding box holds no pixel centre inside `clip`: it covers nothing.
+inline bool may_cover_a_centre(FixedPoint a, FixedPoint b, FixedPoint c, const ClipBox& clip) {
+    const int64_t y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
+    const int64_t x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
+    const int64_t r0 = std::max<int64_t>(first_row_below(y0), clip.y0), r1 = std::min<int64_t>(first_row_below(y1), clip.y1);
+    // Columns of centres in [x0, x1]: a centre on the right end can still be inside.
+    const int64_t c0 = std::max<int64_t>(first_centre_at_or_after(x0), clip.x0);
+    const int64_t c1 = std::min<int64_t>(first_centre_at_or_after(x1 + 1), clip.x1);
+    return r0 < r1 && c0 < c1;
 }
 
 // Calls span(row, x0, x1) for each row of the triangle, x0 < x1.
