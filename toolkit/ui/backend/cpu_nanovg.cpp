@@ -110,6 +110,8 @@ enum class StencilTest { None, Clear, ClearThenMark };
 enum class Kind { Solid, Gradient, Image, Triangles };
 
 // One draw call's shader state, in pixel coordinates.
+class CpuRenderer;
+
 struct Shader {
     Uniforms u;
     Kind kind = Kind::Solid;
@@ -121,6 +123,17 @@ struct Shader {
     raster::ClipBox box;  // where the shader can colour anything
     // The stroke mask inside a fill (u = 0.5, v = 1 there).
     float interior_alpha = 1.0f;
+    // The shading loop for spans with and without the triangle's stroke mask, per stencil test.
+    using Kernel = void (CpuRenderer::*)(const Shader&, int, int, int, const Plane*);
+    Kernel kernels[2][3];
+    // The uniforms in lanes.
+    struct Constants {
+        F4 zero, half, one, two;
+        F4 inner_r, inner_g, inner_b, inner_a, outer_r, outer_g, outer_b, outer_a;
+        F4 scissor_ext_x, scissor_ext_y, scissor_scale_x, scissor_scale_y;
+        F4 stroke_mult, stroke_thr, interior_alpha;
+        F4 ext2_x, ext2_y, radius, feather, half_feather, extent_x, extent_y;
+    } k;
 };
 
 class CpuRenderer {
@@ -384,6 +397,22 @@ private:
         s.scissor[0] = n[0] * ix, s.scissor[1] = n[1] * ix, s.scissor[2] = n[2] * iy, s.scissor[3] = n[3] * iy, s.scissor[4] = n[4],
         s.scissor[5] = n[5];
         s.interior_alpha = s.edge_aa ? std::min(1.0f, u.stroke_mult) : 1.0f;
+        switch (s.kind) {
+            case Kind::Solid: set_kernels<Kind::Solid>(s); break;
+            case Kind::Gradient: set_kernels<Kind::Gradient>(s); break;
+            case Kind::Image: set_kernels<Kind::Image>(s); break;
+            case Kind::Triangles: set_kernels<Kind::Triangles>(s); break;
+        }
+        Shader::Constants& k = s.k;
+        k.zero = splat(0.0f), k.half = splat(0.5f), k.one = splat(1.0f), k.two = splat(2.0f);
+        k.inner_r = splat(u.inner[0]), k.inner_g = splat(u.inner[1]), k.inner_b = splat(u.inner[2]), k.inner_a = splat(u.inner[3]);
+        k.outer_r = splat(u.outer[0]), k.outer_g = splat(u.outer[1]), k.outer_b = splat(u.outer[2]), k.outer_a = splat(u.outer[3]);
+        k.scissor_ext_x = splat(u.scissor_ext[0]), k.scissor_ext_y = splat(u.scissor_ext[1]);
+        k.scissor_scale_x = splat(u.scissor_scale[0]), k.scissor_scale_y = splat(u.scissor_scale[1]);
+        k.stroke_mult = splat(u.stroke_mult), k.stroke_thr = splat(u.stroke_thr), k.interior_alpha = splat(s.interior_alpha);
+        k.ext2_x = splat(u.extent[0] - u.radius), k.ext2_y = splat(u.extent[1] - u.radius), k.radius = splat(u.radius);
+        k.feather = splat(u.feather), k.half_feather = splat(u.feather * 0.5f);
+        k.extent_x = splat(u.extent[0]), k.extent_y = splat(u.extent[1]);
 
         s.box = {0, 0, width_, height_};
         if (u.scissored && call.blend.source_over()) {
@@ -511,21 +540,51 @@ private:
         if (s.box.empty()) return;
         for (int i = 0; i < call.path_count; ++i) {
             const PathRange& r = paths_[size_t(call.path_offset + i)];
-            // The fan covers the outline once where it faces front; culled where it faces back.
-            if (r.fill_count >= 3) {
-                int64_t area = 0;
-                fixed_.clear();
-                for (int k = 0; k < r.fill_count; ++k) fixed_.push_back(fixed(verts_[size_t(r.fill_offset + k)]));
-                for (int k = 1; k + 1 < r.fill_count; ++k) area += raster::twice_area(fixed_[0], fixed_[size_t(k)], fixed_[size_t(k + 1)]);
-                if (area < 0) {
-                    scanner_.clear();
-                    scanner_.add_outline(fixed_.data(), int(fixed_.size()));
-                    scanner_.scan(s.box, [&](int y, int x0, int x1) { shade(s, y, x0, x1, nullptr, StencilTest::None); });
-                }
-            }
+            if (r.fill_count >= 3) draw_fan(s, r.fill_offset, r.fill_count);
             strip(r.stroke_offset, r.stroke_count, [&](auto& a, auto& b, auto& c, auto fa, auto fb, auto fc) {
                 draw_triangle(s, a, b, c, fa, fb, fc, StencilTest::None);
             });
+        }
+    }
+
+    // A triangle fan drawn without the stencil, its back faces culled. Where the outline turns
+    // once around (a convex outline, as NanoVG marks them) the fan covers it exactly once and is
+    // swept as one polygon; else (a star NanoVG took for convex) its triangles are drawn one by
+    // one, overlaps blended twice as GL blends them.
+    void draw_fan(const Shader& s, int offset, int count) {
+        fixed_.clear();
+        for (int k = 0; k < count; ++k) fixed_.push_back(fixed(verts_[size_t(offset + k)]));
+        // A back-facing sliver (snapping can turn a near-straight run) that covers no pixel centre
+        // culls nothing.
+        bool once = true;
+        for (int k = 1; k + 1 < count && once; ++k) {
+            const raster::FixedPoint a = fixed_[0], b = fixed_[size_t(k)], c = fixed_[size_t(k + 1)];
+            once = raster::twice_area(a, b, c) <= 0 || !raster::may_cover_a_centre(a, b, c, s.box);
+        }
+        // Turning once around, the edges' vertical direction changes sign twice.
+        int changes = 0, last = 0;
+        for (int k = 0; k < count && once; ++k) {
+            const int64_t dy = fixed_[size_t(k + 1 == count ? 0 : k + 1)].y - fixed_[size_t(k)].y;
+            const int sign = dy > 0 ? 1 : dy < 0 ? -1 : 0;
+            if (sign != 0 && last != 0 && sign != last) ++changes;
+            if (sign != 0) last = sign;
+        }
+        // The closing change between the last and the first edge with a direction.
+        for (int k = 0; k < count && once; ++k) {
+            const int64_t dy = fixed_[size_t(k + 1 == count ? 0 : k + 1)].y - fixed_[size_t(k)].y;
+            if (dy != 0) {
+                if ((dy > 0 ? 1 : -1) != last) ++changes;
+                break;
+            }
+        }
+        if (once && changes <= 2) {
+            raster::monotone_polygon(fixed_.data(), count, s.box, [&](int y, int x0, int x1) { shade(s, y, x0, x1, nullptr, StencilTest::None); });
+            return;
+        }
+        for (int k = 1; k + 1 < count; ++k) {
+            const raster::FixedPoint a = fixed_[0], b = fixed_[size_t(k)], c = fixed_[size_t(k + 1)];
+            if (raster::twice_area(a, b, c) >= 0 || !raster::may_cover_a_centre(a, b, c, s.box)) continue;
+            raster::triangle(a, b, c, s.box, [&](int y, int x0, int x1) { shade(s, y, x0, x1, nullptr, StencilTest::None); });
         }
     }
 
@@ -598,15 +657,16 @@ private:
             const float Y = float(y) + 0.5f;
             int a = x0;
             while (a < x1 && a < x0 + 8 && scissor_at(s, float(a) + 0.5f, Y) < 1.0f) ++a;
-            if (a == x0 + 8 && a < x1) return dispatch(s, y, x0, x1, nullptr, false, test);
+            const Shader::Kernel kernel = s.kernels[0][0];
+            if (a == x0 + 8 && a < x1) return (this->*kernel)(s, y, x0, x1, nullptr);
             int b = x1;
             while (b > a && scissor_at(s, float(b) - 0.5f, Y) < 1.0f) --b;
-            if (a > x0) dispatch(s, y, x0, a, nullptr, false, test);
+            if (a > x0) (this->*kernel)(s, y, x0, a, nullptr);
             if (b > a) solid_span(flat, row(y) + a, b - a);
-            if (x1 > b) dispatch(s, y, b, x1, nullptr, false, test);
+            if (x1 > b) (this->*kernel)(s, y, b, x1, nullptr);
             return;
         }
-        dispatch(s, y, x0, x1, p, plane_alpha, test);
+        (this->*s.kernels[plane_alpha][int(test)])(s, y, x0, x1, p);
     }
 
     // Whether the paint has one colour (premultiplied, `out`) all along a run of a row: a solid
@@ -637,29 +697,16 @@ private:
         return true;
     }
 
-    void dispatch(const Shader& s, int y, int x0, int x1, const Plane* p, bool plane_alpha, StencilTest test) {
-        switch (s.kind) {
-            case Kind::Solid: return dispatch<Kind::Solid>(s, y, x0, x1, p, plane_alpha, test);
-            case Kind::Gradient: return dispatch<Kind::Gradient>(s, y, x0, x1, p, plane_alpha, test);
-            case Kind::Image: return dispatch<Kind::Image>(s, y, x0, x1, p, plane_alpha, test);
-            case Kind::Triangles: return dispatch<Kind::Triangles>(s, y, x0, x1, p, false, test);
-        }
-    }
-
     template <Kind K>
-    void dispatch(const Shader& s, int y, int x0, int x1, const Plane* p, bool plane_alpha, StencilTest test) {
-        if (plane_alpha) {
-            switch (test) {
-                case StencilTest::None: return shade_lanes<K, true, StencilTest::None>(s, y, x0, x1, p);
-                case StencilTest::Clear: return shade_lanes<K, true, StencilTest::Clear>(s, y, x0, x1, p);
-                case StencilTest::ClearThenMark: return shade_lanes<K, true, StencilTest::ClearThenMark>(s, y, x0, x1, p);
-            }
-        }
-        switch (test) {
-            case StencilTest::None: return shade_lanes<K, false, StencilTest::None>(s, y, x0, x1, p);
-            case StencilTest::Clear: return shade_lanes<K, false, StencilTest::Clear>(s, y, x0, x1, p);
-            case StencilTest::ClearThenMark: return shade_lanes<K, false, StencilTest::ClearThenMark>(s, y, x0, x1, p);
-        }
+    static void set_kernels(Shader& s) {
+        s.kernels[0][0] = &CpuRenderer::shade_lanes<K, false, StencilTest::None>;
+        s.kernels[0][1] = &CpuRenderer::shade_lanes<K, false, StencilTest::Clear>;
+        s.kernels[0][2] = &CpuRenderer::shade_lanes<K, false, StencilTest::ClearThenMark>;
+        // Triangles have no stroke mask.
+        constexpr bool kMask = K != Kind::Triangles;
+        s.kernels[1][0] = &CpuRenderer::shade_lanes<K, kMask, StencilTest::None>;
+        s.kernels[1][1] = &CpuRenderer::shade_lanes<K, kMask, StencilTest::Clear>;
+        s.kernels[1][2] = &CpuRenderer::shade_lanes<K, kMask, StencilTest::ClearThenMark>;
     }
 
     // A constant premultiplied colour over a run of pixels.
@@ -738,101 +785,106 @@ private:
     template <Kind K, bool kPlaneAlpha, StencilTest kTest>
     void shade_lanes(const Shader& s, int y, int x0, int x1, const Plane* p) {
         const Uniforms& u = s.u;
+        const Shader::Constants& k = s.k;
         uint32_t* dst_row = row(y);
         uint8_t* st_row = kTest == StencilTest::None ? nullptr : stencil_row(y);
         const double X0 = double(x0) + 0.5, Y = double(y) + 0.5;
         const F4 lane{0.0f, 1.0f, 2.0f, 3.0f};
 
-        // Each input at the run's first pixel, and its step per pixel.
-        const float sc_x = float(s.scissor[0] * X0 + s.scissor[2] * Y + s.scissor[4]), sc_dx = float(s.scissor[0]);
-        const float sc_y = float(s.scissor[1] * X0 + s.scissor[3] * Y + s.scissor[5]), sc_dy = float(s.scissor[1]);
-        const float pt_x = float(s.paint[0] * X0 + s.paint[2] * Y + s.paint[4]), pt_dx = float(s.paint[0]);
-        const float pt_y = float(s.paint[1] * X0 + s.paint[3] * Y + s.paint[5]), pt_dy = float(s.paint[1]);
-        float tu = 0.5f, tu_d = 0.0f, tv = 1.0f, tv_d = 0.0f;
-        if (p) {
-            tu = float(p->u + p->du_dx * X0 + p->du_dy * Y), tu_d = float(p->du_dx);
-            tv = float(p->v + p->dv_dx * X0 + p->dv_dy * Y), tv_d = float(p->dv_dx);
+        // Each input over the first four pixels, stepped four pixels at a time.
+        F4 sc_x{}, sc_y{}, sc_step_x{}, sc_step_y{};
+        const bool scissored = u.scissored;
+        if (scissored) {
+            sc_x = splat(float(s.scissor[0] * X0 + s.scissor[2] * Y + s.scissor[4])) + splat(float(s.scissor[0])) * lane;
+            sc_y = splat(float(s.scissor[1] * X0 + s.scissor[3] * Y + s.scissor[5])) + splat(float(s.scissor[1])) * lane;
+            sc_step_x = splat(float(s.scissor[0] * 4)), sc_step_y = splat(float(s.scissor[1] * 4));
         }
-        const F4 inner_r = splat(u.inner[0]), inner_g = splat(u.inner[1]), inner_b = splat(u.inner[2]), inner_a = splat(u.inner[3]);
-        const F4 outer_r = splat(u.outer[0]), outer_g = splat(u.outer[1]), outer_b = splat(u.outer[2]), outer_a = splat(u.outer[3]);
+        F4 pt_x{}, pt_y{}, pt_step_x{}, pt_step_y{};
+        if constexpr (K == Kind::Gradient || K == Kind::Image) {
+            pt_x = splat(float(s.paint[0] * X0 + s.paint[2] * Y + s.paint[4])) + splat(float(s.paint[0])) * lane;
+            pt_y = splat(float(s.paint[1] * X0 + s.paint[3] * Y + s.paint[5])) + splat(float(s.paint[1])) * lane;
+            pt_step_x = splat(float(s.paint[0] * 4)), pt_step_y = splat(float(s.paint[1] * 4));
+        }
+        F4 tu{}, tv{}, tu_step{}, tv_step{};
+        if (kPlaneAlpha || K == Kind::Triangles) {
+            tu = splat(float(p->u + p->du_dx * X0 + p->du_dy * Y)) + splat(float(p->du_dx)) * lane;
+            tv = splat(float(p->v + p->dv_dx * X0 + p->dv_dy * Y)) + splat(float(p->dv_dx)) * lane;
+            tu_step = splat(float(p->du_dx * 4)), tv_step = splat(float(p->dv_dx * 4));
+        }
 
         for (int x = x0; x < x1; x += 4) {
             const int n = std::min(4, x1 - x);
-            const F4 i = lane + float(x - x0);
             I4 keep = less(lane, splat(float(n)));
 
             // Scissor mask.
-            F4 cover = splat(1.0f);
-            if (u.scissored) {
-                F4 sx = vabs(splat(sc_x) + splat(sc_dx) * i) - splat(u.scissor_ext[0]);
-                F4 sy = vabs(splat(sc_y) + splat(sc_dy) * i) - splat(u.scissor_ext[1]);
-                sx = splat(0.5f) - sx * splat(u.scissor_scale[0]);
-                sy = splat(0.5f) - sy * splat(u.scissor_scale[1]);
+            F4 cover = k.one;
+            if (scissored) {
+                const F4 sx = k.half - (vabs(sc_x) - k.scissor_ext_x) * k.scissor_scale_x;
+                const F4 sy = k.half - (vabs(sc_y) - k.scissor_ext_y) * k.scissor_scale_y;
                 cover = clamp01(sx) * clamp01(sy);
+                sc_x += sc_step_x, sc_y += sc_step_y;
             }
             // Stroke mask, and the pixels the shader discards under the threshold.
-            F4 stroke_alpha = splat(s.interior_alpha);
+            F4 stroke_alpha = k.interior_alpha;
             if constexpr (kPlaneAlpha) {
-                const F4 fu = splat(tu) + splat(tu_d) * i, fv = splat(tv) + splat(tv_d) * i;
-                stroke_alpha = vmin(splat(1.0f), (splat(1.0f) - vabs(fu * splat(2.0f) - splat(1.0f))) * splat(u.stroke_mult)) *
-                               vmin(splat(1.0f), fv);
-                keep &= ~less(stroke_alpha, splat(u.stroke_thr));
+                stroke_alpha = vmin(k.one, (k.one - vabs(tu * k.two - k.one)) * k.stroke_mult) * vmin(k.one, tv);
+                keep &= ~less(stroke_alpha, k.stroke_thr);
             }
             if constexpr (kTest != StencilTest::None) {
-                uint8_t b[4] = {1, 1, 1, 1};
+                uint32_t bytes = 0x01010101u;
                 if (n == 4)
-                    std::memcpy(b, st_row + x, 4);
+                    std::memcpy(&bytes, st_row + x, 4);
                 else
-                    for (int l = 0; l < n; ++l) b[l] = st_row[x + l];
-                keep &= I4{b[0] == 0 ? -1 : 0, b[1] == 0 ? -1 : 0, b[2] == 0 ? -1 : 0, b[3] == 0 ? -1 : 0};
+                    for (int l = 0; l < n; ++l) bytes = (bytes & ~(0xffu << (8 * l))) | uint32_t(st_row[x + l]) << (8 * l);
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bytes)), zero), zero);
+                keep &= (I4)_mm_cmpeq_epi32(wide, zero);
             }
-            if (!_mm_movemask_ps((__m128)keep)) continue;
-
             F4 r, g, b, a;
-            if constexpr (K == Kind::Solid) {
-                const F4 f = cover * stroke_alpha;
-                r = inner_r * f, g = inner_g * f, b = inner_b * f, a = inner_a * f;
-            } else if constexpr (K == Kind::Gradient) {
-                const F4 px = splat(pt_x) + splat(pt_dx) * i, py = splat(pt_y) + splat(pt_dy) * i;
-                // sdroundrect(pt, extent, radius)
-                const F4 ext2x = splat(u.extent[0] - u.radius), ext2y = splat(u.extent[1] - u.radius);
-                const F4 dx = vabs(px) - ext2x, dy = vabs(py) - ext2y;
-                const F4 mx = vmax(dx, splat(0.0f)), my = vmax(dy, splat(0.0f));
-                const F4 sd = vmin(vmax(dx, dy), splat(0.0f)) + _mm_sqrt_ps(mx * mx + my * my) - splat(u.radius);
-                const F4 d = clamp01((sd + splat(u.feather * 0.5f)) / splat(u.feather));
-                const F4 e = splat(1.0f) - d;
-                const F4 f = stroke_alpha * cover;
-                r = (inner_r * e + outer_r * d) * f;
-                g = (inner_g * e + outer_g * d) * f;
-                b = (inner_b * e + outer_b * d) * f;
-                a = (inner_a * e + outer_a * d) * f;
-            } else {
-                F4 sx, sy;
-                if constexpr (K == Kind::Image) {
-                    sx = (splat(pt_x) + splat(pt_dx) * i) / splat(u.extent[0]);
-                    sy = (splat(pt_y) + splat(pt_dy) * i) / splat(u.extent[1]);
-                } else {
-                    sx = splat(tu) + splat(tu_d) * i;
-                    sy = splat(tv) + splat(tv_d) * i;
-                }
-                if (s.texture)
-                    sample(*s.texture, sx, sy, n, r, g, b, a);
-                else
-                    r = g = b = a = splat(0.0f);
-                if (u.tex_type == 1) r *= a, g *= a, b *= a;
-                if constexpr (K == Kind::Image) {
+            if (_mm_movemask_ps((__m128)keep)) {
+                if constexpr (K == Kind::Solid) {
+                    const F4 f = cover * stroke_alpha;
+                    r = k.inner_r * f, g = k.inner_g * f, b = k.inner_b * f, a = k.inner_a * f;
+                } else if constexpr (K == Kind::Gradient) {
+                    // sdroundrect(pt, extent, radius)
+                    const F4 dx = vabs(pt_x) - k.ext2_x, dy = vabs(pt_y) - k.ext2_y;
+                    const F4 mx = vmax(dx, k.zero), my = vmax(dy, k.zero);
+                    const F4 sd = vmin(vmax(dx, dy), k.zero) + _mm_sqrt_ps(mx * mx + my * my) - k.radius;
+                    const F4 d = clamp01((sd + k.half_feather) / k.feather);
+                    const F4 e = k.one - d;
                     const F4 f = stroke_alpha * cover;
-                    r = r * inner_r * f, g = g * inner_g * f, b = b * inner_b * f, a = a * inner_a * f;
+                    r = (k.inner_r * e + k.outer_r * d) * f;
+                    g = (k.inner_g * e + k.outer_g * d) * f;
+                    b = (k.inner_b * e + k.outer_b * d) * f;
+                    a = (k.inner_a * e + k.outer_a * d) * f;
                 } else {
-                    r = r * cover * inner_r, g = g * cover * inner_g, b = b * cover * inner_b, a = a * cover * inner_a;
+                    F4 sx, sy;
+                    if constexpr (K == Kind::Image) {
+                        sx = pt_x / k.extent_x, sy = pt_y / k.extent_y;
+                    } else {
+                        sx = tu, sy = tv;
+                    }
+                    if (s.texture)
+                        sample(*s.texture, sx, sy, n, r, g, b, a);
+                    else
+                        r = g = b = a = k.zero;
+                    if (u.tex_type == 1) r *= a, g *= a, b *= a;
+                    if constexpr (K == Kind::Image) {
+                        const F4 f = stroke_alpha * cover;
+                        r = r * k.inner_r * f, g = g * k.inner_g * f, b = b * k.inner_b * f, a = a * k.inner_a * f;
+                    } else {
+                        r = r * cover * k.inner_r, g = g * cover * k.inner_g, b = b * cover * k.inner_b, a = a * cover * k.inner_a;
+                    }
+                }
+                uint32_t* dst = dst_row + x;
+                blend(s.blend, dst, n, x + 4 <= width_, keep, r, g, b, a);
+                if constexpr (kTest == StencilTest::ClearThenMark) {
+                    for (int l = 0; l < n; ++l)
+                        if (keep[l]) st_row[x + l] = 1;
                 }
             }
-            uint32_t* dst = dst_row + x;
-            blend(s.blend, dst, n, x + 4 <= width_, keep, r, g, b, a);
-            if constexpr (kTest == StencilTest::ClearThenMark) {
-                for (int l = 0; l < n; ++l)
-                    if (keep[l]) st_row[x + l] = 1;
-            }
+            if constexpr (K == Kind::Gradient || K == Kind::Image) pt_x += pt_step_x, pt_y += pt_step_y;
+            if (kPlaneAlpha || K == Kind::Triangles) tu += tu_step, tv += tv_step;
         }
     }
 

@@ -120,9 +120,9 @@ void triangle(FixedPoint a, FixedPoint b, FixedPoint c, const ClipBox& clip, Spa
     if (row < split) {
         shorter.start(a, b, row);
         for (const int64_t stop = std::min(split, end); row < stop; ++row) {
-            const int x0 = clamp_column(std::min(longer.column, shorter.column), clip);
-            const int x1 = clamp_column(std::max(longer.column, shorter.column), clip);
-            if (x0 < x1) span(int(row), x0, x1);
+            const int64_t x0 = std::max<int64_t>(std::min(longer.column, shorter.column), clip.x0);
+            const int64_t x1 = std::min<int64_t>(std::max(longer.column, shorter.column), clip.x1);
+            if (x0 < x1) span(int(row), int(x0), int(x1));
             longer.next();
             shorter.next();
         }
@@ -130,11 +130,58 @@ void triangle(FixedPoint a, FixedPoint b, FixedPoint c, const ClipBox& clip, Spa
     if (row >= end) return;
     shorter.start(b, c, row);
     for (; row < end; ++row) {
-        const int x0 = clamp_column(std::min(longer.column, shorter.column), clip);
-        const int x1 = clamp_column(std::max(longer.column, shorter.column), clip);
-        if (x0 < x1) span(int(row), x0, x1);
+        const int64_t x0 = std::max<int64_t>(std::min(longer.column, shorter.column), clip.x0);
+        const int64_t x1 = std::min<int64_t>(std::max(longer.column, shorter.column), clip.x1);
+        if (x0 < x1) span(int(row), int(x0), int(x1));
         longer.next();
         shorter.next();
+    }
+}
+
+// The inside of a closed outline that runs down once and up once (a convex one): two chains of
+// edges from its top, one crossing each a row. Covers what PolygonScanner covers for it.
+template <class Span>
+void monotone_polygon(const FixedPoint* p, int n, const ClipBox& clip, Span&& span) {
+    if (n < 3 || clip.empty()) return;
+    int top = 0, bottom = 0;
+    for (int i = 1; i < n; ++i) {
+        if (p[i].y < p[top].y) top = i;
+        if (p[i].y > p[bottom].y) bottom = i;
+    }
+    int64_t row = std::max<int64_t>(first_row_below(p[top].y), clip.y0);
+    const int64_t end = std::min<int64_t>(first_row_below(p[bottom].y), clip.y1);
+    if (row >= end) return;
+    struct Chain {
+        int at, step;
+        int64_t edge_end = INT64_MIN;
+        EdgeWalker walker;
+    };
+    Chain chains[2] = {{top, 1}, {top, n - 1}};
+    for (; row < end; ++row) {
+        int64_t column[2];
+        for (int c = 0; c < 2; ++c) {
+            Chain& ch = chains[c];
+            if (row < ch.edge_end) {
+                ch.walker.next();
+            } else {
+                // The chain's next edge that runs down through this row.
+                for (int guard = 0; guard < n; ++guard) {
+                    const int next = (ch.at + ch.step) % n;
+                    const FixedPoint a = p[ch.at], b = p[next];
+                    ch.at = next;
+                    const int64_t e = first_row_below(b.y);
+                    if (b.y > a.y && e > row) {
+                        ch.walker.start(a, b, row);
+                        ch.edge_end = e;
+                        break;
+                    }
+                }
+            }
+            column[c] = ch.walker.column;
+        }
+        const int64_t x0 = std::max<int64_t>(std::min(column[0], column[1]), clip.x0);
+        const int64_t x1 = std::min<int64_t>(std::max(column[0], column[1]), clip.x1);
+        if (x0 < x1) span(int(row), int(x0), int(x1));
     }
 }
 
