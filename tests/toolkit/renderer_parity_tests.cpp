@@ -201,6 +201,30 @@ const Scene kScenes[] = {
          // Texel (2, 2) of the pattern, from (3.3, 7.1) in texels 4 px wide: red, sampled nearest.
          EXPECT_TRUE(near(at(img, 12, 17, s), 255, 0, 0));
      }},
+    {"composite_operations",
+     [](NVGcontext* vg) {
+         nvgBeginPath(vg);
+         nvgRect(vg, 10, 10, 120, 80);
+         nvgFillColor(vg, nvgRGBA(200, 60, 40, 255));
+         nvgFill(vg);
+         // Added light, then a hole cut out of what is there.
+         nvgGlobalCompositeOperation(vg, NVG_LIGHTER);
+         nvgBeginPath(vg);
+         nvgRoundedRect(vg, 60.5f, 30.5f, 120, 50, 8);
+         nvgFillColor(vg, nvgRGBA(40, 120, 200, 160));
+         nvgFill(vg);
+         nvgGlobalCompositeOperation(vg, NVG_DESTINATION_OUT);
+         nvgBeginPath(vg);
+         nvgCircle(vg, 70, 50, 18);
+         nvgFillColor(vg, nvgRGBA(0, 0, 0, 255));
+         nvgFill(vg);
+         nvgGlobalCompositeOperation(vg, NVG_SOURCE_OVER);
+     },
+     [](const Image& img, float s) {
+         EXPECT_EQ(at(img, 70, 50, s).a, 0);                 // cut out
+         EXPECT_TRUE(near(at(img, 20, 20, s), 200, 60, 40));  // untouched
+         EXPECT_TRUE(near(at(img, 110, 40, s), 225, 135, 165, 4));  // red plus the light
+     }},
     {"text",
      [](NVGcontext* vg) {
          nvgFontFaceId(vg, font_face(vg, Font::geist()));

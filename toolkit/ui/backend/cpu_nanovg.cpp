@@ -428,8 +428,10 @@ private:
                 x0 = std::min(x0, lx), x1 = std::max(x1, lx), y0 = std::min(y0, ly), y1 = std::max(y1, ly);
             }
             auto clampi = [](double v, int hi) { return int(std::clamp(v, 0.0, double(hi))); };
-            s.box = {clampi(std::floor(x0) - 1, width_), clampi(std::floor(y0) - 1, height_), clampi(std::ceil(x1) + 1, width_),
-                     clampi(std::ceil(y1) + 1, height_)};
+            // A NaN (a degenerate transform) leaves the whole target.
+            if (x0 == x0 && y0 == y0 && x1 == x1 && y1 == y1)
+                s.box = {clampi(std::floor(x0) - 1, width_), clampi(std::floor(y0) - 1, height_), clampi(std::ceil(x1) + 1, width_),
+                         clampi(std::ceil(y1) + 1, height_)};
         }
         return s;
     }
