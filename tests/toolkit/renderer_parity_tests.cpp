@@ -13,6 +13,7 @@
 #include "ui/backend/nanovg_api.h"
 #include "ui/backend/nanovg_canvas.h"
 #include "ui/backend/offscreen.h"
+#include "ui/testing/image_difference.h"
 #include "ui/text.h"
 
 namespace {
@@ -280,24 +281,11 @@ TEST_F(RendererParity, EachPrimitiveDrawsAlikeOnOpenGLAndOnTheCpu) {
             const std::string tag = std::string(scene.name) + "_" + std::to_string(int(scale * 100));
             EXPECT_TRUE(write_png(output_dir() + "/parity_" + tag + "_gl.png", gl).ok());
             EXPECT_TRUE(write_png(output_dir() + "/parity_" + tag + "_cpu.png", cpu).ok());
-            ASSERT_EQ(gl.rgba.size(), cpu.rgba.size());
-            uint64_t total = 0;
-            int off = 0, worst = 0;
-            for (size_t p = 0; p < gl.rgba.size(); p += 4) {
-                int largest = 0;
-                for (size_t c = 0; c < 4; ++c) {
-                    const int d = std::abs(int(gl.rgba[p + c]) - int(cpu.rgba[p + c]));
-                    total += uint64_t(d);
-                    largest = std::max(largest, d);
-                }
-                worst = std::max(worst, largest);
-                off += largest > 16;
-            }
-            const double pixels = double(gl.rgba.size() / 4);
-            const double mean = double(total) / (pixels * 4);
-            std::printf("%s: mean difference %.4f, %d pixels off by more than 16, largest %d\n", tag.c_str(), mean, off, worst);
-            EXPECT_LT(mean, 0.5) << tag;
-            EXPECT_LE(double(off), pixels * 0.002) << tag;
+            const ui::testing::ImageDifference d = ui::testing::image_difference(gl, cpu);
+            std::printf("%s: mean difference %.4f, %d pixels off by more than 16, largest %d\n", tag.c_str(), d.mean, d.differing,
+                        d.largest);
+            EXPECT_LT(d.mean, 0.5) << tag;
+            EXPECT_LE(d.differing_share, 0.002) << tag;
             scene.check(cpu, scale);
         }
     }
