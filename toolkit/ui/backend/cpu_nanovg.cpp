@@ -40,8 +40,6 @@ using U4 = uint32_t __attribute__((vector_size(16)));
 [[gnu::always_inline]] inline I4 to_int(F4 a) { return (I4)_mm_cvtps_epi32(a); }  // rounds to nearest
 [[gnu::always_inline]] inline F4 to_float(I4 a) { return _mm_cvtepi32_ps((__m128i)a); }
 [[gnu::always_inline]] inline I4 less(F4 a, F4 b) { return (I4)_mm_cmplt_ps(a, b); }
-[[gnu::always_inline]] inline I4 greater_equal(F4 a, F4 b) { return (I4)_mm_cmpge_ps(a, b); }
-[[gnu::always_inline]] inline F4 select(I4 m, F4 a, F4 b) { return (F4)(((I4)a & m) | ((I4)b & ~m)); }
 [[gnu::always_inline]] inline I4 select(I4 m, I4 a, I4 b) { return (a & m) | (b & ~m); }
 
 // The fragment shader's inputs, filled as glnvg__convertPaint fills them.
@@ -100,7 +98,7 @@ struct PathRange {
     int fill_offset, fill_count, stroke_offset, stroke_count;
 };
 
-// An attribute over a triangle, at pixel centres: value = at + dx * X + dy * Y.
+// Two attributes over a triangle, at pixel centres (X, Y): u + du_dx * X + du_dy * Y, and v alike.
 struct Plane {
     double u, du_dx, du_dy;
     double v, dv_dx, dv_dy;
@@ -109,9 +107,9 @@ struct Plane {
 enum class StencilTest { None, Clear, ClearThenMark };
 enum class Kind { Solid, Gradient, Image, Triangles };
 
-// One draw call's shader state, in pixel coordinates.
 class CpuRenderer;
 
+// One draw call's shader state, in pixel coordinates.
 struct Shader {
     Uniforms u;
     Kind kind = Kind::Solid;
@@ -170,6 +168,7 @@ public:
         y = std::clamp(y, 0, t->height);
         w = std::min(w, t->width - x);
         h = std::min(h, t->height - y);
+        if (w <= 0 || h <= 0) return 1;
         const int in_bytes = t->type == NVG_TEXTURE_ALPHA ? 1 : (t->type == NVG_TEXTURE_RGB || t->type == NVG_TEXTURE_BGR) ? 3 : 4;
         for (int j = y; j < y + h; ++j) {
             const unsigned char* src = data + (size_t(j) * size_t(t->width) + size_t(x)) * size_t(in_bytes);
@@ -288,11 +287,8 @@ private:
         return nullptr;
     }
 
-    void drop(const Call& call) {
-        // Keeps the queues consistent with the calls kept: nothing of `call` is drawn.
-        (void)call;
-        uniforms_.resize(size_t(call.uniform_offset));
-    }
+    // A call whose image is gone draws nothing (the GL back end drops it too).
+    void drop(const Call& call) { uniforms_.resize(size_t(call.uniform_offset)); }
 
     void copy_paths(Call& call, const NVGpath* paths, int npaths, bool with_fill) {
         call.path_offset = int(paths_.size());

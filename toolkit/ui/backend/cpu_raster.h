@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
+
 namespace ui::raster {
 
 inline constexpr int64_t kOne = 256;  // subpixel steps per pixel
@@ -27,8 +31,13 @@ inline FixedPoint to_fixed(float x, float y) {
     auto fix = [](float v) {
         constexpr float kLimit = float(1 << 21);
         if (!(v == v)) return int64_t(0);  // NaN
-        v = std::clamp(v, -kLimit, kLimit);
-        return int64_t(std::lrint(v * float(kOne)));
+        v = std::clamp(v, -kLimit, kLimit) * float(kOne);
+        // To the nearest step, ties to even (as lrint, without the library call).
+#ifdef __SSE__
+        return int64_t(_mm_cvtss_si64(_mm_set_ss(v)));
+#else
+        return int64_t(std::lrint(v));
+#endif
     };
     return {fix(x), fix(y)};
 }
