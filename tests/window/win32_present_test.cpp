@@ -3,8 +3,7 @@
 // error.
 #include <gtest/gtest.h>
 
-#include "ui/backend/software_canvas.h"
-#include "ui/ui.h"
+#include "tests/window/present_frame.h"
 #include "window/software_present.h"
 
 #ifndef NOMINMAX
@@ -13,8 +12,8 @@
 #include <windows.h>
 
 namespace {
-
-constexpr int kWidth = 160, kHeight = 100;
+using present_test::kHeight;
+using present_test::kWidth;
 
 class Present : public ::testing::Test {
 protected:
@@ -26,7 +25,6 @@ protected:
         auto p = ui::SoftwarePresenter::create(nullptr, reinterpret_cast<uintptr_t>(window));
         ASSERT_TRUE(p.ok()) << p.error();
         presenter = std::move(p.value());
-        frame.resize(kWidth, kHeight);
     }
     void TearDown() override {
         presenter.reset();
@@ -36,12 +34,7 @@ protected:
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
-    void draw(ui::Color background, ui::Color box) {
-        frame.clear(background);
-        frame.begin_frame({float(kWidth), float(kHeight)}, 1.0f);
-        frame.canvas().fill_rect({20, 10, 40, 30}, box);
-        frame.end_frame();
-    }
+    void draw(ui::Color background, ui::Color box) { present_test::draw_box(frame, background, box); }
     plug::Result<plug::Ok> present(ui::PixelRect r) {
         return presenter->present(frame.pixels(), frame.width(), frame.height(), frame.stride_bytes(), r);
     }

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ui/backend/software_canvas.h"
-#include "ui/ui.h"
+#include "tests/window/present_frame.h"
 #include "window/software_present.h"
 
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
@@ -15,6 +14,8 @@
 #include <X11/Xutil.h>
 
 namespace {
+using present_test::kHeight;
+using present_test::kWidth;
 
 // Any X error that reaches the default handler ends the process; record it instead.
 int x_errors = 0;
@@ -36,7 +37,6 @@ protected:
         auto p = ui::SoftwarePresenter::create(display, window, GetParam());
         ASSERT_TRUE(p.ok()) << p.error();
         presenter = std::move(p.value());
-        frame.resize(kWidth, kHeight);
     }
     void TearDown() override {
         presenter.reset();
@@ -55,17 +55,11 @@ protected:
         XDestroyImage(img);
         return p;
     }
-    void draw(ui::Color background, ui::Color box) {
-        frame.clear(background);
-        frame.begin_frame({float(kWidth), float(kHeight)}, 1.0f);
-        frame.canvas().fill_rect({20, 10, 40, 30}, box);
-        frame.end_frame();
-    }
+    void draw(ui::Color background, ui::Color box) { present_test::draw_box(frame, background, box); }
     plug::Result<plug::Ok> present(ui::PixelRect r) {
         return presenter->present(frame.pixels(), frame.width(), frame.height(), frame.stride_bytes(), r);
     }
 
-    static constexpr int kWidth = 160, kHeight = 100;
     Display* display = nullptr;
     ::Window window = 0;
     ui::SoftwareCanvas frame;
