@@ -493,7 +493,13 @@ private:
                        raster::FixedPoint fb, raster::FixedPoint fc, StencilTest test) {
         if (!raster::may_cover_a_centre(fa, fb, fc, s.box)) return;
         const Plane p = plane(a, b, c, fa, fb, fc);
-        raster::triangle(fa, fb, fc, s.box, [&](int y, int x0, int x1) { shade(s, y, x0, x1, &p, test); });
+        if (!s.edge_aa && s.kind != Kind::Triangles) {
+            raster::triangle(fa, fb, fc, s.box, [&](int y, int x0, int x1) { shade(s, y, x0, x1, &p, test); });
+            return;
+        }
+        // Every span takes the stroke mask (or the texture): straight to the shading loop.
+        const Shader::Kernel kernel = s.kernels[1][int(test)];
+        raster::triangle(fa, fb, fc, s.box, [&](int y, int x0, int x1) { (this->*kernel)(s, y, x0, x1, &p); });
     }
 
     void draw_fill(const Call& call) {
@@ -614,8 +620,12 @@ private:
             });
         }
         // The stroke's body, once per pixel; then its antialiased edges where the body is not.
-        for (const Span& sp : spans_) shade(base, sp.y, sp.x0, sp.x1, &planes_[size_t(sp.plane)], StencilTest::ClearThenMark);
-        for (const Span& sp : spans_) shade(aa, sp.y, sp.x0, sp.x1, &planes_[size_t(sp.plane)], StencilTest::Clear);
+        auto pass = [&](const Shader& s, StencilTest test) {
+            const Shader::Kernel kernel = s.kernels[s.edge_aa][int(test)];
+            for (const Span& sp : spans_) (this->*kernel)(s, sp.y, sp.x0, sp.x1, &planes_[size_t(sp.plane)]);
+        };
+        pass(base, StencilTest::ClearThenMark);
+        pass(aa, StencilTest::Clear);
         for (const Span& sp : spans_) std::memset(stencil_row(sp.y) + sp.x0, 0, size_t(sp.x1 - sp.x0));
     }
 
