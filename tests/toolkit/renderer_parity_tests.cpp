@@ -13,6 +13,7 @@
 #include "ui/backend/nanovg_api.h"
 #include "ui/backend/nanovg_canvas.h"
 #include "ui/backend/offscreen.h"
+#include "ui/backend/software_canvas.h"
 #include "ui/testing/image_difference.h"
 #include "ui/text.h"
 
@@ -288,6 +289,45 @@ TEST_F(RendererParity, EachPrimitiveDrawsAlikeOnOpenGLAndOnTheCpu) {
             EXPECT_LE(d.differing_share, 0.002) << tag;
             scene.check(cpu, scale);
         }
+    }
+}
+
+TEST_F(RendererParity, WithoutAntialiasingOrStencilledStrokesBothDrawAlike) {
+    // Contexts made with other flags than the canvas's: no fringes, no edge alpha, strokes
+    // blended triangle by triangle.
+    ASSERT_TRUE(opengl) << "no offscreen OpenGL to compare with";
+    auto draw = [](NVGcontext* vg) {
+        for (const Scene& scene : kScenes)
+            if (std::string(scene.name) == "convex_fill" || std::string(scene.name) == "strokes" ||
+                std::string(scene.name) == "concave_fill_with_hole")
+                scene.draw(vg);
+    };
+    for (int flags : {0, kNvgAntialias, kNvgStencilStrokes}) {
+        const float scale = 1.5f;
+        const Image gl = opengl->render({200, 100}, scale, [&](Canvas&) {
+            NVGcontext* vg = DGL_NAMESPACE::nvgCreateGL(flags);
+            ASSERT_NE(vg, nullptr);
+            nvgBeginFrame(vg, 200, 100, scale);
+            draw(vg);
+            nvgEndFrame(vg);
+            nvgDeleteGL2(vg);
+        });
+        SoftwareCanvas target(flags);
+        ASSERT_TRUE(target.valid());
+        target.resize(gl.width, gl.height);
+        target.clear(Color::black());
+        target.begin_frame({200, 100}, scale);
+        draw(target.canvas().context());
+        target.end_frame();
+        const Image cpu = target.image();
+        const std::string tag = "flags_" + std::to_string(flags);
+        EXPECT_TRUE(write_png(output_dir() + "/parity_" + tag + "_gl.png", gl).ok());
+        EXPECT_TRUE(write_png(output_dir() + "/parity_" + tag + "_cpu.png", cpu).ok());
+        const ui::testing::ImageDifference d = ui::testing::image_difference(gl, cpu);
+        std::printf("%s: mean difference %.4f, %d pixels off by more than 16, largest %d\n", tag.c_str(), d.mean, d.differing,
+                    d.largest);
+        EXPECT_LT(d.mean, 0.5) << tag;
+        EXPECT_LE(d.differing_share, 0.002) << tag;
     }
 }
 

@@ -8,7 +8,9 @@
 
 namespace ui {
 
-SoftwareCanvas::SoftwareCanvas() : canvas_(cpu_nvg_create(kNvgAntialias | kNvgStencilStrokes), cpu_nvg_delete) {}
+SoftwareCanvas::SoftwareCanvas() : SoftwareCanvas(kNvgAntialias | kNvgStencilStrokes) {}
+
+SoftwareCanvas::SoftwareCanvas(int nvg_flags) : canvas_(cpu_nvg_create(nvg_flags), cpu_nvg_delete) {}
 
 void SoftwareCanvas::resize(int width, int height) {
     width = std::max(0, width);

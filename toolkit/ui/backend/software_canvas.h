@@ -27,6 +27,8 @@ class SoftwareCanvas {
 public:
     // Antialiased, with stencilled strokes, as the OpenGL canvas.
     SoftwareCanvas();
+    // With NanoVG's creation flags (kNvgAntialias, kNvgStencilStrokes).
+    explicit SoftwareCanvas(int nvg_flags);
     bool valid() const { return canvas_.valid(); }
 
     // Sizes the buffer in physical pixels. A new size leaves it transparent black.
