@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "editor/editor.h"
-#include "src/editor/placeholder.h"
+#include "tools/snapshot/placeholder_editor.h"
 
 #include <X11/Xlib.h>
 
