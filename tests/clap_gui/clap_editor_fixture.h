@@ -16,6 +16,7 @@
 
 #include "clap_host.h"
 #include "params/param_map.h"
+#include "lumbrel/modulation/interaction.h"
 #include "lumbrel/widgets/keyboard.h"
 #include "src/editor/editor_app.h"
 #include "src/editor/preset_browser.h"
@@ -175,10 +176,15 @@ protected:
         ASSERT_TRUE(gui->show(plugin));
     }
     // What a host's event loop does between timer ticks.
+    // The longest the editor kept a timer call is in `longest_timer_call`.
     void run_timers(int rounds) {
         for (int i = 0; i < rounds; ++i) {
             XSync(display, False);
-            for (clap_id id : std::vector<clap_id>(host.timers)) timer->on_timer(plugin, id);
+            for (clap_id id : std::vector<clap_id>(host.timers)) {
+                const auto start = std::chrono::steady_clock::now();
+                timer->on_timer(plugin, id);
+                longest_timer_call = std::max(longest_timer_call, std::chrono::steady_clock::now() - start);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
@@ -293,6 +299,7 @@ protected:
     const clap_plugin_params_t* params = nullptr;
     Display* display = nullptr;
     ::Window parent = 0;
+    std::chrono::steady_clock::duration longest_timer_call{};
 };
 
 constexpr uint16_t kBegin = CLAP_EVENT_PARAM_GESTURE_BEGIN, kValue = CLAP_EVENT_PARAM_VALUE,
@@ -378,6 +385,72 @@ inline ui::Rect widget_bounds(std::string_view id, vorlix::EditorPage page = vor
     const auto b = h.bounds(ui::WidgetId(id));
     EXPECT_TRUE(b) << id;
     return b.value_or(ui::Rect{});
+}
+
+// A text as the editor draws it: its box in a window of 1120 × 800 and its colour.
+struct DrawnText {
+    ui::Rect box;
+    ui::Color color;
+};
+
+// Where the editor draws `text` as its warning notice, from a headless build of it.
+inline std::optional<DrawnText> notice_as_drawn(const std::string& text) {
+    auto data = vorlix::testing::make_init_data();
+    vorlix::testing::RecordingContext context;
+    auto program = std::make_unique<vorlix::VorlixEditor>(vorlix::init_editor_state(data, context));
+    lumbrel::show_notice_owned(program->state().modulation, text, true);
+    ui::testing::Harness<vorlix::EditorMessage> h(std::move(program), ui::Size{1120, 800});
+    const ui::Recording drawn = h.draw();
+    std::vector<ui::Point> saved;
+    ui::Point origin{0.0f, 0.0f};
+    for (const auto& command : drawn.commands) {
+        if (std::holds_alternative<ui::draw::Save>(command)) {
+            saved.push_back(origin);
+        } else if (std::holds_alternative<ui::draw::Restore>(command) && !saved.empty()) {
+            origin = saved.back();
+            saved.pop_back();
+        } else if (const auto* t = std::get_if<ui::draw::Translate>(&command)) {
+            origin = {origin.x + t->dx, origin.y + t->dy};
+        } else if (const auto* run = std::get_if<ui::draw::FillText>(&command); run && run->text == text) {
+            const ui::TextStyle& style = run->style;
+            const ui::Size size = ui::measure_text(text, style.font, style.size, style.line_height);
+            const float along = style.align_x == ui::HAlign::Left ? 0.0f : style.align_x == ui::HAlign::Center ? 0.5f : 1.0f;
+            const float down = style.align_y == ui::VAlign::Top ? 0.0f : style.align_y == ui::VAlign::Center ? 0.5f : 1.0f;
+            return DrawnText{{origin.x + run->anchor.x - along * size.width, origin.y + run->anchor.y - down * size.height,
+                              size.width, size.height},
+                             style.color};
+        }
+    }
+    return std::nullopt;
+}
+
+// The first and last columns inside `box` (widened by a few pixels) where `after` shows text of
+// `color` drawn over what `before` shows: pixels at least half way from the old pixel to the colour
+// and close to the line between them, as the well covered parts of glyphs are. Nothing when none.
+inline std::optional<std::pair<int, int>> text_columns(const ui::Image& before, const ui::Image& after,
+                                                       const ui::Rect& box, const ui::Color& color) {
+    constexpr int kMargin = 4;
+    const int x0 = std::max(0, int(box.x) - kMargin), x1 = std::min(after.width, int(box.right()) + kMargin);
+    const int y0 = std::max(0, int(box.y) - kMargin), y1 = std::min(after.height, int(box.bottom()) + kMargin);
+    std::optional<std::pair<int, int>> found;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const auto p = after.at(x, y), q = before.at(x, y);
+            const float base[3] = {q.r / 255.0f, q.g / 255.0f, q.b / 255.0f};
+            const float towards[3] = {color.r - base[0], color.g - base[1], color.b - base[2]};
+            const float moved[3] = {p.r / 255.0f - base[0], p.g / 255.0f - base[1], p.b / 255.0f - base[2]};
+            const float length2 = towards[0] * towards[0] + towards[1] * towards[1] + towards[2] * towards[2];
+            if (length2 < 0.05f) continue;  // the old pixel already had about that colour
+            const float t = (moved[0] * towards[0] + moved[1] * towards[1] + moved[2] * towards[2]) / length2;
+            float off = 0.0f;
+            for (int i = 0; i < 3; ++i) off += std::fabs(moved[i] - t * towards[i]);
+            if (t < 0.5f || off > 0.15f) continue;
+            if (!found) found = std::pair{x, x};
+            found->first = std::min(found->first, x);
+            found->second = std::max(found->second, x);
+        }
+    }
+    return found;
 }
 
 }  // namespace clap_gui_test

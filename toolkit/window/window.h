@@ -4,14 +4,22 @@
 // toolkit's, in logical pixels (physical pixels divided by the scale), feeds them to a Driver one
 // at a time, draws when the driver asks, sets the mouse cursor the driver wants (with the hidden
 // and grab shapes DGL lacks), and lends widgets the clipboard and the cursor control.
+//
+// The window never takes the host down: it is made, and the clipboard read, under a trap for the
+// window system's errors (see x11_error_trap.h), and a failure is an error result.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "params/result.h"
 #include "ui/runtime.h"
 #include "ui/services.h"
 
 namespace ui {
+
+// What draws the window: NanoVG on OpenGL 2, or NanoVG's CPU renderer copied into a plain window.
+enum class Renderer : uint8_t { OpenGL, Software };
 
 class EmbeddedWindow {
 public:
@@ -43,6 +51,26 @@ public:
     // The cursor shape last applied to the window.
     CursorKind applied_cursor() const;
     int frames_drawn() const;
+    Renderer renderer() const;
+    // Why the window draws in software although OpenGL was tried first; empty otherwise.
+    const std::string& fallback_reason() const;
+
+    // While it lives, the window system's errors on the window's own connection are caught instead
+    // of reaching the host's error handler (X11; nothing on Windows). Held around calls such as
+    // `idle` that the host makes into the window.
+    class ErrorScope {
+    public:
+        explicit ErrorScope(EmbeddedWindow& window);
+        ~ErrorScope();
+        ErrorScope(const ErrorScope&) = delete;
+        ErrorScope& operator=(const ErrorScope&) = delete;
+        // The first error caught so far, described; nothing when there was none.
+        std::optional<std::string> take_error();
+
+    private:
+        struct Trap;
+        std::unique_ptr<Trap> trap_;
+    };
 
     struct Impl;
 

@@ -1,0 +1,156 @@
+// The built Vorlix.clap's editor never takes its host down. Each host runs in a child process with
+// Xlib's default error handler, which ends the process on any X error, so a host that dies fails
+// the test instead of ending the test runner.
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "clap_editor_fixture.h"
+#include "x11_clipboard_owner.h"
+
+namespace {
+
+using namespace clap_gui_test;
+using namespace std::chrono_literals;
+
+// One host process: the fixture set up, a scenario, the fixture torn down.
+class HostProcess final : public ClapEditor {
+public:
+    explicit HostProcess(std::function<void(HostProcess&)> scenario) : scenario_(std::move(scenario)) {}
+    void run() {
+        SetUp();
+        if (!HasFatalFailure()) TestBody();
+        TearDown();
+    }
+    void TestBody() override {
+        // Xlib's default handler: an X error left for the host ends the process with status 1.
+        XSetErrorHandler(nullptr);
+        scenario_(*this);
+    }
+
+    // The clipboard's text as another program reads it: the host asks on its own connection while
+    // the editor's timer runs (the editor answers from there).
+    std::optional<std::string> read_clipboard_as_another_program() {
+        const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+        const Atom property = XInternAtom(display, "HOST_PASTE", False);
+        XConvertSelection(display, clipboard, utf8, property, parent, CurrentTime);
+        XEvent answer{};
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        bool answered = false;
+        while (!answered && std::chrono::steady_clock::now() < deadline) {
+            run_timers(1);
+            answered = XCheckTypedWindowEvent(display, parent, SelectionNotify, &answer);
+        }
+        if (!answered || answer.xselection.property == None) return std::nullopt;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, parent, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data);
+        std::optional<std::string> text;
+        if (data && format == 8) text = std::string(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
+        return text;
+    }
+
+    using ClapEditor::click_copy;
+    using ClapEditor::click_paste;
+    using ClapEditor::display;
+    using ClapEditor::flush;
+    using ClapEditor::host;
+    using ClapEditor::longest_timer_call;
+    using ClapEditor::open_editor;
+    using ClapEditor::params;
+    using ClapEditor::parent;
+    using ClapEditor::plugin;
+    using ClapEditor::run_timers;
+    using ClapEditor::screenshot;
+    using ClapEditor::value_of;
+
+private:
+    std::function<void(HostProcess&)> scenario_;
+};
+
+void run_host(const std::function<void(HostProcess&)>& scenario) {
+    const auto ending = child_process::run([&] { HostProcess(scenario).run(); }, 60s);
+    EXPECT_TRUE(ending.passed()) << ending.describe();
+}
+
+// Who holds the clipboard when Paste is clicked.
+enum class Holder {
+    Nobody,
+    ProgramWithoutText,  // offers only an image
+    SilentProgram,       // never answers (here the host itself, busy in the editor's timer)
+    ProgramWithPreset,   // offers a preset text the editor copied earlier
+};
+
+TEST(HostSafety, PasteAnswersAtOnceWhateverHoldsTheClipboardAndTheHostLives) {
+    const std::string read_failed = "Paste failed: clipboard read failed: ";
+    const struct {
+        Holder holder;
+        std::string notice;  // the warning shown; empty: the sound is pasted
+    } cases[] = {
+        {Holder::Nobody, read_failed + std::string(ui::kClipboardEmptyError)},
+        {Holder::ProgramWithoutText, read_failed + std::string(ui::kClipboardEmptyError)},
+        {Holder::SilentProgram, read_failed + std::string(ui::kClipboardOccupiedError)},
+        {Holder::ProgramWithPreset, ""},
+    };
+    // The editor waits 200 ms at most for the clipboard's owner (DGL's read waited 2 s, and more);
+    // a timer call may also draw a frame or two.
+    constexpr auto kLongestCall = 1200ms;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.holder));
+        run_host([&](HostProcess& h) {
+            h.open_editor();
+            h.run_timers(10);
+            const Atom clipboard = XInternAtom(h.display, "CLIPBOARD", False);
+            const double cycles = h.value_of(kCyclesId);
+            std::unique_ptr<x11_clipboard_owner::Owner> owner;
+            switch (c.holder) {
+                case Holder::Nobody: XSetSelectionOwner(h.display, clipboard, None, CurrentTime); break;
+                case Holder::ProgramWithoutText:
+                    owner = std::make_unique<x11_clipboard_owner::Owner>(std::nullopt);
+                    break;
+                case Holder::SilentProgram: XSetSelectionOwner(h.display, clipboard, h.parent, CurrentTime); break;
+                case Holder::ProgramWithPreset: {
+                    h.click_copy();
+                    const auto preset = h.read_clipboard_as_another_program();
+                    ASSERT_TRUE(preset) << "the editor did not give other programs the text it copied";
+                    ASSERT_EQ(preset->rfind("vorlix-preset v1\n", 0), 0u) << *preset;
+                    owner = std::make_unique<x11_clipboard_owner::Owner>(*preset);
+                    // The host changes the sound (values are normalised) before the paste.
+                    offline_host::EventList change(1);
+                    change.param_value(0, kCyclesId, cycles < 0.5 ? cycles + 0.3 : cycles - 0.3);
+                    h.params->flush(h.plugin, change.list(), &h.host.out);
+                    break;
+                }
+            }
+            XSync(h.display, False);
+            h.run_timers(2);
+            const std::string name = "host_safety_paste_" + std::to_string(int(c.holder));
+            const ui::Image before = h.screenshot(name + "_before.png");
+            h.host.sent_count.store(0);
+            h.longest_timer_call = {};
+            h.click_paste();
+            h.flush();
+            const ui::Image after = h.screenshot(name + ".png");
+            EXPECT_LT(h.longest_timer_call, kLongestCall) << "the click held the host's main thread";
+            if (c.notice.empty()) {
+                EXPECT_NEAR(h.value_of(kCyclesId), cycles, 1e-6) << "the other program's preset was not pasted";
+                EXPECT_GT(owner->requests(), 0);
+                return;
+            }
+            EXPECT_TRUE(h.host.received().empty()) << "a failed paste changed parameters";
+            const auto drawn = notice_as_drawn(c.notice);
+            ASSERT_TRUE(drawn) << "the editor does not draw the notice " << c.notice;
+            const auto shown = text_columns(before, after, drawn->box, drawn->color);
+            ASSERT_TRUE(shown) << "no notice where the editor draws " << c.notice;
+            // As wide as that text (up to the window's edge): another message would not fit the box.
+            EXPECT_NEAR(shown->first, drawn->box.x, 4.0);
+            EXPECT_NEAR(shown->second, std::min(drawn->box.right(), float(after.width - 1)), 4.0);
+        });
+    }
+}
+
+}  // namespace
