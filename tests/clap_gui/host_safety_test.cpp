@@ -3,9 +3,13 @@
 // the test instead of ending the test runner.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "child_process.h"
 #include "clap_editor_fixture.h"
 #include "x11_clipboard_owner.h"
+#include "xvfb_server.h"
 
 namespace {
 
@@ -55,6 +59,8 @@ public:
     }
 
     using ClapEditor::click_copy;
+    using ClapEditor::editor_window;
+    using ClapEditor::gui;
     using ClapEditor::click_paste;
     using ClapEditor::display;
     using ClapEditor::flush;
@@ -72,9 +78,52 @@ private:
     std::function<void(HostProcess&)> scenario_;
 };
 
-void run_host(const std::function<void(HostProcess&)>& scenario) {
-    const auto ending = child_process::run([&] { HostProcess(scenario).run(); }, 60s);
+// Runs `scenario` in a host process of its own, on `display` (default: DISPLAY's) with the
+// environment variables `environment` set.
+void run_host(const std::function<void(HostProcess&)>& scenario, const std::string& display = {},
+              const std::vector<std::pair<const char*, const char*>>& environment = {}) {
+    const auto ending = child_process::run(
+        [&] {
+            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+            for (auto [name, value] : environment) setenv(name, value, 1);
+            HostProcess(scenario).run();
+        },
+        60s);
     EXPECT_TRUE(ending.passed()) << ending.describe();
+}
+
+// What the plug-in wrote to stderr (its log) while `body` ran. In the host process only: it takes
+// the process's stderr for that long.
+std::string plugin_log_during(const std::function<void()>& body) {
+    char path[] = "/tmp/vorlix-host-log-XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0) {
+        body();
+        return "(no log file)";
+    }
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(file, 2);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(path);
+    std::fprintf(stderr, "%s", text.str().c_str());
+    return text.str();
+}
+
+// A display of the test's own: with or without the GLX extension.
+std::optional<xvfb_server::Server> start_display(bool glx) {
+    std::string why;
+    auto server = xvfb_server::Server::start(glx ? std::vector<std::string>{} : std::vector<std::string>{"-extension", "GLX"},
+                                             why);
+    if (!server) std::fprintf(stderr, "%s\n", why.c_str());
+    return server;
 }
 
 // Who holds the clipboard when Paste is clicked.
@@ -151,6 +200,28 @@ TEST(HostSafety, PasteAnswersAtOnceWhateverHoldsTheClipboardAndTheHostLives) {
             EXPECT_NEAR(shown->second, std::min(drawn->box.right(), float(after.width - 1)), 4.0);
         });
     }
+}
+
+// When nothing can draw (OpenGL on a display without GLX), set_parent fails with
+// the reason in the log, show has no window to show, and the host lives.
+TEST(HostSafety, WhenNoRendererCanDrawTheWindowIsRefused) {
+    auto server = start_display(false);
+    if (!server) GTEST_SKIP() << "the machine could not start an Xvfb server";
+    run_host([&](HostProcess& h) {
+        ASSERT_TRUE(h.gui->create(h.plugin, CLAP_WINDOW_API_X11, false));
+        clap_window_t window{};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = h.parent;
+        bool attached = true;
+        const std::string log = plugin_log_during([&] { attached = h.gui->set_parent(h.plugin, &window); });
+        EXPECT_FALSE(attached);
+        EXPECT_FALSE(h.gui->show(h.plugin));
+        EXPECT_NE(log.find("the editor's window could not be opened: OpenGL: "), std::string::npos) << log;
+        XSync(h.display, False);
+        EXPECT_EQ(h.editor_window(), 0u) << "a window was left inside the host's";
+        h.run_timers(3);
+        h.gui->destroy(h.plugin);
+    }, server->display(), {{"VORLIX_RENDERER", "gl"}});
 }
 
 }  // namespace
