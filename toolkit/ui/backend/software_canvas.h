@@ -1,0 +1,44 @@
+#pragma once
+// A NanoVG canvas drawn on the CPU (cpu_nanovg.h) into a pixel buffer of its own: what a window
+// presents where no OpenGL context can be had, and what offscreen rendering reads back.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ui/backend/nanovg_canvas.h"
+#include "ui/backend/png.h"
+#include "ui/color.h"
+
+namespace ui {
+
+class SoftwareCanvas {
+public:
+    // Antialiased, with stencilled strokes, as the OpenGL canvas.
+    SoftwareCanvas();
+    bool valid() const { return canvas_.valid(); }
+
+    // Sizes the buffer in physical pixels. A new size leaves it transparent black.
+    void resize(int width, int height);
+    // Fills the whole buffer with `c`.
+    void clear(Color c);
+
+    // Draw between these: the canvas's logical size `logical` maps onto the whole buffer.
+    NanoVGCanvas& canvas() { return canvas_; }
+    void begin_frame(Size logical, float scale);
+    void end_frame();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // 0xAARRGGBB words, premultiplied alpha, width() words a row, top row first.
+    const uint32_t* pixels() const { return pixels_.data(); }
+    int stride_bytes() const { return width_ * 4; }
+    // The picture with straight alpha, as Image holds it.
+    Image image() const;
+
+private:
+    NanoVGCanvas canvas_;
+    std::vector<uint32_t> pixels_;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace ui
