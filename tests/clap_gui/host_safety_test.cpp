@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "child_process.h"
@@ -85,6 +86,8 @@ void run_host(const std::function<void(HostProcess&)>& scenario, const std::stri
     const auto ending = child_process::run(
         [&] {
             if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+            // The renderer is the editor's own choice unless the case sets one.
+            unsetenv("VORLIX_RENDERER");
             for (auto [name, value] : environment) setenv(name, value, 1);
             HostProcess(scenario).run();
         },
@@ -199,6 +202,62 @@ TEST(HostSafety, PasteAnswersAtOnceWhateverHoldsTheClipboardAndTheHostLives) {
             EXPECT_NEAR(shown->first, drawn->box.x, 4.0);
             EXPECT_NEAR(shown->second, std::min(drawn->box.right(), float(after.width - 1)), 4.0);
         });
+    }
+}
+
+// Where no OpenGL 2 context can be had the editor draws with the CPU renderer, looks the same and
+// works the same; the host lives.
+TEST(HostSafety, WithoutOpenGL2TheEditorDrawsInSoftware) {
+    const struct {
+        const char* name;
+        bool glx;
+        const char* gl_version;  // MESA_GL_VERSION_OVERRIDE; null: unset
+    } cases[] = {
+        {"OpenGL 1.4 only", true, "1.4"},
+        {"no GLX on the display", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = start_display(c.glx);
+        if (!server) GTEST_SKIP() << "the machine could not start an Xvfb server";
+        run_host([&](HostProcess& h) {
+            int event = 0, error = 0, opcode = 0;
+            EXPECT_EQ(bool(XQueryExtension(h.display, "GLX", &opcode, &event, &error)), c.glx);
+            const std::string log = plugin_log_during([&] {
+                h.open_editor();
+                h.run_timers(10);
+            });
+            EXPECT_NE(log.find("the editor draws in software"), std::string::npos) << log;
+            const ui::Image shown = h.screenshot(std::string("host_safety_software_") + (c.glx ? "gl14" : "noglx") + ".png");
+            ASSERT_EQ(shown.width, 1120);
+            ASSERT_EQ(shown.height, 800);
+            // The root background in the margin, as the OpenGL renderer draws it, and far more than
+            // a blank window's colours.
+            EXPECT_EQ(shown.at(1, 400).r, 8);
+            EXPECT_EQ(shown.at(1, 400).b, 10);
+            std::set<uint32_t> colours;
+            for (int y = 0; y < shown.height; y += 2)
+                for (int x = 0; x < shown.width; x += 2) {
+                    const auto p = shown.at(x, y);
+                    colours.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+                }
+            EXPECT_GT(colours.size(), 500u);
+
+            // Input works as with OpenGL: a knob drag reaches the host as Begin, Set..., End.
+            constexpr clap_id kGainId = plug::hash_param_id("gain");
+            const ui::Rect knob = widget_bounds("knob-Gain");
+            h.host.sent_count.store(0);
+            x11_pointer::drag_vertically(h.display, h.editor_window(), int(knob.center().x), int(knob.y + 22), 3, -10,
+                                         [&] { h.run_timers(3); });
+            h.flush();
+            const std::vector<Sent> got = h.host.received();
+            ASSERT_GE(got.size(), 3u);
+            EXPECT_EQ(got.front(), (Sent{kBegin, kGainId, 0.0}));
+            EXPECT_EQ(got.back(), (Sent{kEnd, kGainId, 0.0}));
+            for (size_t i = 1; i + 1 < got.size(); ++i) EXPECT_EQ(got[i], (Sent{kValue, kGainId, got[i].value})) << i;
+            h.gui->destroy(h.plugin);
+        }, server->display(), c.gl_version ? std::vector<std::pair<const char*, const char*>>{{"MESA_GL_VERSION_OVERRIDE", c.gl_version}}
+                                          : std::vector<std::pair<const char*, const char*>>{});
     }
 }
 

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "ui/backend/nanovg_canvas.h"
+#include "ui/backend/software_canvas.h"
 #include "window/keys.h"
 #include "window/native_cursor.h"
 #include "window/native_focus.h"
+#include "window/software_present.h"
 #ifdef _WIN32
 #include "window/windows_clipboard.h"
 #else
@@ -80,7 +82,9 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     dgl::Application app{false};
     std::unique_ptr<dgl::Window> window;
     dgl::PuglView* view = nullptr;
-    std::unique_ptr<NanoVGCanvas> canvas;
+    std::unique_ptr<NanoVGCanvas> canvas;           // OpenGL
+    std::unique_ptr<SoftwareCanvas> software;       // the CPU renderer, and what shows its frames
+    std::unique_ptr<SoftwarePresenter> presenter;
     std::unique_ptr<NativeCursor> cursors;
     std::unique_ptr<NativeFocus> focus;
     SteadyClock clock;
@@ -298,7 +302,8 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
                 return s;
             }
             case PUGL_EXPOSE:
-                self->draw_now();
+                if (self->software) self->draw_software();
+                else self->draw_now();
                 return PUGL_SUCCESS;
             case PUGL_CLOSE:
                 return PUGL_SUCCESS;  // the host closes an embedded window
@@ -321,6 +326,23 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
             driver.draw(*canvas);
             canvas->end_frame();
         }
+        ++frames;
+    }
+
+    // A frame drawn on the CPU and copied into the window whole; as the OpenGL frame, on black.
+    void draw_software() {
+        if (dispatching) {
+            redraw_pending = true;
+            return;
+        }
+        software->resize(int(width), int(height));
+        software->clear(Color::black());
+        software->begin_frame(logical_size(), scale);
+        driver.draw(software->canvas());
+        software->end_frame();
+        // A window the host has already destroyed shows nothing; it is about to be closed.
+        (void)presenter->present(software->pixels(), software->width(), software->height(), software->stride_bytes(),
+                                 {0, 0, software->width(), software->height()});
         ++frames;
     }
 
@@ -439,7 +461,15 @@ plug::Result<plug::Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t par
         canvas = std::make_unique<NanoVGCanvas>();
         if (!canvas->valid()) return failure("cannot create a NanoVG context for the window");
     } else {
-        return failure("no software renderer");
+#ifdef _WIN32
+        auto made = SoftwarePresenter::create(nullptr, window->getNativeWindowHandle());
+#else
+        auto made = SoftwarePresenter::create(native_display(), window->getNativeWindowHandle());
+#endif
+        if (!made.ok()) return failure(made.error());
+        presenter = std::move(made.value());
+        software = std::make_unique<SoftwareCanvas>();
+        if (!software->valid()) return failure("cannot create the CPU renderer's NanoVG context");
     }
     cursors = std::make_unique<NativeCursor>(native_display(), window->getNativeWindowHandle(), view);
     focus = std::make_unique<NativeFocus>(native_display(), window->getNativeWindowHandle(), parent);
@@ -459,6 +489,8 @@ EmbeddedWindow::Impl::~Impl() {
         const dgl::Window::ScopedGraphicsContext context(*window);
         canvas.reset();
     }
+    software.reset();
+    presenter.reset();
     cursors.reset();
     // The host's keys work again at once, not after a click into the host.
     if (focus) focus->give_back();
@@ -483,10 +515,23 @@ plug::Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t par
         if (!made.ok()) return plug::Error{made.error()};
         return impl;
     };
+    const Renderer wanted = renderer_from_environment();
     std::unique_ptr<Impl> impl;
-    auto opengl = attempt(Renderer::OpenGL);
-    if (opengl.ok()) impl = std::move(opengl.value());
-    else return plug::Error{"OpenGL: " + opengl.error()};
+    std::string opengl_failure;
+    if (wanted != Renderer::Software) {
+        auto opengl = attempt(Renderer::OpenGL);
+        if (opengl.ok()) impl = std::move(opengl.value());
+        else if (wanted == Renderer::OpenGL) return plug::Error{"OpenGL: " + opengl.error()};
+        else opengl_failure = opengl.error();
+    }
+    if (!impl) {
+        auto software = attempt(Renderer::Software);
+        if (!software.ok())
+            return plug::Error{(opengl_failure.empty() ? "" : "OpenGL: " + opengl_failure + "; ") +
+                               "software: " + software.error()};
+        impl = std::move(software.value());
+        impl->fallback_reason = opengl_failure;
+    }
     driver.set_services(&impl->clock, impl.get(), impl.get());
     impl->services_lent = true;
     driver.set_scale(scale);

@@ -6,24 +6,26 @@
 // and grab shapes DGL lacks), and lends widgets the clipboard and the cursor control.
 //
 // The window never takes the host down: it is made, and the clipboard read, under a trap for the
-// window system's errors (see x11_error_trap.h), and a failure is an error result.
+// window system's errors (see x11_error_trap.h), and a failure is an error result. Where no
+// OpenGL 2 context can be had it draws on the CPU (ui/backend/software_canvas.h) and copies the
+// picture in (software_present.h).
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "params/result.h"
+#include "ui/backend/renderer.h"
 #include "ui/runtime.h"
 #include "ui/services.h"
 
 namespace ui {
 
-// What draws the window: NanoVG on OpenGL 2, or NanoVG's CPU renderer copied into a plain window.
-enum class Renderer : uint8_t { OpenGL, Software };
-
 class EmbeddedWindow {
 public:
-    // Opens a window of `physical` size inside `parent`. GUI thread.
+    // Opens a window of `physical` size inside `parent`. GUI thread. It draws with OpenGL 2 where
+    // a context can be had, else with the CPU renderer into a plain window (VORLIX_RENDERER
+    // "gl" or "software" allows only that one); it fails when neither can draw.
     static plug::Result<std::unique_ptr<EmbeddedWindow>> open(uintptr_t parent, uint32_t width, uint32_t height,
                                                               float scale, Driver& driver);
     ~EmbeddedWindow();
@@ -51,6 +53,7 @@ public:
     // The cursor shape last applied to the window.
     CursorKind applied_cursor() const;
     int frames_drawn() const;
+    // OpenGL or Software.
     Renderer renderer() const;
     // Why the window draws in software although OpenGL was tried first; empty otherwise.
     const std::string& fallback_reason() const;
