@@ -33,7 +33,30 @@ namespace dgl = DGL_NAMESPACE;
 // pugl's backend for a window without OpenGL, compiled into DGL with the others.
 namespace DGL_NAMESPACE {
 #include "src/pugl-upstream/include/pugl/stub.h"
+#ifdef _WIN32
+#include "src/pugl-upstream/src/stub.h"
+#include "src/pugl-upstream/src/win.h"
+#endif
 }
+
+namespace {
+
+// The window the CPU renderer's frames are copied into. On Windows pugl's stub back end still gives
+// the window an OpenGL pixel format, into which GDI does not draw reliably (wine shows nothing):
+// this one makes the window alone.
+const DGL_NAMESPACE::PuglBackend* plain_window_backend() {
+#ifdef _WIN32
+    namespace p = DGL_NAMESPACE;
+    static const p::PuglBackend backend = {
+        [](p::PuglView* view) { return p::puglWinCreateWindow(view, "Pugl", &view->impl->hwnd, &view->impl->hdc); },
+        p::puglStubCreate, p::puglStubDestroy, p::puglWinEnter, p::puglWinLeave, p::puglStubGetContext};
+    return &backend;
+#else
+    return DGL_NAMESPACE::puglStubBackend();
+#endif
+}
+
+}  // namespace
 
 // DGL's Application and Window grant these classes their private data: the pugl world and view,
 // whose events we take first.
@@ -446,7 +469,7 @@ plug::Result<plug::Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t par
     view = PluginWindow::view(*window);
     if (!view) return failure("pugl could not make a view");
     // A plain window: the software renderer draws into memory and copies it in.
-    if (with == Renderer::Software) dgl::puglSetBackend(view, dgl::puglStubBackend());
+    if (with == Renderer::Software) dgl::puglSetBackend(view, plain_window_backend());
     registry().push_back({view, this});
     dgl::puglSetEventFunc(view, &Impl::on_event);
     const dgl::PuglStatus status = PluginWindow::realize(*window);
