@@ -10,6 +10,7 @@
 #include "ui/backend/cpu_raster.h"
 #include "ui/backend/offscreen.h"
 #include "ui/backend/renderer.h"
+#include "ui/backend/software_canvas.h"
 #include "ui/ui.h"
 
 namespace {
@@ -200,6 +201,20 @@ TEST_F(CpuRender, TheFrameFillsTheBufferAtEveryScale) {
         EXPECT_TRUE(near(img.at(int(20 * scale), 0), 255, 0, 0));
         EXPECT_TRUE(near(img.at(int(20 * scale) - 1, 0), 0, 0, 255));
     }
+}
+
+TEST(SoftwareCanvas, ClearingARegionLeavesTheRestAsItWas) {
+    SoftwareCanvas target;
+    target.resize(8, 6);
+    target.clear(rgb(255, 0, 0));
+    target.clear(rgba(0, 0, 255, 0.5f), {6, 4, 10, 10});  // reaches past the corner: clipped
+    EXPECT_EQ(target.pixels()[0], 0xffff0000u);
+    EXPECT_EQ(target.pixels()[4 * 8 + 5], 0xffff0000u);
+    EXPECT_EQ(target.pixels()[4 * 8 + 6], 0x80000080u);  // premultiplied
+    EXPECT_EQ(target.pixels()[5 * 8 + 7], 0x80000080u);
+    // A new size starts transparent.
+    target.resize(4, 4);
+    EXPECT_EQ(target.pixels()[0], 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/backend/nanovg_api.h"
 #include "ui/backend/nanovg_canvas.h"
 #include "ui/backend/offscreen.h"
+#include "ui/testing/image_difference.h"
 #include "ui/text.h"
 
 namespace {
@@ -201,6 +202,30 @@ const Scene kScenes[] = {
          // Texel (2, 2) of the pattern, from (3.3, 7.1) in texels 4 px wide: red, sampled nearest.
          EXPECT_TRUE(near(at(img, 12, 17, s), 255, 0, 0));
      }},
+    {"composite_operations",
+     [](NVGcontext* vg) {
+         nvgBeginPath(vg);
+         nvgRect(vg, 10, 10, 120, 80);
+         nvgFillColor(vg, nvgRGBA(200, 60, 40, 255));
+         nvgFill(vg);
+         // Added light, then a hole cut out of what is there.
+         nvgGlobalCompositeOperation(vg, NVG_LIGHTER);
+         nvgBeginPath(vg);
+         nvgRoundedRect(vg, 60.5f, 30.5f, 120, 50, 8);
+         nvgFillColor(vg, nvgRGBA(40, 120, 200, 160));
+         nvgFill(vg);
+         nvgGlobalCompositeOperation(vg, NVG_DESTINATION_OUT);
+         nvgBeginPath(vg);
+         nvgCircle(vg, 70, 50, 18);
+         nvgFillColor(vg, nvgRGBA(0, 0, 0, 255));
+         nvgFill(vg);
+         nvgGlobalCompositeOperation(vg, NVG_SOURCE_OVER);
+     },
+     [](const Image& img, float s) {
+         EXPECT_EQ(at(img, 70, 50, s).a, 0);                 // cut out
+         EXPECT_TRUE(near(at(img, 20, 20, s), 200, 60, 40));  // untouched
+         EXPECT_TRUE(near(at(img, 110, 40, s), 225, 135, 165, 4));  // red plus the light
+     }},
     {"text",
      [](NVGcontext* vg) {
          nvgFontFaceId(vg, font_face(vg, Font::geist()));
@@ -256,24 +281,11 @@ TEST_F(RendererParity, EachPrimitiveDrawsAlikeOnOpenGLAndOnTheCpu) {
             const std::string tag = std::string(scene.name) + "_" + std::to_string(int(scale * 100));
             EXPECT_TRUE(write_png(output_dir() + "/parity_" + tag + "_gl.png", gl).ok());
             EXPECT_TRUE(write_png(output_dir() + "/parity_" + tag + "_cpu.png", cpu).ok());
-            ASSERT_EQ(gl.rgba.size(), cpu.rgba.size());
-            uint64_t total = 0;
-            int off = 0, worst = 0;
-            for (size_t p = 0; p < gl.rgba.size(); p += 4) {
-                int largest = 0;
-                for (size_t c = 0; c < 4; ++c) {
-                    const int d = std::abs(int(gl.rgba[p + c]) - int(cpu.rgba[p + c]));
-                    total += uint64_t(d);
-                    largest = std::max(largest, d);
-                }
-                worst = std::max(worst, largest);
-                off += largest > 16;
-            }
-            const double pixels = double(gl.rgba.size() / 4);
-            const double mean = double(total) / (pixels * 4);
-            std::printf("%s: mean difference %.4f, %d pixels off by more than 16, largest %d\n", tag.c_str(), mean, off, worst);
-            EXPECT_LT(mean, 0.5) << tag;
-            EXPECT_LE(double(off), pixels * 0.002) << tag;
+            const ui::testing::ImageDifference d = ui::testing::image_difference(gl, cpu);
+            std::printf("%s: mean difference %.4f, %d pixels off by more than 16, largest %d\n", tag.c_str(), d.mean, d.differing,
+                        d.largest);
+            EXPECT_LT(d.mean, 0.5) << tag;
+            EXPECT_LE(d.differing_share, 0.002) << tag;
             scene.check(cpu, scale);
         }
     }

@@ -21,13 +21,6 @@ namespace ui {
 
 namespace {
 
-// The part of `r` inside a width x height picture.
-PixelRect clipped(PixelRect r, int width, int height) {
-    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-    const int x1 = std::min(r.x + std::max(r.width, 0), width), y1 = std::min(r.y + std::max(r.height, 0), height);
-    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
-
 #ifndef _WIN32
 // Catches the X errors of the requests made while it lives (and syncs so that none arrives
 // later): the host's handler never sees them. The handler is process-wide, so it is held briefly.
@@ -173,7 +166,7 @@ plug::Result<std::unique_ptr<SoftwarePresenter>> SoftwarePresenter::create(void*
 
 plug::Result<plug::Ok> SoftwarePresenter::present(const uint32_t* pixels, int width, int height, int stride_bytes, PixelRect region) {
     Impl& d = *impl_;
-    const PixelRect r = clipped(region, width, height);
+    const PixelRect r = region.inside(width, height);
     if (!pixels || r.width == 0 || r.height == 0) return plug::Ok{};
     ErrorTrap trap(d.display);
     if (d.shared_image(width, height)) {
@@ -217,7 +210,7 @@ plug::Result<std::unique_ptr<SoftwarePresenter>> SoftwarePresenter::create(void*
 }
 
 plug::Result<plug::Ok> SoftwarePresenter::present(const uint32_t* pixels, int width, int height, int stride_bytes, PixelRect region) {
-    const PixelRect r = clipped(region, width, height);
+    const PixelRect r = region.inside(width, height);
     if (!pixels || r.width == 0 || r.height == 0) return plug::Ok{};
     if (!IsWindow(impl_->window)) return plug::Error{"the window to present into is gone"};
     // A top-down 32-bit DIB as wide as a row of the buffer: its bytes are B, G, R, unused.

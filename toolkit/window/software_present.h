@@ -6,13 +6,9 @@
 #include <memory>
 
 #include "params/result.h"
+#include "ui/backend/software_canvas.h"
 
 namespace ui {
-
-// A rectangle of physical pixels.
-struct PixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
-};
 
 class SoftwarePresenter {
 public:

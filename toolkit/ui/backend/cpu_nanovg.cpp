@@ -428,8 +428,10 @@ private:
                 x0 = std::min(x0, lx), x1 = std::max(x1, lx), y0 = std::min(y0, ly), y1 = std::max(y1, ly);
             }
             auto clampi = [](double v, int hi) { return int(std::clamp(v, 0.0, double(hi))); };
-            s.box = {clampi(std::floor(x0) - 1, width_), clampi(std::floor(y0) - 1, height_), clampi(std::ceil(x1) + 1, width_),
-                     clampi(std::ceil(y1) + 1, height_)};
+            // A NaN (a degenerate transform) leaves the whole target.
+            if (x0 == x0 && y0 == y0 && x1 == x1 && y1 == y1)
+                s.box = {clampi(std::floor(x0) - 1, width_), clampi(std::floor(y0) - 1, height_), clampi(std::ceil(x1) + 1, width_),
+                         clampi(std::ceil(y1) + 1, height_)};
         }
         return s;
     }
@@ -782,6 +784,48 @@ private:
         }
     }
 
+    // A run of an alpha texture read one texel further per pixel along a row, as text is: each
+    // pixel's bilinear sample weighs the same four neighbours the same way, so the run reads whole
+    // texel rows.
+    struct AlphaRow {
+        const uint8_t* texels = nullptr;  // null: sample pixel by pixel
+        ptrdiff_t next_row = 0;
+        float w00 = 1, w10 = 0, w01 = 0, w11 = 0;
+        int length = 0;
+        // Pixels i..i+3 of the run (past its end: anything).
+        F4 at(int i) const {
+            const uint8_t* p = texels + i;
+            auto load = [&](const uint8_t* q) {
+                uint8_t b[4] = {0, 0, 0, 0};
+                std::memcpy(b, q, size_t(std::min(4, length + 1 - i)));
+                return F4{float(b[0]), float(b[1]), float(b[2]), float(b[3])};
+            };
+            F4 v = load(p) * splat(w00);
+            if (w10 != 0.0f) v += load(p + 1) * splat(w10);
+            if (w01 != 0.0f) v += load(p + next_row) * splat(w01);
+            if (w11 != 0.0f) v += load(p + next_row + 1) * splat(w11);
+            return v * splat(1.0f / 255.0f);
+        }
+    };
+    static AlphaRow alpha_row(const Texture* t, const Plane& p, double X0, double Y, int length) {
+        AlphaRow row;
+        if (!t || !t->alpha() || (t->flags & (NVG_IMAGE_NEAREST | NVG_IMAGE_REPEATX | NVG_IMAGE_REPEATY))) return row;
+        const double w = t->width, h = t->height;
+        if (std::abs(p.du_dx * w - 1.0) > 1e-9 || std::abs(p.dv_dx * h) > 1e-9) return row;
+        const double fx = (p.u + p.du_dx * X0 + p.du_dy * Y) * w - 0.5, fy = (p.v + p.dv_dx * X0 + p.dv_dy * Y) * h - 0.5;
+        if (!(fx >= 0.0 && fy >= 0.0 && fx + length + 1 < w && fy + 1 < h)) return row;
+        const int ix = int(fx), iy = int(fy);
+        // Within a thousandth of a texel the sample is the texel itself.
+        float ax = float(fx - ix), ay = float(fy - iy);
+        if (ax < 1e-3f) ax = 0.0f;
+        if (ay < 1e-3f) ay = 0.0f;
+        row.texels = &t->texels[size_t(iy) * size_t(t->width) + size_t(ix)];
+        row.next_row = t->width;
+        row.w00 = (1 - ax) * (1 - ay), row.w10 = ax * (1 - ay), row.w01 = (1 - ax) * ay, row.w11 = ax * ay;
+        row.length = length;
+        return row;
+    }
+
     template <Kind K, bool kPlaneAlpha, StencilTest kTest>
     void shade_lanes(const Shader& s, int y, int x0, int x1, const Plane* p) {
         const Uniforms& u = s.u;
@@ -811,6 +855,9 @@ private:
             tv = splat(float(p->v + p->dv_dx * X0 + p->dv_dy * Y)) + splat(float(p->dv_dx)) * lane;
             tu_step = splat(float(p->du_dx * 4)), tv_step = splat(float(p->dv_dx * 4));
         }
+
+        AlphaRow glyph_row;
+        if constexpr (K == Kind::Triangles) glyph_row = alpha_row(s.texture, *p, X0, Y, x1 - x0);
 
         for (int x = x0; x < x1; x += 4) {
             const int n = std::min(4, x1 - x);
@@ -864,10 +911,13 @@ private:
                     } else {
                         sx = tu, sy = tv;
                     }
-                    if (s.texture)
+                    if (glyph_row.texels) {
+                        r = g = b = a = glyph_row.at(x - x0);
+                    } else if (s.texture) {
                         sample(*s.texture, sx, sy, n, r, g, b, a);
-                    else
+                    } else {
                         r = g = b = a = k.zero;
+                    }
                     if (u.tex_type == 1) r *= a, g *= a, b *= a;
                     if constexpr (K == Kind::Image) {
                         const F4 f = stroke_alpha * cover;

@@ -19,11 +19,14 @@ void SoftwareCanvas::resize(int width, int height) {
     pixels_.assign(size_t(width) * size_t(height), 0);
 }
 
-void SoftwareCanvas::clear(Color c) {
+void SoftwareCanvas::clear(Color c) { clear(c, {0, 0, width_, height_}); }
+
+void SoftwareCanvas::clear(Color c, PixelRect region) {
     auto channel = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     const float a = std::clamp(c.a, 0.0f, 1.0f);
     const uint32_t word = channel(a) << 24 | channel(c.r * a) << 16 | channel(c.g * a) << 8 | channel(c.b * a);
-    std::fill(pixels_.begin(), pixels_.end(), word);
+    const PixelRect r = region.inside(width_, height_);
+    for (int y = r.y; y < r.y + r.height; ++y) std::fill_n(pixels_.data() + size_t(y) * size_t(width_) + size_t(r.x), r.width, word);
 }
 
 void SoftwareCanvas::begin_frame(Size logical, float scale) {
