@@ -116,6 +116,24 @@ public:
     virtual void begin_gesture(const Param& param) = 0;
     virtual void set_normalized(const Param& param, float normalized) = 0;
     virtual void end_gesture(const Param& param) = 0;
+    // The gestures between `begin_batch` and the matching `end_batch` are one editor action (a
+    // chain reorder, a loaded sound): the audio thread takes their values in one block, never half
+    // of them. Brackets nest; the outermost counts. A context without an audio side ignores them.
+    virtual void begin_batch() {}
+    virtual void end_batch() {}
+};
+
+// Holds a batch of gestures open for its scope, on a GuiContext or anything with the same brackets.
+template <class Context>
+class GestureBatch {
+public:
+    explicit GestureBatch(Context& context) : context_(context) { context_.begin_batch(); }
+    ~GestureBatch() { context_.end_batch(); }
+    GestureBatch(const GestureBatch&) = delete;
+    GestureBatch& operator=(const GestureBatch&) = delete;
+
+private:
+    Context& context_;
 };
 
 // Which interface hosts the plug-in (the numbers are the editor's to compare).

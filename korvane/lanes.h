@@ -34,6 +34,7 @@ using I64 = int64_t __attribute__((vector_size(64)));  // masks of the double an
 // Four lanes: see below.
 using F4 = float __attribute__((vector_size(16)));
 using I4 = int32_t __attribute__((vector_size(16)));
+using D4 = double __attribute__((vector_size(32)));
 
 // Broadcasts (one instruction; `F{} + x` would also turn -0 into +0).
 KORVANE_LANE_INLINE F splat(float x) { return F{x, x, x, x, x, x, x, x}; }

@@ -174,11 +174,22 @@ bool ClapGui::push(Gesture gesture, size_t keep_free) {
         }
         return false;
     }
-    // While processing, the next block takes them; otherwise the host has to flush.
+    // A batch waits for its end before anyone may take it.
+    if (!queue_.in_batch()) request_flush();
+    return true;
+}
+
+void ClapGui::request_flush() {
+    // While processing, the next block takes the gestures; otherwise the host has to flush.
     if (!processing_.load(std::memory_order_acquire) && host_params_ && host_params_->request_flush) {
         host_params_->request_flush(host_);
     }
-    return true;
+}
+
+void ClapGui::begin_batch() { queue_.begin_batch(); }
+
+void ClapGui::end_batch() {
+    if (queue_.end_batch()) request_flush();
 }
 
 void ClapGui::begin_gesture(const Param& param) {

@@ -4,7 +4,8 @@
 //
 // Threads: everything here runs on the main (GUI) thread, except `drain`, which runs where the
 // host processes or flushes parameters. The editor's gestures go through a lock-free queue: the
-// GUI thread never blocks the audio thread and the audio thread never waits for the GUI.
+// GUI thread never blocks the audio thread and the audio thread never waits for the GUI. The
+// gestures of one editor action enter it as one batch, so one drain takes all of them.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,8 @@ public:
     void set_processing(bool processing) { processing_.store(processing, std::memory_order_release); }
 
     // Audio thread (process) or the thread of a parameter flush, never both at once: sends the
-    // queued gestures to the host as events and sets the parameters. No allocation, no wait.
+    // queued gestures to the host as events and sets the parameters, whole batches only. No
+    // allocation, no wait.
     void drain(const clap_output_events_t* out);
     uint64_t dropped_gestures() const { return queue_.dropped(); }
 
@@ -71,9 +73,13 @@ private:
     void begin_gesture(const Param& param) override;
     void set_normalized(const Param& param, float normalized) override;
     void end_gesture(const Param& param) override;
+    void begin_batch() override;
+    void end_batch() override;
 
     int index_of(const Param& param) const;
     bool push(Gesture gesture, size_t keep_free);
+    // Asks the host for a parameter flush when it is not processing: nothing else takes the queue.
+    void request_flush();
     void close_open_gestures();
 
     const clap_host_t* host_;

@@ -99,6 +99,8 @@ public:
     void begin_gesture(const Param& p) override { host_.gui_context().begin_gesture(p); }
     void set_normalized(const Param& p, float v) override { host_.gui_context().set_normalized(p, v); }
     void end_gesture(const Param& p) override { host_.gui_context().end_gesture(p); }
+    void begin_batch() override { host_.gui_context().begin_batch(); }
+    void end_batch() override { host_.gui_context().end_batch(); }
     float user_scale() const override { return user_scale_; }
     void set_user_scale(float scale) override {
         if (!(scale > 0.0f) || !std::isfinite(scale)) return;

@@ -41,6 +41,9 @@ public:
     virtual void begin_gesture(const Param& param) = 0;
     virtual void set_normalized(const Param& param, float normalized) = 0;
     virtual void end_gesture(const Param& param) = 0;
+    // One editor action's gestures, reaching the audio thread together (GuiContext::begin_batch).
+    virtual void begin_batch() {}
+    virtual void end_batch() {}
     virtual float user_scale() const = 0;
     // Zooms the window by `scale` (ignored unless above 0): the host is asked for the new size.
     virtual void set_user_scale(float scale) = 0;

@@ -64,10 +64,11 @@ FloatParam::FloatParam(std::string name, float default_value, FloatRange range, 
     : Param(ParamKind::Float, std::move(name)),
       range_(range),
       default_(range.clamp(default_value)),
-      base_(default_),
-      value_(default_),
+      state_(default_),
       smoothing_(options.smoothing),
       smoother_(options.smoothing),
+      target_bits_(state_.load_bits()),
+      target_(default_),
       to_text_(std::move(options.to_text)),
       to_value_(std::move(options.to_value)) {
     unit_ = std::move(options.unit);
@@ -104,20 +105,11 @@ FloatParam& FloatParam::with_flags(uint32_t flags) {
 
 void FloatParam::set_plain(float plain) {
     if (std::isnan(plain)) return;
-    base_.store(range_.clamp(plain), std::memory_order_relaxed);
-    update_modulated();
+    state_.set_base(range_.clamp(plain));
 }
 
 void FloatParam::set_modulation(float normalized_offset) {
-    modulation_.store(std::isfinite(normalized_offset) ? normalized_offset : 0.0f, std::memory_order_relaxed);
-    update_modulated();
-}
-
-void FloatParam::update_modulated() {
-    const float base = base_.load(std::memory_order_relaxed);
-    const float offset = modulation_.load(std::memory_order_relaxed);
-    value_.store(offset == 0.0f ? base : range_.unnormalize(range_.normalize(base) + offset),
-                 std::memory_order_relaxed);
+    state_.set_offset(std::isfinite(normalized_offset) ? normalized_offset : 0.0f);
 }
 
 std::string FloatParam::plain_to_text(float plain) const {
@@ -143,29 +135,17 @@ IntParam::IntParam(std::string name, int default_value, IntRange range, IntOptio
     : Param(ParamKind::Int, std::move(name)),
       range_(range),
       default_(range.clamp(default_value)),
-      base_(default_),
-      value_(default_),
+      state_(default_),
       to_text_(std::move(options.to_text)),
       to_value_(std::move(options.to_value)) {
     unit_ = std::move(options.unit);
     flags_ = options.flags;
 }
 
-void IntParam::set_value(int value) {
-    base_.store(range_.clamp(value), std::memory_order_relaxed);
-    update_modulated();
-}
+void IntParam::set_value(int value) { state_.set_base(range_.clamp(value)); }
 
 void IntParam::set_modulation(float normalized_offset) {
-    modulation_.store(std::isfinite(normalized_offset) ? normalized_offset : 0.0f, std::memory_order_relaxed);
-    update_modulated();
-}
-
-void IntParam::update_modulated() {
-    const int base = base_.load(std::memory_order_relaxed);
-    const float offset = modulation_.load(std::memory_order_relaxed);
-    value_.store(offset == 0.0f ? base : range_.unnormalize(range_.normalize(base) + offset),
-                 std::memory_order_relaxed);
+    state_.set_offset(std::isfinite(normalized_offset) ? normalized_offset : 0.0f);
 }
 
 IntParam& IntParam::with_unit(std::string unit) {
@@ -216,22 +196,12 @@ std::optional<float> IntParam::text_to_plain(std::string_view text) const {
 // ---- BoolParam
 
 BoolParam::BoolParam(std::string name, bool default_value)
-    : Param(ParamKind::Bool, std::move(name)), default_(default_value), base_(default_value), value_(default_value) {}
+    : Param(ParamKind::Bool, std::move(name)), default_(default_value), state_(default_value) {}
 
-void BoolParam::set_value(bool value) {
-    base_.store(value, std::memory_order_relaxed);
-    update_modulated();
-}
+void BoolParam::set_value(bool value) { state_.set_base(value); }
 
 void BoolParam::set_modulation(float normalized_offset) {
-    modulation_.store(std::isfinite(normalized_offset) ? normalized_offset : 0.0f, std::memory_order_relaxed);
-    update_modulated();
-}
-
-void BoolParam::update_modulated() {
-    const bool base = base_.load(std::memory_order_relaxed);
-    const float offset = modulation_.load(std::memory_order_relaxed);
-    value_.store(offset == 0.0f ? base : (base ? 1.0f : 0.0f) + offset >= 0.5f, std::memory_order_relaxed);
+    state_.set_offset(std::isfinite(normalized_offset) ? normalized_offset : 0.0f);
 }
 
 BoolParam& BoolParam::with_value_to_text(ValueToText to_text) {
@@ -275,8 +245,7 @@ std::optional<float> BoolParam::text_to_plain(std::string_view text) const {
 EnumParam::EnumParam(std::string name, int default_index, std::vector<EnumVariant> variants, uint32_t flags)
     : Param(ParamKind::Enum, std::move(name)),
       default_(std::clamp(default_index, 0, std::max(0, int(variants.size()) - 1))),
-      base_(default_),
-      index_(default_),
+      state_(default_),
       variants_(std::move(variants)) {
     flags_ = flags;
 }
@@ -286,21 +255,10 @@ EnumParam& EnumParam::with_flags(uint32_t flags) {
     return *this;
 }
 
-void EnumParam::set_index(int index) {
-    base_.store(range().clamp(index), std::memory_order_relaxed);
-    update_modulated();
-}
+void EnumParam::set_index(int index) { state_.set_base(range().clamp(index)); }
 
 void EnumParam::set_modulation(float normalized_offset) {
-    modulation_.store(std::isfinite(normalized_offset) ? normalized_offset : 0.0f, std::memory_order_relaxed);
-    update_modulated();
-}
-
-void EnumParam::update_modulated() {
-    const int base = base_.load(std::memory_order_relaxed);
-    const float offset = modulation_.load(std::memory_order_relaxed);
-    index_.store(offset == 0.0f ? base : range().unnormalize(range().normalize(base) + offset),
-                 std::memory_order_relaxed);
+    state_.set_offset(std::isfinite(normalized_offset) ? normalized_offset : 0.0f);
 }
 
 void EnumParam::set_plain(float plain) {

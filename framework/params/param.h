@@ -7,11 +7,13 @@
 // `value` / `index` and `modulated_normalized_value` include it; `plain_value`, `normalized_value`
 // and the saved state do not.
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "range.h"
@@ -38,6 +40,69 @@ std::string_view trim(std::string_view text);
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 // The framework's default reading: the trimmed text, without `unit` at its end, as a decimal number.
 std::optional<float> parse_default_number(std::string_view text, std::string_view unit);
+
+// The value the host set and the host's modulation offset on it, in one atomic word. Each write
+// replaces its own half and keeps the other's, and readers derive the audio value from one load,
+// so a host-side write (main thread) and a modulation (audio thread) that meet never leave an
+// audio value that belongs to neither. Lock-free; a write retries only when the other half changed
+// under it.
+template <class Base>
+class ModulatedValue {
+    static_assert(sizeof(Base) <= sizeof(uint32_t));
+    static_assert(std::atomic<uint64_t>::is_always_lock_free);
+
+public:
+    struct State {
+        Base base;
+        float offset;  // normalised units; 0 when there is none
+    };
+
+    explicit ModulatedValue(Base base) : bits_(pack({base, 0.0f})) {}
+
+    State load() const { return unpack(load_bits()); }
+    // The raw word, for readers that cache what they derive from it.
+    uint64_t load_bits() const { return bits_.load(std::memory_order_relaxed); }
+    static State unpack(uint64_t bits) {
+        const auto low = uint32_t(bits);
+        Base base;
+        if constexpr (std::is_same_v<Base, bool>) {
+            base = low != 0;
+        } else {
+            base = std::bit_cast<Base>(low);
+        }
+        return {base, std::bit_cast<float>(uint32_t(bits >> 32))};
+    }
+
+    void set_base(Base base) {
+        update([base](State& state) { state.base = base; });
+    }
+    void set_offset(float offset) {
+        update([offset](State& state) { state.offset = offset; });
+    }
+
+private:
+    static uint64_t pack(State state) {
+        uint32_t low;
+        if constexpr (std::is_same_v<Base, bool>) {
+            low = state.base ? 1u : 0u;
+        } else {
+            low = std::bit_cast<uint32_t>(state.base);
+        }
+        return uint64_t(std::bit_cast<uint32_t>(state.offset)) << 32 | low;
+    }
+
+    template <class Change>
+    void update(Change change) {
+        uint64_t old = bits_.load(std::memory_order_relaxed);
+        for (;;) {
+            State state = unpack(old);
+            change(state);
+            if (bits_.compare_exchange_weak(old, pack(state), std::memory_order_relaxed)) return;
+        }
+    }
+
+    std::atomic<uint64_t> bits_;
+};
 
 class Param {
 public:
@@ -112,18 +177,23 @@ public:
     FloatParam& with_flags(uint32_t flags);
 
     // Any thread. Includes host modulation.
-    float value() const { return value_.load(std::memory_order_relaxed); }
+    float value() const { return modulated(state_.load()); }
     float default_value() const { return default_; }
     const FloatRange& range() const { return range_; }
     Smoothing smoothing() const { return smoothing_; }
 
     // Audio thread: one smoothing step towards the current value.
     float smoothed_next() {
+        const uint64_t bits = state_.load_bits();
+        if (bits != target_bits_) {
+            target_bits_ = bits;
+            target_ = modulated(ModulatedValue<float>::unpack(bits));
+        }
         if (snap_requested_.load(std::memory_order_relaxed)) {
             snap_requested_.store(false, std::memory_order_relaxed);
-            smoother_.reset(value());
+            smoother_.reset(target_);
         }
-        return smoother_.next(value());
+        return smoother_.next(target_);
     }
     // Audio thread: the last smoothed value without stepping.
     float smoothed_current() const { return smoother_.current(); }
@@ -135,7 +205,7 @@ public:
     float normalized_value() const override { return range_.normalize(plain_value()); }
     float default_normalized() const override { return range_.normalize(default_); }
     void set_normalized(float normalized) override { set_plain(range_.unnormalize(normalized)); }
-    float plain_value() const override { return base_.load(std::memory_order_relaxed); }
+    float plain_value() const override { return state_.load().base; }
     float default_plain() const override { return default_; }
     void set_plain(float plain) override;
     float normalized_to_plain(float normalized) const override { return range_.unnormalize(normalized); }
@@ -148,15 +218,18 @@ public:
     float modulated_normalized_value() const override { return range_.normalize(value()); }
 
 private:
-    void update_modulated();
+    float modulated(ModulatedValue<float>::State state) const {
+        return state.offset == 0.0f ? state.base : range_.unnormalize(range_.normalize(state.base) + state.offset);
+    }
 
     FloatRange range_;
     float default_;
-    std::atomic<float> base_;   // as the host set it
-    std::atomic<float> value_;  // with modulation
-    std::atomic<float> modulation_{0.0f};
+    ModulatedValue<float> state_;
     Smoothing smoothing_;
     Smoother smoother_;
+    // Audio thread: the smoother's target and the state it was derived from.
+    uint64_t target_bits_;
+    float target_;
     std::atomic<bool> snap_requested_{false};
     ValueToText to_text_;
     TextToValue to_value_;
@@ -179,16 +252,19 @@ public:
     IntParam& with_flags(uint32_t flags);
 
     // Includes host modulation.
-    int value() const { return value_.load(std::memory_order_relaxed); }
+    int value() const {
+        const auto state = state_.load();
+        return state.offset == 0.0f ? state.base : range_.unnormalize(range_.normalize(state.base) + state.offset);
+    }
     int default_value() const { return default_; }
     const IntRange& range() const { return range_; }
     void set_value(int value);
 
     int step_count() const override { return range_.steps(); }
-    float normalized_value() const override { return range_.normalize(base_.load(std::memory_order_relaxed)); }
+    float normalized_value() const override { return range_.normalize(state_.load().base); }
     float default_normalized() const override { return range_.normalize(default_); }
     void set_normalized(float normalized) override { set_value(range_.unnormalize(normalized)); }
-    float plain_value() const override { return float(base_.load(std::memory_order_relaxed)); }
+    float plain_value() const override { return float(state_.load().base); }
     float default_plain() const override { return float(default_); }
     void set_plain(float plain) override;
     float normalized_to_plain(float normalized) const override { return float(range_.unnormalize(normalized)); }
@@ -199,13 +275,9 @@ public:
     float modulated_normalized_value() const override { return range_.normalize(value()); }
 
 private:
-    void update_modulated();
-
     IntRange range_;
     int default_;
-    std::atomic<int> base_;
-    std::atomic<int> value_;
-    std::atomic<float> modulation_{0.0f};
+    ModulatedValue<int> state_;
     ValueToText to_text_;
     TextToValue to_value_;
 };
@@ -219,12 +291,15 @@ public:
     BoolParam& with_flags(uint32_t flags);
 
     // Includes host modulation.
-    bool value() const { return value_.load(std::memory_order_relaxed); }
+    bool value() const {
+        const auto state = state_.load();
+        return state.offset == 0.0f ? state.base : (state.base ? 1.0f : 0.0f) + state.offset >= 0.5f;
+    }
     bool default_value() const { return default_; }
     void set_value(bool value);
 
     int step_count() const override { return 1; }
-    float normalized_value() const override { return base_.load(std::memory_order_relaxed) ? 1.0f : 0.0f; }
+    float normalized_value() const override { return state_.load().base ? 1.0f : 0.0f; }
     float default_normalized() const override { return default_ ? 1.0f : 0.0f; }
     void set_normalized(float normalized) override { set_value(normalized >= 0.5f); }
     float plain_value() const override { return normalized_value(); }
@@ -238,12 +313,8 @@ public:
     float modulated_normalized_value() const override { return value() ? 1.0f : 0.0f; }
 
 private:
-    void update_modulated();
-
     bool default_;
-    std::atomic<bool> base_;
-    std::atomic<bool> value_;
-    std::atomic<float> modulation_{0.0f};
+    ModulatedValue<bool> state_;
     ValueToText to_text_;
     TextToValue to_value_;
 };
@@ -263,7 +334,10 @@ public:
     EnumParam& with_flags(uint32_t flags);
 
     // Includes host modulation.
-    int index() const { return index_.load(std::memory_order_relaxed); }
+    int index() const {
+        const auto state = state_.load();
+        return state.offset == 0.0f ? state.base : range().unnormalize(range().normalize(state.base) + state.offset);
+    }
     int default_index() const { return default_; }
     void set_index(int index);
     const std::vector<EnumVariant>& variants() const { return variants_; }
@@ -273,7 +347,7 @@ public:
     float normalized_value() const override { return plain_to_normalized(plain_value()); }
     float default_normalized() const override { return plain_to_normalized(float(default_)); }
     void set_normalized(float normalized) override { set_index(int(normalized_to_plain(normalized))); }
-    float plain_value() const override { return float(base_.load(std::memory_order_relaxed)); }
+    float plain_value() const override { return float(state_.load().base); }
     float default_plain() const override { return float(default_); }
     void set_plain(float plain) override;
     float normalized_to_plain(float normalized) const override;
@@ -287,12 +361,9 @@ public:
 
 private:
     IntRange range() const { return {0, variant_count() - 1}; }
-    void update_modulated();
 
     int default_;
-    std::atomic<int> base_;
-    std::atomic<int> index_;
-    std::atomic<float> modulation_{0.0f};
+    ModulatedValue<int> state_;
     std::vector<EnumVariant> variants_;
 };
 

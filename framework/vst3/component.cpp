@@ -72,7 +72,7 @@ ComponentObject* ComponentObject::create() {
 ComponentObject::ComponentObject(std::unique_ptr<Plugin> plugin, ParamTable table)
     : plugin_(std::move(plugin)),
       table_(std::move(table)),
-      controller_(*this, *plugin_, table_, plugin_descriptor().info.clap_id),
+      controller_(*this, *plugin_, table_, plugin_descriptor().info.clap_id, &editor_changes_),
       connection_([this](v3_message** message) { on_message(message); }, [this] { announce_instance(); }),
       timer_([this] { flush_latency(); }),
       component_face_{component_vtable(), this, this},
@@ -111,7 +111,7 @@ v3_result ComponentObject::initialize(v3_funknown** context) {
     if (host_context_) return kOk;
     if (token_ == 0) {
         try {
-            token_ = register_processing_instance({this, plugin_.get(), &table_});
+            token_ = register_processing_instance({this, plugin_.get(), &table_, &editor_changes_});
         } catch (...) {
             // Without it a separate controller's editor works on an instance of its own.
         }
@@ -170,6 +170,7 @@ v3_result ComponentObject::set_active(bool active) {
     flush_latency();
     if (!active) {
         active_.store(false);
+        editor_changes_.set_processing(false);
         return kOk;
     }
     BusyGuard guard(busy_, true);
@@ -191,6 +192,8 @@ v3_result ComponentObject::set_active(bool active) {
     carried_.clear();
     changes_.clear();
     active_.store(true);
+    // Hosts that never call setProcessing process once active.
+    editor_changes_.set_processing(true);
     return kOk;
 }
 
@@ -231,6 +234,7 @@ v3_result ComponentObject::setup_processing(const v3_process_setup* setup) {
 }
 
 v3_result ComponentObject::set_processing(bool processing) {
+    editor_changes_.set_processing(processing && active_.load(std::memory_order_relaxed));
     if (!processing) return kOk;
     BusyGuard guard(busy_, false);
     if (guard) {
@@ -317,6 +321,8 @@ v3_result ComponentObject::process(v3_process_data* data) {
         return kOk;
     }
 
+    // The editor's values first, whole editor actions only; the host's changes of this block follow.
+    editor_changes_.apply_pending();
     // Carried events first, then controllers, then notes: at equal times, in that order.
     events_.clear();
     changes_.clear();

@@ -5,7 +5,8 @@
 // Threads: process runs on the audio thread; setProcessing may too; everything else is the main
 // thread. Parameter changes are applied at their sample offsets: the block is cut at every offset
 // where a parameter changes (and into pieces no longer than the host's maximum block) and the
-// plug-in processes the pieces in order.
+// plug-in processes the pieces in order. An editor's values (its own or a connected controller's)
+// apply at the start of a block, each editor action's in the same block.
 #include <array>
 #include <atomic>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "com.h"
 #include "connection.h"
 #include "controller.h"
+#include "editor_changes.h"
 #include "param_table.h"
 #include "plugin.h"
 #include "timer.h"
@@ -94,7 +96,8 @@ private:
 
     std::unique_ptr<Plugin> plugin_;
     ParamTable table_;
-    ControllerCore controller_;  // for hosts that use this object as its own controller
+    EditorChanges editor_changes_;  // an editor's values, on their way to the audio thread
+    ControllerCore controller_;     // for hosts that use this object as its own controller
     ConnectionPoint connection_;
     MainThreadTimer timer_;
     HostRef<v3_funknown> host_context_;

@@ -13,6 +13,7 @@ class Plugin;
 
 namespace plug::vst3 {
 
+class EditorChanges;
 class ParamTable;
 
 // Sent by the component when its latency changed; the controller tells the host.
@@ -65,6 +66,7 @@ struct ProcessingInstance {
     ComObject* object = nullptr;  // whose reference keeps the instance alive
     Plugin* plugin = nullptr;
     const ParamTable* table = nullptr;
+    EditorChanges* changes = nullptr;  // how an editor's values reach its audio thread
 };
 int64_t register_processing_instance(const ProcessingInstance& instance);
 void unregister_processing_instance(int64_t token);

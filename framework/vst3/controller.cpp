@@ -13,8 +13,9 @@
 
 namespace plug::vst3 {
 
-ControllerCore::ControllerCore(ComObject& owner, Plugin& plugin, const ParamTable& table, std::string state_id)
-    : owner_(owner), plugin_(plugin), table_(table), state_id_(std::move(state_id)) {
+ControllerCore::ControllerCore(ComObject& owner, Plugin& plugin, const ParamTable& table, std::string state_id,
+                               EditorChanges* changes)
+    : owner_(owner), plugin_(plugin), table_(table), state_id_(std::move(state_id)), own_changes_(changes) {
     for (size_t i = 0; i < kMidiParams.size(); ++i) midi_values_[i] = kMidiParams[i].default_value;
 }
 
@@ -171,16 +172,36 @@ void ControllerCore::begin_edit(v3_param_id id) {
 }
 
 void ControllerCore::perform_edit(v3_param_id id, double normalized) {
-    if (set_normalized(id, normalized) != kOk) return;
-    // The editor's instance follows at once, as it does when one object is both.
-    if (const HostParam* host = linked_.table ? linked_.table->find(id) : nullptr; host && host->param) {
-        host->param->set_normalized(float(std::clamp(normalized, 0.0, 1.0)));
+    const HostParam* host = table_.find(id);
+    if (!host || !std::isfinite(normalized)) return;
+    normalized = std::clamp(normalized, 0.0, 1.0);
+    if (host->param && own_changes_) {
+        own_changes_->set(*host->param, float(normalized));
+    } else {
+        set_normalized(id, normalized);
     }
-    if (handler_) handler_->perform_edit(handler_.get(), id, std::clamp(normalized, 0.0, 1.0));
+    // The editor's instance follows too, as it does when one object is both.
+    if (const HostParam* linked = linked_.table ? linked_.table->find(id) : nullptr;
+        linked && linked->param && linked_.changes) {
+        linked_.changes->set(*linked->param, float(normalized));
+    }
+    if (handler_) handler_->perform_edit(handler_.get(), id, normalized);
 }
 
 void ControllerCore::end_edit(v3_param_id id) {
     if (handler_) handler_->end_edit(handler_.get(), id);
+}
+
+void ControllerCore::begin_edit_batch() {
+    if (EditorChanges* changes = processing_changes()) changes->begin_batch();
+}
+
+void ControllerCore::end_edit_batch() {
+    if (EditorChanges* changes = processing_changes()) changes->end_batch();
+}
+
+void ControllerCore::apply_waiting_edits() {
+    if (EditorChanges* changes = processing_changes()) changes->apply_if_idle();
 }
 
 void ControllerCore::announce_latency_change() {

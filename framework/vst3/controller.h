@@ -10,6 +10,7 @@
 
 #include "com.h"
 #include "connection.h"
+#include "editor_changes.h"
 #include "param_table.h"
 #include "plugin.h"
 
@@ -17,8 +18,10 @@ namespace plug::vst3 {
 
 class ControllerCore {
 public:
-    // `owner` is the object whose interfaces lead here; views keep it alive.
-    ControllerCore(ComObject& owner, Plugin& plugin, const ParamTable& table, std::string state_id);
+    // `owner` is the object whose interfaces lead here; views keep it alive. `changes` is given
+    // when `plugin` is the instance that processes (the host uses one object for both).
+    ControllerCore(ComObject& owner, Plugin& plugin, const ParamTable& table, std::string state_id,
+                   EditorChanges* changes = nullptr);
     ~ControllerCore() { unlink_processing(); }
     ControllerCore(const ControllerCore&) = delete;
     ControllerCore& operator=(const ControllerCore&) = delete;
@@ -52,10 +55,17 @@ public:
     v3_plugin_view** create_view(const char* name);
     v3_funknown** host_context() const { return host_context_.get(); }
 
-    // An editor's gesture, passed to the host: the controller's value follows at once.
+    // An editor's gesture, passed to the host: the controller's value follows at once, the
+    // processing instance's at its next block (at once while it does not process).
     void begin_edit(v3_param_id id);
     void perform_edit(v3_param_id id, double normalized);
     void end_edit(v3_param_id id);
+    // The edits between these two are one editor action: the processing instance's audio thread
+    // takes them in one block.
+    void begin_edit_batch();
+    void end_edit_batch();
+    // From the editor's timer: edits that wait while nothing processes apply now.
+    void apply_waiting_edits();
 
     // IUnitInfo
     int32_t unit_count() const { return int32_t(table_.units().size()); }
@@ -73,10 +83,15 @@ public:
     static const v3_midi_mapping_cpp* midi_vtable();
 
 private:
+    // Where the editor's values for the processing instance go: the linked component's, else our
+    // own instance's when it processes, else nowhere.
+    EditorChanges* processing_changes() const { return linked_.changes ? linked_.changes : own_changes_; }
+
     ComObject& owner_;
     Plugin& plugin_;
     const ParamTable& table_;
     std::string state_id_;
+    EditorChanges* own_changes_;
     std::array<double, kMidiParams.size()> midi_values_{};
     HostRef<v3_component_handler> handler_;
     HostRef<v3_funknown> host_context_;

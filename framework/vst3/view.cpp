@@ -202,6 +202,8 @@ void PlugView::close_editor() {
 }
 
 void PlugView::idle() {
+    // An edit published just as processing stopped may still wait; it applies now.
+    controller_.apply_waiting_edits();
     if (editor_ && attached_) guarded("idle", [&] { editor_->idle(); return true; }, false);
 }
 
@@ -288,6 +290,10 @@ void PlugView::set_normalized(const Param& param, float normalized) {
     if (!std::isfinite(normalized)) return;
     if (const HostParam* host = table_.find(param)) controller_.perform_edit(host->id, normalized);
 }
+
+void PlugView::begin_batch() { controller_.begin_edit_batch(); }
+
+void PlugView::end_batch() { controller_.end_edit_batch(); }
 
 void PlugView::end_gesture(const Param& param) {
     const HostParam* host = table_.find(param);

@@ -1,6 +1,7 @@
 #pragma once
 // The editor as a VST3 view (IPlugView, IPlugViewContentScaleSupport) over the plug-in's Editor.
-// Parameter gestures go to the host through the controller's component handler; the editor's
+// Parameter gestures go to the host through the controller's component handler (an editor
+// action's values reach the processing instance's audio thread together); the editor's
 // timer runs on the run loop the host's frame offers (Linux) or a Windows thread timer, and on
 // Linux the same run loop watches the editor's X11 connection so that input is handled when it
 // arrives. GUI thread.
@@ -79,6 +80,8 @@ private:
     void begin_gesture(const Param& param) override;
     void set_normalized(const Param& param, float normalized) override;
     void end_gesture(const Param& param) override;
+    void begin_batch() override;
+    void end_batch() override;
 
     static const v3_plugin_view_cpp* view_vtable();
     static const v3_plugin_view_content_scale_cpp* scale_vtable();

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 #include "korvane/effects/dsp_util.h"
 #include "korvane/effects/eq.h"
@@ -43,63 +44,78 @@ I4 finite(F4 x) { return lanes::abs(x) <= std::numeric_limits<float>::max(); }
 F4 clamp(F4 x, float lo, float hi) { return lanes::min(lanes::max(x, splat(lo)), splat(hi)); }
 
 // The shapes take their transcendental functions from the maths library, one lane at a time. The
-// Soft quotient divides rounding errors of its antiderivatives by differences down to 0.001, and
-// tone, presence and the level match can raise the shaper's output by 40 dB, so a change in the last
-// bit of these values reaches the output: -70 dBFS with the antiderivatives in lanes, -104 dBFS with
-// the fold's sines.
+// Soft and Hard quotients divide a difference of antiderivatives by input steps down to 0.001 and
+// 1e-6, so the antiderivatives and their difference are taken in double: in float, their rounding
+// would reach the output at about -80 dBFS whenever the input moved by one ulp. Tone, presence and
+// the level match can raise the shaper's output by 40 dB; the fold's sines in float stay near
+// -104 dBFS.
+
+using lanes::D4;
+using I64x4 = int64_t __attribute__((vector_size(32)));
+
+D4 wide(F4 x) { return __builtin_convertvector(x, D4); }
+F4 narrow(D4 x) { return __builtin_convertvector(x, F4); }
+D4 select(I4 mask, D4 a, D4 b) {
+    const I64x4 m = __builtin_convertvector(mask, I64x4);
+    return D4((I64x4(a) & m) | (I64x4(b) & ~m));
+}
+D4 join(D4 a, D4 b) { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
+D4 second(D4 a) { return __builtin_shufflevector(a, a, 2, 3, 2, 3); }
 
 // `f` in place on the values whose bit is set in `which`, the others set to 0. Out of line: every
 // call clobbers the vector registers, which the caller then saves once around all the calls. The
 // values go through memory, which the calls need anyway.
-template <float (*f)(float), uint32_t count>
-[[gnu::noinline]] void on_values(uint32_t which, float* values) {
-    for (uint32_t k = 0; k < count; ++k) values[k] = which >> k & 1 ? f(values[k]) : 0.0f;
+template <class T, T (*f)(T), uint32_t count>
+[[gnu::noinline]] void on_values(uint32_t which, T* values) {
+    for (uint32_t k = 0; k < count; ++k) values[k] = which >> k & 1 ? f(values[k]) : T(0);
 }
 
-template <float (*f)(float), class V>
+template <auto f, class V>
 V on_lanes(uint32_t which, V x) {
-    constexpr uint32_t kCount = sizeof(V) / sizeof(float);
-    alignas(V) float values[kCount];
+    using T = std::remove_reference_t<decltype(x[0])>;
+    constexpr uint32_t kCount = sizeof(V) / sizeof(T);
+    alignas(V) T values[kCount];
     std::memcpy(values, &x, sizeof x);
-    on_values<f, kCount>(which, values);
+    on_values<T, f, kCount>(which, values);
     std::memcpy(&x, values, sizeof x);
     return x;
 }
 
-float log_one_plus_exp(float v) { return std::log(1.0f + std::exp(v)); }
+double log_one_plus_exp(double v) { return std::log1p(std::exp(v)); }
 float sine(float v) { return std::sin(v); }
 
 // ln cosh(u) + ln 2 = |u| + ln(1 + exp(-2|u|)) on the lanes set in `which` (the others hold |u|),
-// which stays finite for large |u|. From |u| = 12 ln 2 on, exp(-2|u|) is below half an ulp of 1, so
-// the logarithm is exactly 0.
-F4 log_cosh_plus_ln2(uint32_t which, F4 u) {
-    const F4 a = lanes::abs(u);
-    const uint32_t near = which & lanes::bits(a <= 8.5f);
-    return near == 0 ? a : a + on_lanes<log_one_plus_exp>(near, -2.0f * a);
+// which stays finite for large |u|. From |u| = 19 on, exp(-2|u|) is below half an ulp of |u| in
+// double, so the logarithm adds nothing.
+D4 log_cosh_plus_ln2(uint32_t which, F4 u) {
+    const D4 a = wide(lanes::abs(u));
+    const uint32_t near = which & lanes::bits(lanes::abs(u) <= 19.0f);
+    return near == 0 ? a : a + on_lanes<log_one_plus_exp>(near, -2.0 * a);
 }
 
 // The difference quotients of the three shapes on four lanes of (x, x_prev) pairs, as
 // shape_distortion defines them. `fx` and `fxp` are ln cosh + ln 2 at x and x_prev, needed only
 // where |x - x_prev| > 0.001.
-F4 soft_quotients(F4 x, F4 xp, F4 fx, F4 fxp) {
-    const F4 d = x - xp;
-    const I4 quotient = lanes::abs(d) > 0.001f;
+F4 soft_quotients(F4 x, F4 xp, D4 fx, D4 fxp) {
+    const I4 quotient = lanes::abs(x - xp) > 0.001f;
     const F4 mid = (x + xp) / 2.0f;
     const uint32_t slow = ~lanes::bits(quotient) & 0xFu;
     const F4 tanh_mid = slow == 0 ? F4{} : on_lanes<fast_tanh>(slow, mid);
-    return lanes::select(quotient, (fx - fxp) / d, tanh_mid);
+    return lanes::select(quotient, narrow((fx - fxp) / (wide(x) - wide(xp))), tanh_mid);
 }
 
-F4 hard_antiderivative(F4 u) {
-    const F4 a = lanes::abs(u);
-    return lanes::select(a <= 1.0f, u * u / 2.0f, a - 0.5f);
+// Exact in double for float arguments.
+D4 hard_antiderivative(F4 u) {
+    const D4 a = wide(lanes::abs(u));
+    const D4 w = wide(u);
+    return select(lanes::abs(u) <= 1.0f, w * w / 2.0, a - 0.5);
 }
 
 F4 hard_quotients(F4 x, F4 xp) {
     const F4 d = x - xp;
     const F4 mid = (x + xp) / 2.0f;
-    F4 y = lanes::select(lanes::abs(d) > 1e-6f, (hard_antiderivative(x) - hard_antiderivative(xp)) / d,
-                         clamp(mid, -1.0f, 1.0f));
+    const F4 q = narrow((hard_antiderivative(x) - hard_antiderivative(xp)) / (wide(x) - wide(xp)));
+    F4 y = lanes::select(lanes::abs(d) > 1e-6f, q, clamp(mid, -1.0f, 1.0f));
     y = lanes::select((x <= -1.0f) & (xp <= -1.0f), splat(-1.0f), y);
     y = lanes::select((x >= 1.0f) & (xp >= 1.0f), splat(1.0f), y);
     return lanes::select((lanes::abs(x) <= 1.0f) & (lanes::abs(xp) <= 1.0f), mid, y);
@@ -320,14 +336,14 @@ F4 shape_current(DistortionState& s, F4 x, F4 xp) {
     if (s.shape != DistShape::Soft) return shape_quotients(s.shape, x, xp);
     const I4 quotient = lanes::abs(x - xp) > 0.001f;
     const I4 quotient2 = second(quotient);
-    const F4 fx = log_cosh_plus_ln2(lanes::bits(quotient | quotient2), x);  // u1 for either quotient
+    const D4 fx = log_cosh_plus_ln2(lanes::bits(quotient | quotient2), x);  // u1 for either quotient
     const I4 memory_stale = quotient & ~(s.memory_f_arg == s.memory) & kChannelMask;
     if (lanes::bits(memory_stale) != 0) {
-        s.memory_f = lanes::select(memory_stale, log_cosh_plus_ln2(lanes::bits(memory_stale), s.memory), s.memory_f);
+        s.memory_f = select(memory_stale, log_cosh_plus_ln2(lanes::bits(memory_stale), s.memory), s.memory_f);
     }
     const F4 y = soft_quotients(x, xp, fx, join(s.memory_f, fx));
     s.memory_f_arg = lanes::select(quotient2, second(x), splat(kNaN));
-    s.memory_f = lanes::select(quotient2, second(fx), s.memory_f);
+    s.memory_f = select(quotient2, second(fx), s.memory_f);
     return y;
 }
 

@@ -75,7 +75,7 @@ struct DistortionState {
     Svf low_cut_design, crossover_design;  // the designs behind the gains below
     lanes::F4 memory{};       // antiderivative memory of the current shape
     lanes::F4 memory_f_arg{};  // the argument the Soft antiderivative below was taken at; NaN when none
-    lanes::F4 memory_f{};
+    lanes::D4 memory_f{};  // in double: see the shaper's quotients
     lanes::F4 prev_memory{};  // ... of the previous shape
     float shape_progress = 1.0f;
     DistShape shape = DistShape::Soft;

@@ -167,6 +167,23 @@ lanes::F4 sum_block_taps(const PlateTapLines& lines, const PlateTaps& taps) {
     return sum;
 }
 
+// The modulation phasors at their first phase: line k of the Hall at k * 45 degrees, the Plate's
+// at (0, 1).
+void start_hall_modulation(HallNetwork& hall) {
+    for (size_t k = 0; k < kHallLineCount; ++k) {
+        const float start = float(k) * kPi / 4.0f;
+        hall.x[k] = std::sin(start);
+        hall.y[k] = std::cos(start);
+    }
+    hall.renorm = 0;
+}
+
+void start_plate_modulation(PlateNetwork& plate) {
+    plate.x = 0.0f;
+    plate.y = 1.0f;
+    plate.renorm = 0;
+}
+
 }  // namespace
 
 float reverb_decay_time(ReverbType type, float size) {
@@ -228,13 +245,11 @@ Reverb create_reverb(float sr) {
         line_slots[i] = r.hall.line_base[i] + mod_slots + 4;
         r.hall.base[i] = float(r.hall.line_base[i]);
         r.hall.longest[i] = float(line_slots[i] - 3);
-        const float start = float(i) * kPi / 4.0f;
-        r.hall.x[i] = std::sin(start);
-        r.hall.y[i] = std::cos(start);
         const float step = kTwoPi * kHallRates[i] / sr;
         r.hall.rot_cos[i] = std::cos(step);
         r.hall.rot_sin[i] = std::sin(step);
     }
+    start_hall_modulation(r.hall);
     r.hall.input_mask = ring_mask(r.hall.input_delay);
     r.hall.line_mask = ring_mask(line_slots);
     r.hall.input_stride = r.hall.input_mask + 1 + kReverbBlock;
@@ -250,8 +265,7 @@ Reverb create_reverb(float sr) {
     r.plate.right = scale_plate_taps(kPlateRightTaps, sr);
     clamp_plate_taps(plate_tap_lines(r.plate), r.plate.left);
     clamp_plate_taps(plate_tap_lines(r.plate), r.plate.right);
-    r.plate.x = 0.0f;
-    r.plate.y = 1.0f;
+    start_plate_modulation(r.plate);
     r.plate.rot_cos = std::cos(kTwoPi / sr);
     r.plate.rot_sin = std::sin(kTwoPi / sr);
     r.plate.depth = 16.0f * sr / kPlateRate;
@@ -364,6 +378,9 @@ void reset_reverb(Reverb& r) {
     clear_room_reverb(r.room);
     clear_hall_reverb(r.hall);
     clear_plate_reverb(r.plate);
+    // The modulation starts again too, so that a reset reverb sounds exactly like a new one.
+    start_hall_modulation(r.hall);
+    start_plate_modulation(r.plate);
     std::fill(r.predelay_ring.begin(), r.predelay_ring.end(), 0.0f);
     r.predelay_position = 0;
     r.first_run = true;

@@ -173,7 +173,8 @@ void set_reverb_predelay(Reverb& reverb, float seconds);
 void clear_room_reverb(RoomNetwork& room);
 void clear_hall_reverb(HallNetwork& hall);
 void clear_plate_reverb(PlateNetwork& plate);
-// Clears the three networks and the pre-delay lines; the next frame starts afresh.
+// Clears the three networks and the pre-delay lines and starts the modulation again from its
+// first phase: the next frame sounds as a new reverb's first would.
 void reset_reverb(Reverb& reverb);
 
 // One sample through both halves of the tank; each half's input and modulation in samples.

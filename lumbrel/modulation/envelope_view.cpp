@@ -36,10 +36,10 @@ ui::Status press(const EnvelopeView& v, EnvelopeViewState& s, const ui::Rect& b,
     for (ParamRef p : params)
         if (p.param) shell.publish(ParamGesture::begin(p));
     if (s.last_click->is_double() || s.modifiers.ctrl) {
-        // Compared in plain values: a round trip through the skewed range would see a difference
-        // where there is none.
+        // Compared in plain values, within a round trip's error: a parameter at its default, and
+        // one that a reset sent there through the skewed range, are both at the default.
         for (ParamRef p : params)
-            if (p.param && p.param->default_plain() != unmodulated_plain(*p.param))
+            if (p.param && !same_plain(*p.param, p.param->default_plain(), unmodulated_plain(*p.param)))
                 shell.publish(ParamGesture::set(p, p.param->default_normalized()));
         for (ParamRef p : params)
             if (p.param) shell.publish(ParamGesture::end(p));

@@ -59,8 +59,11 @@ ui::Status drag(const LfoShapeView& v, LfoShapeState& s, ui::Point at, ui::Shell
         s.accum += factor * dx / kPixelsPerDivision;
         if (v.sync_param) step_lfo_sync_division(shell, *v.sync_param, std::round(s.accum));
     } else if (s.begun) {
-        s.accum = std::clamp(s.accum + factor * dx / kPixelsPerRateRange, 0.0f, 1.0f);
-        gesture_set_normalized(shell, *s.begun, s.accum);
+        const float value = std::clamp(s.accum + factor * dx / kPixelsPerRateRange, 0.0f, 1.0f);
+        // Nothing when the rate does not move (the move the warp reports, a drag held at an end):
+        // the skewed range's round trip would make the host's copy look different.
+        if (value != s.accum) gesture_set_normalized(shell, *s.begun, value);
+        s.accum = value;
     }
     return ui::Status::Captured;
 }

@@ -132,6 +132,44 @@ private:
     uint8_t dest_;
 };
 
+// The overlay's chips go when a source is armed (the armed chip and "Done" take their place), and
+// the chip under the cursor goes without the cursor ever leaving it. The overlay remembers which
+// chip the cursor entered and, while its chips are gone, reports that chip as left, so no control
+// stays lit for a hover that ended.
+struct ChipHoverState {
+    uint8_t entered = kNoSource;
+};
+
+class ChipHoverScope final : public ui::Wrapper<ModMessage> {
+public:
+    ChipHoverScope(ui::Element<ModMessage> content, bool chips_shown)
+        : Wrapper(std::move(content)), chips_shown_(chips_shown) {}
+
+    ui::StateTag tag() const override { return ui::tag_of<ChipHoverState>(); }
+    std::unique_ptr<ui::StateBase> state() const override { return ui::make_state<ChipHoverState>(); }
+    ui::Status update(ui::Tree& tree, const ui::Event& e, const ui::Layout& layout, ui::Cursor cursor,
+                      ui::Shell<ModMessage>& shell, const ui::Rect& viewport) override {
+        std::vector<ModMessage> inner;
+        ui::Shell<ModMessage> inner_shell(inner, shell.services());
+        const ui::Status status = Wrapper::update(tree, e, layout, cursor, inner_shell, viewport);
+        auto& st = tree.get<ChipHoverState>();
+        if (!chips_shown_ && st.entered != kNoSource) {
+            shell.publish(ModMessage::source(Kind::SourceExited, st.entered));
+            st.entered = kNoSource;
+        }
+        for (ModMessage& m : inner) {
+            if (m.kind == Kind::SourceEntered) st.entered = m.code;
+            else if (m.kind == Kind::SourceExited && m.code == st.entered) st.entered = kNoSource;
+            shell.publish(std::move(m));
+        }
+        if (inner_shell.redraw_requested()) shell.request_redraw();
+        return status;
+    }
+
+private:
+    bool chips_shown_;
+};
+
 }  // namespace
 
 std::string_view route_badge_label(uint8_t dest) {
@@ -209,7 +247,7 @@ ui::Element<ModMessage> view_mod_overlay(const ModUiState& state) {
                             source_colour(a)));
         bar.push(ui::horizontal_space());
         bar.push(text_button("Done", ui::Padding::symmetric(2.0f, 10.0f), ModMessage::of(Kind::Dismiss)));
-        return bar;
+        return ChipHoverScope(std::move(bar), false);
     }
 
     if (state.offered_sources) {
@@ -224,14 +262,19 @@ ui::Element<ModMessage> view_mod_overlay(const ModUiState& state) {
         bar.push(view_source_chips(state.source_levels, kPlaySources));
     }
     const bool live = state.notice_live();
-    if (!live) bar.push(small_text("Click to arm, or drag onto a control", palette::dim_label));
-    bar.push(ui::horizontal_space());
-    if (live) {
-        bar.push(small_text(*state.notice_text, state.notice_warning ? state.accent : palette::secondary_text));
+    if (!live) {
+        bar.push(small_text("Click to arm, or drag onto a control", palette::dim_label));
+        bar.push(ui::horizontal_space());
+    } else {
+        // The notice takes the room left at the right end and is cut to fit it.
+        bar.push(small_text(*state.notice_text, state.notice_warning ? state.accent : palette::secondary_text)
+                     .width(ui::kFill)
+                     .align_x(ui::HAlign::Right)
+                     .ellipsis());
         if (state.notice_mod_page)
             bar.push(text_button("Mod page", ui::Padding::symmetric(2.0f, 8.0f), ModMessage::of(Kind::OpenModPage)));
     }
-    return bar;
+    return ChipHoverScope(std::move(bar), true);
 }
 
 ui::Element<ModMessage> view_source_badges(uint8_t dragged, uint8_t armed, ui::Element<ModMessage> element,

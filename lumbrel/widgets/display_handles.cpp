@@ -1,7 +1,6 @@
 #include "lumbrel/widgets/display_handles.h"
 
 #include <cmath>
-#include <variant>
 
 #include "lumbrel/widgets/open_gestures.h"
 
@@ -21,7 +20,6 @@ bool DisplayDragState::is_active(size_t index) const {
 HandleEvent update_display_handles(DisplayDragState& state, const ui::Event& event, ui::Cursor cursor,
                                    const ui::Rect& bounds, std::span<const ui::Point> handles,
                                    const GestureShell& shell) {
-    if (std::holds_alternative<ui::ButtonPressed>(event) && !cursor.is_over(bounds)) return HandleEvent::nothing();
     return update_drag_handles(state.handles, event, cursor, bounds, handles, shell);
 }
 

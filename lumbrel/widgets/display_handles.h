@@ -33,8 +33,9 @@ struct DisplayDragState {
     bool is_active(size_t index) const;
 };
 
-// The kit's tracking, except that a press outside the display's bounds starts nothing: a handle
-// may lie outside the plot (over other widgets, or outside the window).
+// The kit's tracking. Every display keeps its handles inside its plot, so a press within reach of
+// one is on or beside the display and starts its drag, and a press away from every handle starts
+// nothing.
 HandleEvent update_display_handles(DisplayDragState& state, const ui::Event& event, ui::Cursor cursor,
                                    const ui::Rect& bounds, std::span<const ui::Point> handles,
                                    const GestureShell& shell);

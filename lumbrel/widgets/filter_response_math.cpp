@@ -28,9 +28,11 @@ float filter_level_y(float magnitude, float top, float height) {
 ui::Point filter_handle_point(const PlotArea& plot, uint8_t mode, float cutoff_hz, float resonance) {
     const float cutoff = finite_or(cutoff_hz, 20.0f);
     const float x = plot.left + log_axis_pos(cutoff) * plot.width;
-    // The response at the cutoff itself: r = cutoff / max(cutoff, 20).
+    // The response at the cutoff itself: r = cutoff / max(cutoff, 20). A resonant peak above
+    // +12 dB or a notch's floor would put the handle outside the display, out of sight and out
+    // of reach, so it stays on the plot's edge there.
     const float m = filter_response_magnitude(mode, std::max(cutoff, 20.0f), resonance, cutoff);
-    return {x, filter_level_y(m, plot.top, plot.height)};
+    return {x, std::clamp(filter_level_y(m, plot.top, plot.height), plot.top, plot.bottom())};
 }
 
 }  // namespace lumbrel

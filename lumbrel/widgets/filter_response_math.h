@@ -14,7 +14,7 @@ float filter_response_magnitude(uint8_t mode, float cutoff_hz, float resonance, 
 // The y of a magnitude on the plot, not clamped: 0 dB lies at 0.2 of the height.
 float filter_level_y(float magnitude, float top, float height);
 
-// The handle: at the cutoff on the axis and at the response's level there, not clamped.
+// The handle: at the cutoff on the axis and at the response's level there, kept inside the plot.
 ui::Point filter_handle_point(const PlotArea& plot, uint8_t mode, float cutoff_hz, float resonance);
 
 }  // namespace lumbrel

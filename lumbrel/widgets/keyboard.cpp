@@ -9,6 +9,8 @@
 namespace lumbrel {
 namespace {
 
+constexpr int kHighestNote = 127;
+
 // The white keys left of each pitch class within its octave.
 constexpr int kWhitePlace[12] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
 
@@ -70,13 +72,14 @@ KeyboardLayout keyboard_key_range(const ui::Rect& bounds, std::optional<NoteRang
     KeyboardLayout l;
     l.bounds = bounds;
     if (fixed) {
-        l.low = fixed->low;
-        l.high = std::max(fixed->low, fixed->high);
+        // Notes end at 127, as do the held flags.
+        l.low = std::min<int>(fixed->low, kHighestNote);
+        l.high = std::clamp<int>(fixed->high, l.low, kHighestNote);
     } else {
         const float whites = std::isnan(bounds.width) ? 0.0f : std::floor(bounds.width / 20.0f);
         const int octaves = std::clamp(int(std::trunc((whites - 1.0f) / 7.0f)), 1, 10);
         l.low = 60 - 12 * (octaves / 2);
-        l.high = std::min(l.low + 12 * octaves, 127);
+        l.high = std::min(l.low + 12 * octaves, kHighestNote);
     }
     int white_count = 0;
     for (int n = l.low; n <= l.high; ++n) white_count += !is_black_key(n);

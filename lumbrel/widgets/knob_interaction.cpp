@@ -66,8 +66,12 @@ ui::Status on_move(const Knob& k, KnobState& s, const ui::Rect& b, ui::Cursor cu
     if (s.amount_drag) {
         AmountDrag& drag = *s.amount_drag;
         const ui::Point d = handed_over ? *handed_over : cursor_lock_delta(drag.lock, p.x, p.y);
-        drag.value = std::clamp(drag.value + d.y / -kTravel * fine_factor(s), 0.0f, 1.0f);
-        shell.publish(ParamGesture::set(drag.target, drag.value));
+        const float value = std::clamp(drag.value + d.y / -kTravel * fine_factor(s), 0.0f, 1.0f);
+        // A Set only when the amount moves: the move a locked drag's warp reports, or a drag
+        // held at an end, changes nothing. Compared with the drag's own value, not the host's,
+        // which a new route's Src, Dst and Amt are still on their way to.
+        if (value != drag.value) shell.publish(ParamGesture::set(drag.target, value));
+        drag.value = value;
         status = ui::Status::Captured;
     }
     if (!s.value_drag.idle()) {

@@ -1,5 +1,6 @@
 #include "lumbrel/widgets/param_gesture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumbrel {
@@ -21,6 +22,11 @@ float stepped_plain(const plug::Param& param, float normalized) {
 float unmodulated_plain(const plug::Param& param) {
     const float plain = param.plain_value();
     return param.kind() == plug::ParamKind::Enum ? enum_index(param, plain) : plain;
+}
+
+bool same_plain(const plug::Param& param, float a, float b) {
+    const float span = std::fabs(param.normalized_to_plain(1.0f) - param.normalized_to_plain(0.0f));
+    return std::fabs(a - b) <= 1e-5f * std::max(std::fabs(a), std::fabs(b)) + 1e-7f * span;
 }
 
 std::optional<ParamGesture> set_if_changed(ParamRef target, float normalized) {

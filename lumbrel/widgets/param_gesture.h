@@ -36,6 +36,10 @@ float stepped_plain(const plug::Param& param, float normalized);
 // The parameter's own plain value without host modulation, read the same way.
 float unmodulated_plain(const plug::Param& param);
 
+// Whether two plain values of `param` are the same setting: a value that went through a skewed
+// range's normalised form and back differs by a few ulps, far below anything a control can set.
+bool same_plain(const plug::Param& param, float a, float b);
+
 // The Set that moves `target` to `normalized`, or nothing when the stepped value equals the
 // unmodulated one (a value that is not a number never counts as equal). Its value is the stepped
 // value's normalised form, not the input.

@@ -9,6 +9,51 @@
 
 namespace lumbrel {
 
+ReverbProfileCache::ReverbProfileCache()
+    : ReverbProfileCache([](const ReverbProfileKey& key, float pre_delay, const std::atomic<bool>& cancelled) {
+          return compute_reverb_profile(key, pre_delay, cancelled);
+      }) {}
+
+ReverbProfileCache::ReverbProfileCache(Job job) : job_(std::move(job)) {}
+
+const ReverbProfile& ReverbProfileCache::profile_now(const ReverbEchoValues& v) {
+    const ReverbProfileKey key = reverb_profile_key(v);
+    if (!cached_ || cached_->first != key) {
+        cached_.emplace(key, compute_reverb_profile(key, v.pre_delay));
+        ++computations_;
+    }
+    return cached_->second;
+}
+
+std::optional<ReverbProfileKey> ReverbProfileCache::shown_key() const {
+    return cached_ ? std::optional<ReverbProfileKey>(cached_->first) : std::nullopt;
+}
+
+void ReverbProfileCache::adopt_finished_run() {
+    if (!run_.ready()) return;
+    // A run that gave nothing leaves the shown profile; the next draw asks again.
+    if (auto profile = run_.take()) {
+        cached_.emplace(run_key_, *profile);
+        ++computations_;
+    }
+}
+
+const ReverbProfile& ReverbProfileCache::profile_for(const ReverbEchoValues& v) {
+    adopt_finished_run();
+    if (!cached_) return profile_now(v);
+    const ReverbProfileKey key = reverb_profile_key(v);
+    // One run at a time; the key wanted when it finishes starts the next.
+    if (cached_->first != key && !run_.pending()) {
+        run_key_ = key;
+        // The job holds copies, never the cache: it may be cancelled after the cache is gone.
+        run_ = ui::BackgroundTask<ReverbProfile>(
+            [job = job_, key, pre_delay = v.pre_delay](const std::atomic<bool>& cancelled) {
+                return job(key, pre_delay, cancelled);
+            });
+    }
+    return cached_->second;
+}
+
 namespace {
 
 struct ReverbEchoState {

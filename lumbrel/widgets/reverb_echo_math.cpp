@@ -1,7 +1,6 @@
 #include "lumbrel/widgets/reverb_echo_math.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -29,7 +28,8 @@ ReverbProfileKey reverb_profile_key(const ReverbEchoValues& v) {
             uint32_t(v.type)};
 }
 
-ReverbProfile compute_reverb_profile(const ReverbProfileKey& key, float pre_delay_seconds) {
+std::optional<ReverbProfile> compute_reverb_profile(const ReverbProfileKey& key, float pre_delay_seconds,
+                                                    const std::atomic<bool>& cancelled) {
     using namespace korvane::effects;
     Reverb reverb = create_reverb(kReverbProfileRate);
     set_reverb_predelay(reverb, pre_delay_seconds);
@@ -38,6 +38,7 @@ ReverbProfile compute_reverb_profile(const ReverbProfileKey& key, float pre_dela
                             std::min(float(key[2]) / 200.0f, 1.0f), 1.0f, ReverbType(std::min(key[4], 2u))};
     ReverbProfile profile{};
     for (size_t n = 0; n < kReverbProfileBins * kReverbFramesPerBin; ++n) {
+        if (n % kReverbFramesPerBin == 0 && cancelled.load(std::memory_order_relaxed)) return std::nullopt;
         const float impulse = n == 0 ? 1.0f : 0.0f;
         const auto [left, right] = process_reverb(reverb, {impulse, impulse}, frame);
         ReverbPeak& bin = profile[n / kReverbFramesPerBin];
@@ -47,39 +48,9 @@ ReverbProfile compute_reverb_profile(const ReverbProfileKey& key, float pre_dela
     return profile;
 }
 
-const ReverbProfile& ReverbProfileCache::profile_now(const ReverbEchoValues& v) {
-    const ReverbProfileKey key = reverb_profile_key(v);
-    if (!cached_ || cached_->first != key) {
-        cached_.emplace(key, compute_reverb_profile(key, v.pre_delay));
-        ++computations_;
-    }
-    return cached_->second;
-}
-
-bool ReverbProfileCache::result_waiting() const {
-    return run_.valid() && run_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
-std::optional<ReverbProfileKey> ReverbProfileCache::shown_key() const {
-    return cached_ ? std::optional<ReverbProfileKey>(cached_->first) : std::nullopt;
-}
-
-void ReverbProfileCache::adopt_finished_run() {
-    if (!result_waiting()) return;
-    cached_.emplace(run_key_, run_.get());
-    ++computations_;
-}
-
-const ReverbProfile& ReverbProfileCache::profile_for(const ReverbEchoValues& v) {
-    adopt_finished_run();
-    if (!cached_) return profile_now(v);
-    const ReverbProfileKey key = reverb_profile_key(v);
-    // One run at a time; the key wanted when it finishes starts the next.
-    if (cached_->first != key && !run_.valid()) {
-        run_key_ = key;
-        run_ = std::async(std::launch::async, compute_reverb_profile, key, v.pre_delay);
-    }
-    return cached_->second;
+ReverbProfile compute_reverb_profile(const ReverbProfileKey& key, float pre_delay_seconds) {
+    const std::atomic<bool> never{false};
+    return *compute_reverb_profile(key, pre_delay_seconds, never);
 }
 
 float reverb_level_fraction(float peak, float loudest) {

@@ -3,10 +3,9 @@
 // two seconds at 24 kHz, kept as 480 bins of peak levels per channel, computed again only when
 // the quantised settings change.
 #include <array>
+#include <atomic>
 #include <cstdint>
-#include <future>
 #include <optional>
-#include <utility>
 
 namespace lumbrel {
 
@@ -34,29 +33,10 @@ using ReverbProfile = std::array<ReverbPeak, kReverbProfileBins>;
 
 // Allocates the private reverb's lines for the run and frees them after.
 ReverbProfile compute_reverb_profile(const ReverbProfileKey& key, float pre_delay_seconds);
-
-// The cache a display keeps. The first profile is computed on the spot; after that a new key is
-// computed in the background (a run takes longer than a frame), and the last profile stays
-// shown until the new one is ready. A dropped cache waits for its run to finish.
-class ReverbProfileCache {
-public:
-    const ReverbProfile& profile_for(const ReverbEchoValues& v);
-    // The same, computed on the spot when the key changed.
-    const ReverbProfile& profile_now(const ReverbEchoValues& v);
-    // A background run has finished and waits to be shown.
-    bool result_waiting() const;
-    // The key of the profile shown.
-    std::optional<ReverbProfileKey> shown_key() const;
-    int computations() const { return computations_; }
-
-private:
-    void adopt_finished_run();
-
-    std::optional<std::pair<ReverbProfileKey, ReverbProfile>> cached_;
-    std::future<ReverbProfile> run_;
-    ReverbProfileKey run_key_{};
-    int computations_ = 0;
-};
+// The same as a background job: gives up, with nothing, once `cancelled` is raised (it looks at
+// the flag every bin, 100 frames).
+std::optional<ReverbProfile> compute_reverb_profile(const ReverbProfileKey& key, float pre_delay_seconds,
+                                                    const std::atomic<bool>& cancelled);
 
 // The level fraction of a peak against the loudest peak P on a 54-dB scale.
 float reverb_level_fraction(float peak, float loudest);

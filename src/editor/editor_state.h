@@ -11,6 +11,7 @@
 
 #include "framework/editor/editor.h"
 #include "korvane/osc_buffer.h"
+#include "korvane/params/param_update.h"
 #include "lumbrel/widgets/open_gestures.h"
 #include "src/editor/editor_messages.h"
 #include "src/editor/preset_browser.h"
@@ -39,6 +40,13 @@ struct ShellState {
     std::array<bool, 128> pressed_keys{};
 };
 
+// A sound as the user left it: every value a sound load writes, "Preset" included.
+struct EditedSound {
+    uint8_t preset = kNoFactoryPreset;  // the factory sound it was made from
+    std::vector<korvane::params::ParamUpdate> updates;
+    bool replaced = false;  // another sound was loaded over it
+};
+
 struct VorlixGui {
     ModUiState modulation;
     FxPageState fx_page;
@@ -52,6 +60,9 @@ struct VorlixGui {
     EditorPage page = kMainPage;
     std::array<float, 3> train_readout{0.0f, -1.0f, 0.0f};  // rate Hz, burst step, mask history
     bool modified = false;
+    // The edited sound the preset browser was opened on: Escape brings it back. None while the
+    // browser is closed or was opened on an unedited sound.
+    std::optional<EditedSound> sound_at_open;
     // The gestures the widgets opened, so that each gets its End whatever happens to them.
     lumbrel::OpenGestures open_gestures;
 };

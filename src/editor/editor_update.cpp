@@ -1,7 +1,9 @@
 #include "src/editor/editor_update.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "framework/params/utf8.h"
 #include "src/presets/apply_sound.h"
 #include "src/presets/clipboard.h"
 #include "src/presets/factory_bank.h"
@@ -14,6 +16,22 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+
+// The reader's messages echo what they found ("…, got <the whole first line>"); in a one-line
+// notice the echo is cut to its start.
+std::string shorten_echo(std::string message) {
+    constexpr std::string_view kGot = ", got ";
+    constexpr size_t kEchoCharacters = 24;
+    const size_t at = message.rfind(kGot);
+    if (at == std::string::npos) return message;
+    size_t end = at + kGot.size(), characters = 0;
+    while (end < message.size() && characters < kEchoCharacters) {
+        end += std::max<size_t>(plug::utf8_sequence_length(std::string_view(message).substr(end)), 1);
+        ++characters;
+    }
+    if (end < message.size()) message.replace(end, std::string::npos, "\u2026");
+    return message;
+}
 
 void show_notice(VorlixGui& g, std::string text, bool warning) {
     lumbrel::show_notice_owned(g.modulation, std::move(text), warning);
@@ -31,11 +49,40 @@ void set_page(VorlixGui& g, EditorPage page) {
     g.modulation.flash_until.reset();
 }
 
+// A whole sound goes to the host in the load's order; the audio thread then starts afresh.
+void load_sound(VorlixGui& g, const std::vector<ParamUpdate>& updates) {
+    send_param_updates(*g.shell.context, updates);
+    g.params->reset_request.store(true, std::memory_order_release);
+}
+
 void load_factory_sound(VorlixGui& g, uint8_t id) {
-    auto& p = *g.params;
-    const auto list = presets::sound_param_updates(p, presets::factory_sound(presets::factory_preset(id)), id);
-    send_param_updates(*g.shell.context, list);
-    p.reset_request.store(true, std::memory_order_release);
+    load_sound(g, presets::sound_param_updates(*g.params, presets::factory_sound(presets::factory_preset(id)), id));
+}
+
+bool is_browser_cancel(const ShellMessage& m) {
+    auto* b = std::get_if<shell::Browser>(&m);
+    return b && std::holds_alternative<browser::Cancel>(b->message);
+}
+
+// Opened on an edited sound, the browser keeps that sound, so that Escape can bring back the
+// edits once another sound was loaded over them (whether or not the host has applied it yet).
+void follow_browser(VorlixGui& g, bool was_open, bool cancelled, bool loaded) {
+    ShellState& s = g.shell;
+    if (!was_open && s.browser.open) {
+        g.sound_at_open.reset();
+        if (s.browser.id_at_open == kNoFactoryPreset)
+            g.sound_at_open = EditedSound{current_factory_id(*g.params), presets::current_sound_updates(*g.params)};
+        return;
+    }
+    if (g.sound_at_open && loaded) g.sound_at_open->replaced = true;
+    if (!was_open || s.browser.open) return;
+    if (cancelled && g.sound_at_open && g.sound_at_open->replaced) {
+        load_sound(g, g.sound_at_open->updates);
+        // Like a chosen sound: the browser steps on from it before the host reports it back.
+        s.pending_preset = g.sound_at_open->preset;
+        s.pending_ticks = 30;
+    }
+    g.sound_at_open.reset();
 }
 
 void tick_refresh(VorlixGui& g) {
@@ -109,6 +156,8 @@ void send_param_gesture(plug::EditorContext& context, const ParamGesture& g) {
 }
 
 void send_param_updates(plug::EditorContext& context, const std::vector<ParamUpdate>& updates) {
+    // One action's updates: the audio thread must never run a block with half of them.
+    const plug::GestureBatch batch(context);
     for (const ParamUpdate& u : updates) {
         context.begin_gesture(*u.target);
         context.set_normalized(*u.target, u.normalized);
@@ -190,9 +239,12 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
     return std::visit(
         Overloaded{
             [&](editor::Shell& m) -> ui::Task {
+                const bool was_open = g.shell.browser.open;
                 auto [code, task] = update_shell(g.shell, m.message, current_factory_id(*g.params));
+                const bool load = code != kShellTicked && code != kShellNothing;
                 if (code == kShellTicked) tick_refresh(g);
-                else if (code != kShellNothing) load_factory_sound(g, code);
+                else if (load) load_factory_sound(g, code);
+                follow_browser(g, was_open, is_browser_cancel(m.message), load);
                 return std::move(task);
             },
             [&](editor::Param& m) -> ui::Task {
@@ -208,11 +260,10 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
             [&](editor::Paste&) -> ui::Task {
                 auto r = presets::paste_sound_from_clipboard(g.shell.context->clipboard());
                 if (!r) {
-                    show_notice(g, "Paste failed: " + r.error(), true);
+                    show_notice(g, "Paste failed: " + shorten_echo(r.error()), true);
                     return ui::Task::none();
                 }
-                send_param_updates(*g.shell.context, presets::sound_param_updates(*g.params, *r, kNoFactoryPreset));
-                g.params->reset_request.store(true, std::memory_order_release);
+                load_sound(g, presets::sound_param_updates(*g.params, *r, kNoFactoryPreset));
                 show_notice(g, kPastedNotice, false);
                 return ui::Task::none();
             },

@@ -27,6 +27,8 @@ void send_param_gesture(plug::EditorContext& context, const ParamGesture& gestur
 void end_open_gestures(VorlixGui& state);
 // Releases every note the on-screen and computer keyboards still hold (the editor is closing).
 void release_held_keys(ShellState& shell);
+// Each update as one complete gesture (begin, set, end), in list order, all in one batch: the
+// audio thread takes them in one block.
 void send_param_updates(plug::EditorContext& context, const std::vector<ParamUpdate>& updates);
 // True when an update's value (stepped as its parameter steps) differs from the parameter's
 // unmodulated value by more than 1e-4, normalised.

@@ -4,6 +4,7 @@
 
 #include "framework/params/utf8.h"
 #include "korvane/presets/preset_text.h"
+#include "src/editor/unicode_lower_table.h"
 
 namespace vorlix {
 
@@ -23,20 +24,19 @@ char32_t next_code_point(std::string_view s, size_t& i) {
     return c;
 }
 
-char32_t to_lower(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c < 0x80) return c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
-    // Latin Extended-A: upper and lower alternate (the i with dot and the long s aside).
-    if (c >= 0x100 && c <= 0x137 && c != 0x130) return c | 1;
-    if (c >= 0x139 && c <= 0x148) return (c & 1) ? c + 1 : c;
-    if (c >= 0x14A && c <= 0x177) return c | 1;
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c + 1 : c;
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
-    if (c >= 0x410 && c <= 0x42F) return c + 32;                // Cyrillic
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    return c;
+// Appends the lower case of `c`: one code point, or several (U+0130 İ gives i and a combining dot).
+void append_lower(std::string& out, char32_t c) {
+    using namespace unicode;
+    auto e = std::find_if(kLowerExpansions.begin(), kLowerExpansions.end(),
+                          [c](const LowerExpansion& x) { return x.from == c; });
+    if (e != kLowerExpansions.end()) {
+        for (char32_t to : e->to)
+            if (to != 0) append_utf8(out, to);
+        return;
+    }
+    auto m = std::lower_bound(kLowerMappings.begin(), kLowerMappings.end(), c,
+                              [](const LowerMapping& x, char32_t v) { return x.from < v; });
+    append_utf8(out, m != kLowerMappings.end() && m->from == c ? m->to : c);
 }
 
 std::vector<std::string> search_terms(std::string_view lowered) {
@@ -75,9 +75,9 @@ std::string lower_case(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const size_t start = i;
         const char32_t c = next_code_point(text, i);
-        const char32_t l = to_lower(c);
-        if (l == c) out.append(text.substr(start, i - start));
-        else append_utf8(out, l);
+        if (c < 0x80) out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        else if (plug::utf8_sequence_length(text.substr(start)) == 0) out.append(text.substr(start, i - start));
+        else append_lower(out, c);
     }
     return out;
 }
@@ -133,6 +133,8 @@ uint16_t character_tags_present(const std::vector<uint8_t>& ids) {
     return tags & 0x7F;
 }
 
+ui::WidgetId preset_row_id(uint8_t id) { return ui::WidgetId("preset-row-" + std::to_string(id)); }
+
 std::pair<uint8_t, ui::Task> update_preset_browser(PresetBrowserState& state, const PresetBrowserMessage& message,
                                                    uint8_t current) {
     using namespace browser;
@@ -166,14 +168,18 @@ std::pair<uint8_t, ui::Task> update_preset_browser(PresetBrowserState& state, co
     }
     if (auto* m = std::get_if<Pick>(&message)) return {m->id, ui::Task::none()};
     if (auto* m = std::get_if<Step>(&message)) {
+        // Stepping while open keeps the row of the new sound in view.
+        auto step_to = [&](uint8_t id) -> std::pair<uint8_t, ui::Task> {
+            return {id, state.open ? ui::Task::scroll_into_view(preset_row_id(id)) : ui::Task::none()};
+        };
         std::vector<uint8_t> list = browser_matches(state);
         if (list.empty()) list = state.order;
         if (list.empty()) return {kNoFactoryPreset, ui::Task::none()};
         auto it = std::find(list.begin(), list.end(), current);
-        if (it == list.end()) return {list.front(), ui::Task::none()};
+        if (it == list.end()) return step_to(list.front());
         const size_t i = size_t(it - list.begin());
         const size_t n = list.size();
-        return {list[m->next ? (i + 1) % n : (i + n - 1) % n], ui::Task::none()};
+        return step_to(list[m->next ? (i + 1) % n : (i + n - 1) % n]);
     }
     if (auto* m = std::get_if<SetCategory>(&message)) {
         state.filter.category = m->category;

@@ -57,7 +57,11 @@ using PresetBrowserMessage =
 // The id of the browser's search field, focused when the browser opens.
 inline constexpr ui::WidgetId kPresetSearchId{"preset-browser-search"};
 
-// The factory id to load (255 for none) and the task (focusing the search on opening).
+// The name of the list's row of a factory sound, scrolled into view when stepping onto it.
+ui::WidgetId preset_row_id(uint8_t id);
+
+// The factory id to load (255 for none) and the task (focusing the search on opening, showing the
+// row stepped onto while open).
 std::pair<uint8_t, ui::Task> update_preset_browser(PresetBrowserState& state, const PresetBrowserMessage& message,
                                                    uint8_t current);
 
@@ -69,7 +73,8 @@ std::vector<uint8_t> browser_matches_any_type(const PresetBrowserState& state);
 std::vector<std::string_view> character_tag_names(uint16_t mask);
 uint16_t character_tags_present(const std::vector<uint8_t>& ids);
 
-// Full Unicode lower-casing of the letters that have a single lower-case form.
+// Full Unicode lower-casing, by the Unicode data; context-free (a final capital sigma becomes σ, so
+// that a search term matches it inside a word too). Malformed bytes pass unchanged.
 std::string lower_case(std::string_view text);
 
 }  // namespace vorlix

@@ -239,10 +239,10 @@ BrowserElement view_preset_browser(const PresetBrowserState& state, uint8_t curr
         }
         ui::Column<B> rows(ui::Axis::Vertical);
         rows.spacing(0.0f).width(ui::kFill);
-        for (uint8_t id : matches) rows.push(view_preset_row(id, current));
+        for (uint8_t id : matches) rows.push(ui::with_id(preset_row_id(id), view_preset_row(id, current)));
         auto s = ui::scrollable<B>(std::move(rows));
         s.width(ui::kFill).height(ui::kFill);
-        return s;
+        return ui::with_id(ui::WidgetId(kPresetListId), BrowserElement(std::move(s)));
     }();
     auto frame = ui::container<B>(std::move(list));
     frame.padding(ui::Padding{ui_px_4(), 0.0f, ui_px_4(), 0.0f}).style(inset_panel_style());

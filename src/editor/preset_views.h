@@ -37,6 +37,8 @@ ui::ContainerStyle key_cap_style();
 inline constexpr std::string_view kSelectorPrevId = "preset-selector-prev";
 inline constexpr std::string_view kSelectorNameId = "preset-selector-name";
 inline constexpr std::string_view kSelectorNextId = "preset-selector-next";
+// The browser's scrolling list of sounds.
+inline constexpr std::string_view kPresetListId = "preset-browser-list";
 
 inline constexpr const char* kNoMatchText = "No presets match. Clear the filters to see them all.";
 inline constexpr const char* kSearchPlaceholder = "Search name, type or character\u2026";

@@ -21,6 +21,9 @@ InstrumentPlugin::InstrumentPlugin()
       mod_offsets(std::make_shared<LiveValues>(korvane::params::kModSumCount)),
       map_(params::param_map(*params_)) {
     voice_states.fill(idle_voice());
+    // Until the first block: no voice, so the editor's first tick shows no step playing.
+    const float no_voice[3] = {0.0f, -1.0f, 0.0f};
+    train_display->store(no_voice);
     // The saved zoom and the editor's user scale are one cell: the editor opens with the zoom
     // last restored or set, and a zoom changed in the editor is what gets saved.
     window_state->user_scale.store(params_->ui_zoom->load());

@@ -201,7 +201,14 @@ std::vector<ParamUpdate> sound_param_updates(params::InstrumentParams& p, const 
     return updates;
 }
 
+std::vector<ParamUpdate> current_sound_updates(params::InstrumentParams& p) {
+    std::vector<ParamUpdate> updates = sound_param_updates(p, capture_sound(p), 0);
+    for (ParamUpdate& update : updates) update.normalized = update.target->normalized_value();
+    return updates;
+}
+
 void set_params_with_gestures(plug::GuiContext& context, std::vector<ParamUpdate> updates) {
+    const plug::GestureBatch batch(context);
     for (const ParamUpdate& update : updates) {
         context.begin_gesture(*update.target);
         context.set_normalized(*update.target, update.normalized);

@@ -21,11 +21,17 @@ using korvane::params::ParamUpdate;
 std::vector<ParamUpdate> sound_param_updates(params::InstrumentParams& params, const SoundSnapshot& sound,
                                              uint8_t preset);
 
+// The same parameters, in the same order, each at its current value ("Preset" included): the
+// updates that bring the sound of this moment back exactly, edits the sound text would not keep
+// (an effect switched off while mixed in) included.
+std::vector<ParamUpdate> current_sound_updates(params::InstrumentParams& params);
+
 // The effect part: the 58 values, the eight On switches, then the chain order, syncs and pre-delay.
 std::vector<ParamUpdate> fx_param_updates(korvane::params::fx::FxParams& fx, const FxSnapshot& sound_fx,
                                           const ModRoutes& routes);
 
-// Each update as one complete gesture (begin, set, end), strictly in list order.
+// Each update as one complete gesture (begin, set, end), strictly in list order, all in one batch:
+// the audio thread takes them in one block.
 void set_params_with_gestures(plug::GuiContext& context, std::vector<ParamUpdate> updates);
 
 }  // namespace vorlix::presets

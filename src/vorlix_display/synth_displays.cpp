@@ -133,6 +133,21 @@ std::string format_display_number(float t) {
     return fmt_fixed(1000.0 * double(t), 2) + " ms";
 }
 
+float pulse_label_left(float width, float duty_width) { return std::min(duty_width + 6.0f, width - 70.0f); }
+
+bool pulse_label_meets_masked(const TrainView& v, float width, float duty_width, std::string_view label) {
+    constexpr float kSize = 10.0f, kGap = 4.0f;
+    const float left = pulse_label_left(width, duty_width) - kGap;
+    const float right = pulse_label_left(width, duty_width) + kit::estimate_text_width(label, kSize) + kGap;
+    const float half = kit::estimate_text_width("masked", kSize) / 2.0f;
+    const float p = width / 8.0f;
+    for (size_t k = 0; k < 8; ++k) {
+        const float centre = (float(k) + 0.5f) * p;
+        if (!v.sounding[k] && centre - half < right && centre + half > left) return true;
+    }
+    return false;
+}
+
 float rate_axis_fraction(float rate) {
     const float r = std::isnan(rate) ? 0.1f : std::clamp(rate, 0.1f, 2000.0f);
     return std::log10(r / 0.1f) / 4.30103f;
@@ -256,8 +271,10 @@ void draw_train_display(ui::Canvas& c, const ui::Rect& b, const TrainView& v) {
         kit::draw_vline(c, xa, y + h - 30.0f, 8.0f, colours::bracket);
         kit::draw_hline(c, xa, y + h - 26.0f, xc - xa, colours::bracket);
         kit::draw_vline(c, xc, y + h - 30.0f, 8.0f, colours::bracket);
-        text_at(c, "d = " + format_display_number(1.0f / eval_freq(tf)), 10.0f, std::min(x + d + 6.0f, x + w - 70.0f),
-                y + h - 14.0f, 0, colours::time_label, b);
+        const std::string label = "d = " + format_display_number(1.0f / eval_freq(tf));
+        const float below = y + h - 14.0f, above = y + h - 38.0f;
+        text_at(c, label, 10.0f, x + pulse_label_left(w, d), pulse_label_meets_masked(v, w, d, label) ? above : below,
+                0, colours::time_label, b);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korvane/osc_buffer.h"
@@ -86,6 +87,11 @@ float display_pulsaret(const PulsaretShape& shape, float t, float frequency);
 
 // The train period label "p = …" and pulse label "d = …" time text.
 std::string format_display_number(float seconds);
+// The pulse label's left edge from the display's left, for a pulse `duty_width` wide.
+float pulse_label_left(float width, float duty_width);
+// True when the pulse label, on the line of the "masked" labels, would print over one of them;
+// it then goes above its bracket.
+bool pulse_label_meets_masked(const TrainView& v, float width, float duty_width, std::string_view label);
 // x of the rate marker on an axis 0.1 Hz .. 2 kHz, as a fraction 0..1.
 float rate_axis_fraction(float rate);
 inline constexpr float kRateAxisToneFraction = 0.534995079f;  // 20 Hz on that axis

@@ -113,6 +113,19 @@ ui::Point key_centre(int note) {
     return {lumbrel::key_left(layout, note) + layout.white_width / 2, layout.bounds.bottom() - 12};
 }
 
+// The first sound the browser lists for a search (Init, which no search here finds, when none).
+uint8_t first_match(const std::string& search) {
+    vorlix::PresetBrowserState browser = vorlix::init_preset_browser(vorlix::factory_ids());
+    browser.filter.search = search;
+    const auto matches = vorlix::browser_matches(browser);
+    return matches.empty() ? 0 : matches.front();
+}
+
+bool has_xtest(Display* display) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(display, &event, &error, &major, &minor);
+}
+
 TEST_F(ClapEditor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt) {
     ASSERT_EQ(preset(), 0.0);
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, AudioThread::kBlock));
@@ -184,8 +197,7 @@ TEST_F(ClapEditor, WhenTheHostIsNotProcessingAClickAsksItToFlush) {
 }
 
 TEST_F(ClapEditor, TypingInTheBrowsersSearchFieldReachesIt) {
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "no XTEST on this server";
+    ASSERT_TRUE(has_xtest(display)) << "no XTEST on this server";
     open_editor();
     run_timers(10);
     click_selector_name();
@@ -195,11 +207,48 @@ TEST_F(ClapEditor, TypingInTheBrowsersSearchFieldReachesIt) {
     real_key(XK_Return);
     flush();
 
-    vorlix::PresetBrowserState browser = vorlix::init_preset_browser(vorlix::factory_ids());
-    browser.filter.search = "bell";
-    const auto bells = vorlix::browser_matches(browser);
-    ASSERT_FALSE(bells.empty());
-    EXPECT_EQ(preset(), double(bells.front())) << "Enter keeps the first sound the search found";
+    const uint8_t bell = first_match("bell");
+    ASSERT_NE(bell, 0);
+    EXPECT_EQ(preset(), double(bell)) << "Enter keeps the first sound the search found";
+    gui->destroy(plugin);
+}
+
+TEST_F(ClapEditor, EscapeAfterAuditioningBringsBackTheEditedSound) {
+    ASSERT_TRUE(has_xtest(display)) << "no XTEST on this server";
+    // The user's edit of Init (values are normalised), made before the editor opens.
+    const double edited = value_of(kCyclesId) < 0.5 ? value_of(kCyclesId) + 0.3 : value_of(kCyclesId) - 0.3;
+    offline_host::EventList change(1);
+    change.param_value(0, kCyclesId, edited);
+    params->flush(plugin, change.list(), &host.out);
+    open_editor();
+    run_timers(10);
+    click_selector_name();  // the browser opens on the edited sound
+    real_key(XK_Down);
+    flush();
+    ASSERT_EQ(preset(), double(next_after_init())) << "Down auditions the next sound";
+    ASSERT_GT(std::fabs(value_of(kCyclesId) - edited), 1e-3);
+    real_key(XK_Escape);
+    flush();
+    EXPECT_NEAR(value_of(kCyclesId), edited, 1e-4);
+    EXPECT_EQ(preset(), 0.0);
+    gui->destroy(plugin);
+}
+
+TEST_F(ClapEditor, TheReopenedBrowserTypesAfterItsKeptSearch) {
+    ASSERT_TRUE(has_xtest(display)) << "no XTEST on this server";
+    open_editor();
+    run_timers(10);
+    click_selector_name();
+    real_type("bas");
+    real_key(XK_Escape);
+    click_selector_name();
+    real_type("s");
+    real_key(XK_Return);
+    flush();
+
+    const uint8_t bass = first_match("bass");
+    ASSERT_NE(bass, 0);
+    EXPECT_EQ(preset(), double(bass)) << "the search read \"bass\"";
     gui->destroy(plugin);
 }
 

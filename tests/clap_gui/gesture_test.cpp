@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "clap/clap_gui.h"
 #include "clap/gesture_queue.h"
+#include "editor_action_race.h"
 
 namespace {
 using plug::clap_adapter::ClapGui;
@@ -73,6 +76,35 @@ TEST(GestureQueue, AProducerAndAConsumerThreadLoseNothing) {
     EXPECT_EQ(queue.dropped(), refused);
 }
 
+TEST(GestureQueue, ABatchReachesTheConsumerWholeWhenItsOutermostBracketCloses) {
+    GestureQueue<8> queue;
+    Gesture g;
+    queue.begin_batch();
+    ASSERT_TRUE(queue.try_push({Kind::Begin, 0, 0.0f}));
+    ASSERT_TRUE(queue.try_push({Kind::Set, 0, 0.5f}));
+    queue.begin_batch();  // an action inside another is part of it
+    ASSERT_TRUE(queue.try_push({Kind::End, 0, 0.0f}));
+    EXPECT_FALSE(queue.end_batch());
+    EXPECT_FALSE(queue.try_pop(g)) << "nothing of an open batch is taken";
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_TRUE(queue.end_batch());
+    EXPECT_EQ(queue.size(), 3u);
+    for (Kind kind : {Kind::Begin, Kind::Set, Kind::End}) {
+        ASSERT_TRUE(queue.try_pop(g));
+        EXPECT_EQ(g.kind, kind);
+    }
+    // An empty batch publishes nothing; a batch's unpublished gestures still take their room.
+    queue.begin_batch();
+    EXPECT_FALSE(queue.end_batch());
+    queue.begin_batch();
+    int taken = 0;
+    for (int i = 0; i < 10; ++i) taken += queue.try_push({Kind::Set, uint32_t(i), 0.0f});
+    EXPECT_EQ(taken, 8);
+    EXPECT_EQ(queue.dropped(), 2u);
+    EXPECT_TRUE(queue.end_batch());
+    EXPECT_EQ(queue.size(), 8u);
+}
+
 // ---- the gui's GUI context, without a window
 
 struct RecordingEditor final : plug::Editor {
@@ -93,7 +125,13 @@ struct RecordingEditor final : plug::Editor {
 };
 
 struct TestPlugin final : plug::Plugin {
-    TestPlugin() { map = {{"gain", &gain, {}}, {"mode", &mode, {}}}; }
+    TestPlugin() {
+        map = {{"gain", &gain, {}}, {"mode", &mode, {}}};
+        for (int n = 1; n <= 8; ++n) {
+            slots.push_back(std::make_unique<plug::IntParam>("Slot " + std::to_string(n), n - 1, plug::IntRange{0, 7}));
+            map.push_back({"slot_" + std::to_string(n), slots.back().get(), {}});
+        }
+    }
     std::unique_ptr<plug::Editor> create_editor(plug::EditorHost& host) override {
         auto e = std::make_unique<RecordingEditor>(host);
         last = e.get();
@@ -111,6 +149,8 @@ struct TestPlugin final : plug::Plugin {
 
     plug::FloatParam gain{"Gain", 0.0f, plug::FloatRange::linear(0.0f, 1.0f)};
     plug::IntParam mode{"Mode", 0, plug::IntRange{0, 4}};
+    // A chain order: slot n holds (n - 1 + r) mod 8 after rotation r.
+    std::vector<std::unique_ptr<plug::IntParam>> slots;
     plug::ParamMap map;
     RecordingEditor* last = nullptr;
 };
@@ -241,6 +281,37 @@ TEST_F(Gui, ClosingTheEditorEndsTheGesturesItLeftOpen) {
     const std::vector<Sent> expected = {
         {kBegin, gain_id, 0}, {kBegin, mode_id, 0}, {kEnd, mode_id, 0}, {kEnd, gain_id, 0}};
     EXPECT_EQ(sent, expected);
+}
+
+// A chain reorder is eight slot values, sent as one editor action while the audio thread takes
+// blocks flat out. Every block runs one whole order: never the new order in some slots and the
+// old in the others.
+TEST_F(Gui, AnAudioBlockNeverRunsHalfOfAnEditorAction) {
+    constexpr int kActions = 5000;
+    const auto send_rotation = [&](int r) {
+        const plug::GestureBatch batch(context());
+        for (int n = 0; n < 8; ++n) {
+            plug::IntParam& slot = *plugin.slots[size_t(n)];
+            context().begin_gesture(slot);
+            context().set_normalized(slot, float((n + r) % 8) / 7.0f);
+            context().end_gesture(slot);
+        }
+    };
+    const auto block = [&] {
+        gui.drain(nullptr);
+        const int first = plugin.slots[0]->value();
+        for (int n = 1; n < 8; ++n) {
+            if (plugin.slots[size_t(n)]->value() != (first + n) % 8) return false;
+        }
+        return true;
+    };
+    gui.set_processing(true);
+    const test_support::ActionRace race = test_support::race_actions_against_blocks(kActions, send_rotation, block);
+    ASSERT_GT(race.sent, 0);
+    EXPECT_EQ(race.torn, 0) << "blocks that ran a half-written order";
+    EXPECT_EQ(gui.dropped_gestures(), 0u);
+    gui.drain(nullptr);
+    EXPECT_EQ(plugin.slots[0]->value(), race.sent % 8);
 }
 
 }  // namespace

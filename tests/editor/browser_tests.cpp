@@ -83,9 +83,28 @@ TEST(PresetBrowser, TypeCountsIgnoreTheChosenType) {
     for (uint8_t id : browser_matches(s)) EXPECT_EQ(category(id), uint8_t(presets::PresetCategory::Bass));
 }
 
-TEST(PresetBrowser, LowerCaseCoversLettersBeyondAscii) {
-    EXPECT_EQ(lower_case("ÉCHO Ωmega Ŋ ДРОН"), "écho ωmega ŋ дрон");
-    EXPECT_EQ(lower_case("already lower 123"), "already lower 123");
+TEST(PresetBrowser, LowerCaseCoversEveryAlphabet) {
+    struct Case {
+        const char* text;
+        const char* lower;
+    } cases[] = {
+        {"ÉCHO Ωmega Ŋ ДРОН", "écho ωmega ŋ дрон"},
+        {"already lower 123", "already lower 123"},
+        {"\u212Aeys", "keys"},                              // KELVIN SIGN
+        {"\u2126HM", "\u03c9hm"},                           // OHM SIGN
+        {"\u0130ST", "i\u0307st"},                          // İ: i and a combining dot
+        {"ԱՐՓԻ ႠႡ Ꭰ \U00010400 \U0001E900", "արփի ⴀⴁ ꭰ \U00010428 \U0001E922"},  // Armenian, Georgian, Cherokee, Deseret, Adlam
+        {"ǅ Ǆ ΣΑΣ", "ǆ ǆ σασ"},                              // titlecase digraph; sigma without context
+        {"\xFF\xC3 ok", "\xFF\xC3 ok"},                      // malformed bytes pass unchanged
+    };
+    for (const Case& c : cases) EXPECT_EQ(lower_case(c.text), c.lower) << c.text;
+
+    // A search typed with the Kelvin sign finds the Keys sounds.
+    PresetBrowserState s = init_preset_browser(all_ids());
+    s.filter.search = "\u212Aeys";
+    const auto keys = browser_matches(s);
+    ASSERT_FALSE(keys.empty());
+    for (uint8_t id : keys) EXPECT_EQ(category(id), uint8_t(presets::PresetCategory::Keys));
 }
 
 TEST(PresetBrowser, StepWrapsAndStartsFromTheListWhenCurrentIsOutside) {

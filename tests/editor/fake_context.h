@@ -2,6 +2,7 @@
 // What the editor's tests give it in place of a host: a context that records every gesture, a
 // clipboard in memory and a clock moved by hand.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/editor/editor.h"
@@ -44,6 +45,12 @@ public:
         if (apply) const_cast<plug::Param&>(p).set_normalized(v);
     }
     void end_gesture(const plug::Param& p) override { log.push_back({GestureRecord::End, &p}); }
+    void begin_batch() override {
+        if (batch_depth++ == 0) batches.push_back({log.size(), log.size()});
+    }
+    void end_batch() override {
+        if (batch_depth > 0 && --batch_depth == 0) batches.back().second = log.size();
+    }
     ui::Clipboard& clipboard() override { return fake_clipboard; }
     const ui::Clock& clock() const override { return manual_clock; }
     float user_scale() const override { return scale; }
@@ -52,6 +59,9 @@ public:
 
     plug::PluginApi api = plug::PluginApi::Clap;
     std::vector<GestureRecord> log;
+    // Each outermost batch as the entries [first, second) of `log`.
+    std::vector<std::pair<size_t, size_t>> batches;
+    int batch_depth = 0;
     bool apply = true;
     float scale = 1.0f;
     int size_records = 0;

@@ -7,6 +7,9 @@
 #include "src/editor/editor_app.h"
 #include "src/editor/editor_update.h"
 #include "src/editor/preset_views.h"
+#include "src/engine/instrument_plugin.h"
+#include "src/presets/apply_sound.h"
+#include "src/vorlix_display/synth_displays.h"
 #include "tests/editor/fake_context.h"
 #include "ui/testing/harness.h"
 
@@ -58,6 +61,18 @@ TEST_F(EditorHarness, OpeningTheBrowserFocusesTheSearchAndTypingFilters) {
     EXPECT_EQ(current_factory_id(p()), pads.front());
 }
 
+TEST_F(EditorHarness, TheReopenedBrowserTypesAfterItsKeptSearch) {
+    harness->click(at(kSelectorNameId));
+    harness->type("b");
+    harness->type("a");
+    harness->type("s");
+    harness->key(ui::NamedKey::Escape);
+    harness->click(at(kSelectorNameId));
+    ASSERT_TRUE(state().shell.browser.open);
+    harness->type("s");
+    EXPECT_EQ(state().shell.browser.filter.search, "bass");
+}
+
 TEST_F(EditorHarness, ArrowsAuditionAndEscapeGoesBack) {
     harness->click(at(kSelectorNameId));
     harness->key(ui::NamedKey::ArrowDown);
@@ -68,6 +83,82 @@ TEST_F(EditorHarness, ArrowsAuditionAndEscapeGoesBack) {
     harness->key(ui::NamedKey::Escape);
     EXPECT_FALSE(state().shell.browser.open);
     EXPECT_EQ(current_factory_id(p()), 0);
+}
+
+TEST_F(EditorHarness, EscapeAfterAuditioningBringsBackTheEditedSound) {
+    p().cycles.set_plain(9.0f);
+    p().fx.chorus.on->set_plain(1.0f);  // switched on with its mix at 0: the sound text would not keep it
+    const auto edited = presets::current_sound_updates(p());
+    harness->tick();
+    ASSERT_TRUE(state().modified);
+
+    harness->click(at(kSelectorNameId));
+    ASSERT_TRUE(state().shell.browser.open);
+    harness->key(ui::NamedKey::ArrowDown);
+    harness->tick();
+    ASSERT_NE(p().cycles.plain_value(), 9.0f);
+    p().reset_request.store(false);
+    harness->key(ui::NamedKey::Escape);
+
+    EXPECT_FALSE(state().shell.browser.open);
+    const auto restored = presets::current_sound_updates(p());
+    ASSERT_EQ(restored.size(), edited.size());
+    for (size_t i = 0; i < edited.size(); ++i)
+        EXPECT_NEAR(restored[i].normalized, edited[i].normalized, 1e-5f) << restored[i].target->name();
+    EXPECT_TRUE(p().reset_request.load());
+    harness->tick();
+    EXPECT_TRUE(state().modified);
+    EXPECT_EQ(state().shell.pending_preset, kNoFactoryPreset);  // the host has it: nothing pending
+}
+
+TEST_F(EditorHarness, EscapeBringsTheEditsBackBeforeTheHostAppliedTheAudition) {
+    p().cycles.set_plain(9.0f);
+    const float edited = p().cycles.normalized_value();
+    harness->tick();
+    harness->click(at(kSelectorNameId));
+    context.apply = false;  // the host takes the gestures later, in the order sent
+    harness->key(ui::NamedKey::ArrowDown);
+    harness->key(ui::NamedKey::Escape);
+    std::vector<float> cycles_sets;
+    for (const GestureRecord& g : context.log)
+        if (g.param == &p().cycles && g.kind == GestureRecord::Set) cycles_sets.push_back(g.value);
+    ASSERT_EQ(cycles_sets.size(), 2u);  // the audition's, then the edited sound's
+    EXPECT_FLOAT_EQ(cycles_sets.back(), edited);
+}
+
+TEST_F(EditorHarness, EscapeWithoutAuditioningOnlyCloses) {
+    p().cycles.set_plain(9.0f);
+    harness->tick();
+    harness->click(at(kSelectorNameId));
+    harness->type("x");
+    harness->key(ui::NamedKey::Escape);
+    EXPECT_FALSE(state().shell.browser.open);
+    EXPECT_TRUE(context.log.empty());
+    EXPECT_FALSE(p().reset_request.load());
+}
+
+TEST_F(EditorHarness, TheBrowserListFollowsTheArrowKeys) {
+    harness->click(at(kSelectorNameId));
+    const auto list = harness->bounds(ui::WidgetId(kPresetListId));
+    ASSERT_TRUE(list);
+    auto expect_current_row_shown = [&](int presses) {
+        const auto row = harness->bounds(preset_row_id(current_factory_id(p())));
+        ASSERT_TRUE(row) << presses;
+        EXPECT_GE(row->y, list->y) << presses;
+        EXPECT_LE(row->bottom(), list->bottom() + 0.01f) << presses;
+    };
+    for (int i = 1; i <= 40; ++i) {
+        harness->key(ui::NamedKey::ArrowDown);
+        harness->tick();
+        expect_current_row_shown(i);
+    }
+    for (int i = 1; i <= 40; ++i) {
+        harness->key(ui::NamedKey::ArrowUp);
+        harness->tick();
+        expect_current_row_shown(-i);
+    }
+    harness->key(ui::NamedKey::ArrowUp);  // wraps to the last sound
+    expect_current_row_shown(-41);
 }
 
 TEST_F(EditorHarness, EnterThenEscapeInOneBatchLoadsNoStaleSound) {
@@ -139,12 +230,59 @@ TEST_F(EditorHarness, CopyAndPasteButtonsGoThroughTheClipboard) {
     EXPECT_TRUE(p().reset_request.load());
 }
 
+TEST_F(EditorHarness, APasteOfOrdinaryTextEchoesTheStartOfItsFirstLine) {
+    context.fake_clipboard.text = "Dear all, the meeting on Thursday moves to the big room upstairs\nthanks";
+    harness->click(at("header-Paste"));
+    ASSERT_TRUE(state().modulation.notice_text);
+    EXPECT_EQ(*state().modulation.notice_text,
+              "Paste failed: bad header: expected vorlix-preset v1, got Dear all, the meeting on\u2026");
+    context.fake_clipboard.text = "vorlix-preset v2\n";  // a short echo stays whole
+    harness->click(at("header-Paste"));
+    EXPECT_EQ(*state().modulation.notice_text, "Paste failed: bad header: expected vorlix-preset v1, got vorlix-preset v2");
+}
+
+TEST_F(EditorHarness, ALongNoticeIsCutToTheRoomItHas) {
+    context.fake_clipboard.fail = true;  // the empty clipboard's long message
+    harness->click(at("header-Paste"));
+    const ui::Recording rec = harness->draw();
+    const ui::draw::FillText* notice = nullptr;
+    const ui::draw::FillText* last_chip = nullptr;
+    for (const auto* t : rec.all<ui::draw::FillText>()) {
+        if (t->text.starts_with("Paste failed")) notice = t;
+        if (t->text == "PL") last_chip = t;
+    }
+    ASSERT_TRUE(notice && last_chip);
+    EXPECT_TRUE(notice->text.ends_with("\u2026")) << notice->text;
+    const float width = ui::measure_text(notice->text, notice->style.font, notice->style.size).width;
+    ASSERT_EQ(notice->style.align_x, ui::HAlign::Right);
+    EXPECT_LE(notice->anchor.x, 1120.0f);
+    EXPECT_GT(notice->anchor.x - width, last_chip->anchor.x + 10.0f);
+}
+
 TEST_F(EditorHarness, AnEventThatChangesNothingDoesNotRebuild) {
     const int before = harness->ui().rebuild_count();
     harness->modifiers(ui::Modifiers{true, false, false, false});
     harness->focus_lost();  // no computer keyboard in a plug-in host: nothing listens
     harness->draw();
     EXPECT_EQ(harness->ui().rebuild_count(), before);
+}
+
+TEST(EditorBeforeAudio, TheFirstTickShowsNoVoicePlaying) {
+    // The editor of a plug-in that has not run a block yet: the window's first frame ticks anyway.
+    auto plugin = create_plugin();
+    EditorInitData data{plugin->params(), plugin->note_input,    plugin->scope,
+                        plugin->train_display, plugin->source_levels, plugin->mod_offsets};
+    auto& p = *data.params;
+    p.mask.set_plain(float(params::MaskMode::Random));
+    p.mask_prob.set_plain(1.0f);
+    testing::RecordingContext context;
+    auto program = std::make_unique<VorlixEditor>(init_editor_state(data, context));
+    VorlixEditor& editor = *program;
+    ui::testing::Harness<EditorMessage> h(std::move(program), ui::Size{1120, 800});
+    h.tick();
+    EXPECT_EQ(editor.state().train_readout[1], -1.0f);
+    const TrainView train = fill_train_snapshot(p, editor.state().train_readout);
+    for (size_t k = 0; k < 8; ++k) EXPECT_TRUE(train.sounding[k]) << "period " << k;
 }
 
 TEST(EditorLayout, TheTopRowHoldsItsControlsAtEveryWindowSize) {

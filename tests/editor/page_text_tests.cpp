@@ -6,6 +6,8 @@
 
 #include "src/editor/synth_page.h"
 #include "src/vorlix_display/synth_displays.h"
+#include "ui/recording.h"
+#include "ui/text.h"
 
 namespace vorlix {
 namespace {
@@ -41,6 +43,53 @@ TEST(TrainLegend, WindowAndMaskingTexts) {
     EXPECT_EQ(masking_readout_text(true, 0.125f, 0), "12% of periods sound");  // 12.5 to even
     EXPECT_EQ(masking_readout_text(false, 0.0f, 0xFFFF), "16 of 16 periods sound");
     EXPECT_EQ(masking_readout_text(false, 0.0f, 0), "0 of 16 periods sound");
+}
+
+// The box a display text covers: centred vertically on its anchor, aligned at its x.
+ui::Rect text_box(const ui::draw::FillText& t) {
+    const ui::Size s = ui::measure_text(t.text, t.style.font, t.style.size, t.style.line_height);
+    const float left = t.style.align_x == ui::HAlign::Left     ? t.anchor.x
+                       : t.style.align_x == ui::HAlign::Center ? t.anchor.x - s.width / 2.0f
+                                                               : t.anchor.x - s.width;
+    return {left, t.anchor.y - s.height / 2.0f, s.width, s.height};
+}
+
+TEST(TrainDisplay, MaskedAndPulseLabelsBothRead) {
+    struct Case {
+        float width;
+        float rate;
+        float freq;
+        uint8_t masked;  // bit k: period k is masked
+        bool moved;      // the pulse label has to leave its line
+    } cases[] = {
+        {600.0f, 100.0f, 800.0f, 0b00000001, true},   // short pulse under a masked first period
+        {600.0f, 100.0f, 800.0f, 0b11111110, false},  // the first period plays: nothing in the way
+        {600.0f, 100.0f, 100.0f, 0b00000010, true},   // a whole-period pulse: its label sits in period 1
+        {600.0f, 100.0f, 100.0f, 0b00000001, false},
+        {320.0f, 50.0f, 400.0f, 0b00000011, true},    // a narrow display
+        {1200.0f, 10.0f, 5000.0f, 0b10000000, false},
+    };
+    for (const Case& c : cases) {
+        TrainView v;
+        v.rate = c.rate;
+        v.formants[0] = {c.freq, 1.0f, true};
+        for (size_t k = 0; k < 8; ++k) v.sounding[k] = !(c.masked & (1u << k));
+        ui::Recording rec;
+        ui::RecordingCanvas canvas(rec);
+        const ui::Rect bounds{0.0f, 0.0f, c.width, 200.0f};
+        draw_train_display(canvas, bounds, v);
+        const ui::draw::FillText* pulse = nullptr;
+        std::vector<const ui::draw::FillText*> masked;
+        for (const auto* t : rec.all<ui::draw::FillText>()) {
+            if (t->text.starts_with("d = ")) pulse = t;
+            if (t->text == "masked") masked.push_back(t);
+        }
+        ASSERT_NE(pulse, nullptr);
+        const ui::Rect d = text_box(*pulse);
+        for (const auto* m : masked) EXPECT_FALSE(d.intersects(text_box(*m))) << c.width << " " << int(c.masked);
+        EXPECT_EQ(pulse->anchor.y, c.moved ? 162.0f : 186.0f) << c.width << " " << int(c.masked);
+        EXPECT_LE(d.bottom(), 200.0f);
+    }
 }
 
 TEST(MaskSteps, LitInWindowAndCurrentByMode) {

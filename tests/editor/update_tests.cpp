@@ -109,6 +109,44 @@ TEST_F(EditorUpdate, ParamGesturesReachTheHostInOrder) {
     EXPECT_EQ(context.log, expected);
 }
 
+// The audio thread must never run a block with half of one action's changes: every update list
+// the editor sends (a chain reorder, a loaded or pasted sound) goes to the host as one batch, while
+// a widget's own gesture stays outside any batch.
+TEST_F(EditorUpdate, EachActionsUpdatesGoToTheHostAsOneBatch) {
+    using lumbrel::FxPageMessage;
+    const auto reorder = [this] {
+        send(editor::FxPage{FxPageMessage::select(uint8_t(korvane::params::fx::FxKind::Reverb))});
+        send(editor::FxPage{FxPageMessage::slot_entered(1)});
+        send(editor::FxPage{FxPageMessage::released()});
+    };
+    send(editor::Copy{});
+    struct Row {
+        const char* action;
+        std::function<void()> run;
+        size_t gestures;
+    } rows[] = {
+        {"a chain reorder", reorder, 8 * 3},
+        {"a loaded sound", [this] { shell(shell::Browser{browser::Step{true}}); }, 0},
+        {"a pasted sound", [this] { send(editor::Paste{}); }, 0},
+    };
+    for (const Row& row : rows) {
+        context.log.clear();
+        context.batches.clear();
+        row.run();
+        ASSERT_FALSE(context.log.empty()) << row.action;
+        if (row.gestures) {
+            EXPECT_EQ(context.log.size(), row.gestures) << row.action;
+        }
+        EXPECT_EQ(context.batches, (std::vector<std::pair<size_t, size_t>>{{0, context.log.size()}})) << row.action;
+        EXPECT_EQ(context.batch_depth, 0) << row.action;
+    }
+    context.log.clear();
+    context.batches.clear();
+    send(editor::Param{ParamGesture::set_once(ParamRef{&p().cycles}, 0.5f)});
+    EXPECT_EQ(context.log.size(), 3u);
+    EXPECT_TRUE(context.batches.empty());
+}
+
 TEST_F(EditorUpdate, SelectorNextLoadsTheNextSoundAndMarksItPending) {
     const uint8_t next = gui.shell.browser.order[1];
     auto expected_updates =

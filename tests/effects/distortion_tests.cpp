@@ -62,6 +62,35 @@ TEST(ShapeDistortion, AntiderivativeShapesMatchTheirClosedForms) {
     }
 }
 
+TEST(Distortion, OneUlpUpstreamStaysBelowMinus110DbfsAtTheOutput) {
+    // The anti-aliased shaper divides by input steps down to 0.001: its antiderivatives must not
+    // turn a rounding change upstream into an audible one. A slow sweep keeps most steps small.
+    struct Case {
+        DistShape shape;
+        float drive, bias, presence;
+    };
+    const Case cases[] = {{DistShape::Soft, 20.0f, 0.0f, 12.0f},
+                          {DistShape::Soft, 6.0f, 0.4f, 0.0f},
+                          {DistShape::Hard, 20.0f, 0.0f, 12.0f},
+                          {DistShape::Hard, 3.0f, -0.3f, 6.0f},
+                          {DistShape::Fold, 8.0f, 0.2f, 12.0f}};
+    const auto base = fx_test::sine(30.0, kRate, 22050, 0.4);
+    std::vector<float> nudged(base);
+    for (size_t i = 0; i < nudged.size(); i += 3) nudged[i] = std::nextafter(nudged[i], 1.0f);
+    for (const Case& c : cases) {
+        DistortionFrame p = frame(c.drive, 1.0f, c.shape);
+        p.bias = c.bias;
+        p.presence = c.presence;
+        DistortionState a = create_distortion();
+        DistortionState b = create_distortion();
+        const auto out_a = run(a, base, p);
+        const auto out_b = run(b, nudged, p);
+        double diff = 0.0;
+        for (size_t i = 0; i < base.size(); ++i) diff = std::max(diff, double(std::fabs(out_a[i] - out_b[i])));
+        EXPECT_LT(fx_test::to_db(diff), -110.0) << "shape " << int(c.shape) << " drive " << c.drive;
+    }
+}
+
 TEST(Distortion, HalfBandFilterIsSymmetricWithHalfGain) {
     EXPECT_NEAR(std::accumulate(kHalfBand.begin(), kHalfBand.end(), 0.0), 0.5, 1e-6);
     for (size_t j = 0; j < 16; ++j) EXPECT_EQ(kHalfBand[j], kHalfBand[31 - j]);

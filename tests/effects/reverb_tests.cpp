@@ -206,18 +206,21 @@ TEST(Reverb, ResetClearsEveryLine) {
     for (float v : r.predelay_ring) ASSERT_EQ(v, 0.0f);
 }
 
-// The Room reads and writes its lines a few frames at a time; a reset inside such a block must
-// leave nothing of it behind.
-TEST(Reverb, RoomResetInsideABlockSoundsLikeAFreshRoom) {
-    Reverb fresh = create_reverb(48000.0f);
-    const Stereo expected = impulse_response(fresh, 12000, frame(ReverbType::Room));
-    for (size_t used_frames : {4097, 4098, 4099}) {
-        Reverb used = create_reverb(48000.0f);
-        impulse_response(used, used_frames, frame(ReverbType::Room));
-        reset_reverb(used);
-        const Stereo got = impulse_response(used, 12000, frame(ReverbType::Room));
-        EXPECT_EQ(got.left, expected.left) << used_frames;
-        EXPECT_EQ(got.right, expected.right) << used_frames;
+// A reset network sounds exactly like a freshly built one: nothing of the block the networks
+// read and write a few frames at a time stays behind, and the Hall's and Plate's modulation
+// starts again from its first phase (the used runs stop past a renormalisation of the phasors).
+TEST(Reverb, ResetSoundsLikeAFreshReverbOfEveryType) {
+    for (ReverbType type : {ReverbType::Room, ReverbType::Hall, ReverbType::Plate}) {
+        Reverb fresh = create_reverb(48000.0f);
+        const Stereo expected = impulse_response(fresh, 12000, frame(type));
+        for (size_t used_frames : {4097, 4098, 4099}) {
+            Reverb used = create_reverb(48000.0f);
+            impulse_response(used, used_frames, frame(type));
+            reset_reverb(used);
+            const Stereo got = impulse_response(used, 12000, frame(type));
+            EXPECT_EQ(got.left, expected.left) << int(type) << " after " << used_frames;
+            EXPECT_EQ(got.right, expected.right) << int(type) << " after " << used_frames;
+        }
     }
 }
 

@@ -1,9 +1,16 @@
-// Parameter kinds: text hooks, the framework's default reading, clamping and host modulation.
+// Parameter kinds: text hooks, the framework's default reading, clamping and host modulation,
+// including the host's value and the modulation written from two threads at once (state load or a
+// VST3 host's setParamNormalized on the main thread, host modulation on the audio thread).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+#include <type_traits>
 
 #include "params/param.h"
 
@@ -15,6 +22,7 @@ using plug::FloatParam;
 using plug::FloatRange;
 using plug::IntParam;
 using plug::IntRange;
+using Clock = std::chrono::steady_clock;
 
 TEST(DefaultNumberReading, TrimsDropsTheUnitAndReadsADecimal) {
     struct Case {
@@ -132,6 +140,123 @@ TEST(HostModulation, AddsToTheValueTheAudioThreadReadsButNotToTheHostValue) {
     EXPECT_EQ(mode.plain_value(), 1.0f);
     mode.set_modulation(0.0f);
     EXPECT_EQ(mode.index(), 1);
+}
+
+struct Rounds {
+    int run = 0;    // a loaded machine may leave time for fewer rounds than asked
+    int wrong = 0;  // rounds judged wrong
+};
+
+// Runs up to `rounds` rounds within a few seconds; in each, one thread calls `main_write` and
+// another `audio_write` as nearly at once as two spinning threads manage, and once both are done
+// `consistent` judges the result.
+Rounds racing_rounds(int rounds, std::function<void(int)> main_write, std::function<void(int)> audio_write,
+                     const std::function<bool(int)>& consistent) {
+    std::atomic<int> go{-1};
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    // Spins until `ready`, making way for other threads now and then; false once told to stop or
+    // past the deadline.
+    const auto spin_until = [&](const auto& ready) {
+        for (unsigned spins = 0; !ready(); ++spins) {
+            if (stop.load(std::memory_order_relaxed)) return false;
+            if ((spins & 63) == 63) {
+                if (Clock::now() > deadline) return false;
+                std::this_thread::yield();
+            }
+        }
+        return true;
+    };
+    const auto writer = [&](const std::function<void(int)>& write) {
+        for (int r = 0; r < rounds; ++r) {
+            if (!spin_until([&] { return go.load(std::memory_order_acquire) >= r; })) return;
+            write(r);
+            done.fetch_add(1, std::memory_order_acq_rel);
+        }
+    };
+    std::thread main_thread(writer, std::move(main_write));
+    std::thread audio_thread(writer, std::move(audio_write));
+    Rounds result;
+    for (int r = 0; r < rounds; ++r) {
+        go.store(r, std::memory_order_release);
+        if (!spin_until([&] { return done.load(std::memory_order_acquire) == 2; })) break;
+        done.store(0, std::memory_order_relaxed);
+        ++result.run;
+        if (!consistent(r)) ++result.wrong;
+    }
+    stop.store(true);
+    main_thread.join();
+    audio_thread.join();
+    return result;
+}
+
+constexpr int kRounds = 2000;
+
+// Two pairs of host value and modulation, taken in turn. Every change of one of them alone
+// changes the audio value, so a value left from the other thread's write shows.
+struct Pair {
+    float plain;
+    float offset;
+};
+
+// A fresh parameter given the same host value and modulation: what the audio value must be.
+template <class P, class Make>
+auto expected_value(const Make& make, float plain, float offset) {
+    P reference = make();
+    reference.set_plain(plain);
+    reference.set_modulation(offset);
+    if constexpr (std::is_same_v<P, EnumParam>) {
+        return reference.index();
+    } else {
+        return reference.value();
+    }
+}
+
+template <class P, class Make>
+void expect_value_follows_both_writers(const Make& make, Pair a, Pair b) {
+    P param = make();
+    const Pair pairs[2] = {a, b};
+    const Rounds rounds = racing_rounds(
+        kRounds, [&](int r) { param.set_plain(pairs[r % 2].plain); },
+        [&](int r) { param.set_modulation(pairs[r % 2].offset); },
+        [&](int r) {
+            const auto expected = expected_value<P>(make, pairs[r % 2].plain, pairs[r % 2].offset);
+            if constexpr (std::is_same_v<P, EnumParam>) {
+                return param.index() == expected;
+            } else {
+                return param.value() == expected;
+            }
+        });
+    ASSERT_GT(rounds.run, 0) << "the two writer threads never ran";
+    EXPECT_EQ(rounds.wrong, 0) << "rounds of " << rounds.run
+                               << " whose audio value was not the host value plus the modulation";
+}
+
+TEST(ParamTwoWriters, TheAudioValueIsAlwaysTheHostValuePlusTheModulation) {
+    {
+        SCOPED_TRACE("float");
+        const auto make = [] { return FloatParam("Freq", 440.0f, FloatRange::skewed(20.0f, 20000.0f, 0.25f)); };
+        expect_value_follows_both_writers<FloatParam>(make, {200.0f, 0.1f}, {5000.0f, -0.2f});
+    }
+    {
+        SCOPED_TRACE("integer");
+        const auto make = [] { return IntParam("Steps", 0, IntRange{0, 10}); };
+        expect_value_follows_both_writers<IntParam>(make, {2.0f, 0.1f}, {6.0f, -0.1f});
+    }
+    {
+        SCOPED_TRACE("boolean");
+        // On with no offset, off pushed down: dropping either write flips the value.
+        const auto make = [] { return BoolParam("On", false); };
+        expect_value_follows_both_writers<BoolParam>(make, {1.0f, 0.0f}, {0.0f, -0.7f});
+    }
+    {
+        SCOPED_TRACE("enumeration");
+        const auto make = [] {
+            return EnumParam("Mode", 0, {{"A", "A", "a"}, {"B", "B", "b"}, {"C", "C", "c"}, {"D", "D", "d"}});
+        };
+        expect_value_follows_both_writers<EnumParam>(make, {0.0f, 0.34f}, {3.0f, -0.34f});
+    }
 }
 
 }  // namespace

@@ -55,15 +55,50 @@ TEST_F(FilterFixture, DragSetsCutoffSidewaysAndResonanceUpwards) {
     EXPECT_TRUE(ui.host().balanced());
 }
 
-TEST_F(FilterFixture, PressOutsideTheDisplayStartsNothing) {
-    res->set_plain(1.0f);  // +26 dB: the handle stands above the plot, outside the display
+// A resonant peak above +12 dB (or a notch's floor) lies outside the plot; the handle stays on
+// the plot's edge, where the user sees it, hovers it and drags it, and the drag maps as always:
+// 16 px up raise the resonance by a tenth of its range.
+TEST_F(FilterFixture, TheHandleIsReachableAtEveryResonance) {
+    struct Case {
+        uint8_t mode;
+        float resonance;
+    };
+    for (const Case c : {Case{0, 0.25f}, Case{0, 0.9f}, Case{1, 0.5f}, Case{3, 0.0f}, Case{3, 0.5f}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", resonance " << c.resonance);
+        fx.filter.mode->set_plain(float(c.mode));
+        res->set_plain(c.resonance);
+        ui.ui->rebuild();
+        ui.gestures().clear();
+        const ui::Point h = handle();
+        ui.later();
+        ui.move(h);
+        EXPECT_EQ(ui.cursor(), ui::CursorKind::Grab);
+        ui.press();
+        ui.move({h.x, h.y - 16.0f});
+        ui.release();
+        // (The cutoff may get a Set of the value it has: x to frequency is not an exact round trip.)
+        const auto k = kinds(ui.gestures());
+        ASSERT_GE(k.size(), 4u);
+        EXPECT_EQ(std::vector<G>(k.begin(), k.begin() + 2), (std::vector<G>{begin_on(cutoff), begin_on(res)}));
+        EXPECT_EQ(std::vector<G>(k.end() - 2, k.end()), (std::vector<G>{end_on(cutoff), end_on(res)}));
+        EXPECT_NEAR(res->plain_value(), c.resonance + 0.1f, 1e-5f);
+        EXPECT_TRUE(ui.host().balanced());
+    }
+}
+
+// Where the handle would stand unclamped, above the display, there is no handle: a press there
+// starts nothing. A press within reach starts the drag, even a pixel above the display.
+TEST_F(FilterFixture, OnlyAPressWithinReachOfTheHandleStartsADrag) {
+    res->set_plain(1.0f);  // +26 dB: 46 px above the plot's top
     ui.ui->rebuild();
     const ui::Point h = handle();
-    ASSERT_LT(h.y, kTop);
-    ASSERT_GT(h.y, 0.0f);
-    ui.click(h);
+    ui.click({h.x, h.y - 46.0f});
     ui.move({h.x + 50.0f, h.y + 100.0f});
+    ui.click({h.x, h.y - 10.5f});  // just out of reach
     EXPECT_TRUE(ui.gestures().empty());
+    ui.click({h.x, kTop - 1.0f});  // 9 px above the handle
+    EXPECT_EQ(kinds(ui.gestures()),
+              (std::vector<G>{begin_on(cutoff), begin_on(res), end_on(cutoff), end_on(res)}));
 }
 
 TEST_F(FilterFixture, ReleaseWithoutACursorEndsTheDrag) {
@@ -176,6 +211,24 @@ TEST(ReverbEcho, PreDelayHandleDragsToItsLimit) {
     ui.later();
     ui.move({8.0f + 0.125f * 400.0f, 108.0f});
     EXPECT_EQ(ui.cursor(), ui::CursorKind::Grab);
+}
+
+// The editor closes while the display works out a new profile in the background: closing
+// returns, and the run, told to stop, touches nothing the display freed (the asan preset checks).
+TEST(ReverbEcho, ClosingWhileANewProfileIsWorkedOutReturns) {
+    FxParams fx = kfx::default_fx_params();
+    auto ui = std::make_unique<DisplayUi>(
+        [&] { return reverb_echo_view(std::get<ReverbEchoView>(fx_panel_model(FxKind::Reverb, fx, {}, palette::accent, {}).display)); });
+    auto draw = [&] {
+        ui::Recording rec;
+        ui::RecordingCanvas canvas(rec);
+        ui->ui->draw(canvas);
+    };
+    draw();  // the first profile, on the spot
+    fx.reverb.size->set_plain(0.95f);
+    ui->ui->rebuild();
+    draw();  // the new one starts in the background; the old bars stay
+    ui.reset();
 }
 
 TEST(EqCurveInteraction, BandsDragAndReset) {

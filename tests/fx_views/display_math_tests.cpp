@@ -1,9 +1,10 @@
 // The numbers the effect displays draw, checked as pure functions.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "lumbrel/panels/chorus_flanger_math.h"
 #include "lumbrel/panels/distortion_math.h"
@@ -12,7 +13,8 @@
 #include "lumbrel/widgets/eq_curve_math.h"
 #include "lumbrel/widgets/filter_response_math.h"
 #include "lumbrel/widgets/fx_display.h"
-#include "lumbrel/widgets/reverb_echo_math.h"
+#include "lumbrel/widgets/reverb_echo.h"
+#include "ui/testing/wait.h"
 
 namespace {
 
@@ -61,14 +63,23 @@ TEST(FilterResponse, MagnitudesAtTheCutoff) {
     EXPECT_FLOAT_EQ(filter_response_magnitude(0, 5.0f, 0.2f, 100.0f), filter_response_magnitude(0, 20.0f, 0.2f, 100.0f));
 }
 
-TEST(FilterResponse, HandleSitsOnTheCurveAndOutsideThePlotInNotch) {
+TEST(FilterResponse, HandleSitsOnTheCurveAndStaysInsideThePlot) {
     const PlotArea plot{8, 8, 300, 100};
     const ui::Point lp = filter_handle_point(plot, 0, 1000.0f, 0.0f);
     EXPECT_NEAR(lp.x, 8.0f + 0.566323f * 300.0f, 1e-3f);
     EXPECT_NEAR(lp.y, 8.0f + (6.0206f + 12.0f) / 60.0f * 100.0f, 1e-3f);
-    EXPECT_LT(filter_handle_point(plot, 0, 1000.0f, 1.0f).y, plot.top);  // +26 dB is above the plot
-    // Notch: the 1e-9 floor lies 3.2 plot heights below the top.
-    EXPECT_NEAR(filter_handle_point(plot, 3, 1000.0f, 0.5f).y, 8.0f + 3.2f * 100.0f, 1e-3f);
+    // Above +12 dB (resonance past about 0.18) the handle rides the plot's top edge; a notch's
+    // floor (3.2 plot heights down) puts it on the bottom edge.
+    EXPECT_FLOAT_EQ(filter_handle_point(plot, 0, 1000.0f, 1.0f).y, plot.top);
+    EXPECT_FLOAT_EQ(filter_handle_point(plot, 1, 1000.0f, 0.3f).y, plot.top);
+    EXPECT_FLOAT_EQ(filter_handle_point(plot, 3, 1000.0f, 0.5f).y, plot.bottom());
+    for (uint8_t mode : {0, 1, 2, 3})
+        for (float res = 0.0f; res <= 1.0f; res += 0.05f)
+            for (float cutoff : {5.0f, 20.0f, 1000.0f, 20000.0f, 40000.0f}) {
+                const ui::Point h = filter_handle_point(plot, mode, cutoff, res);
+                EXPECT_TRUE(h.x >= plot.left && h.x <= plot.right() && h.y >= plot.top && h.y <= plot.bottom())
+                    << int(mode) << " " << res << " " << cutoff << ": " << h.x << "," << h.y;
+            }
     // A cutoff under 20 Hz: the marker at the left edge, the level at r = cutoff / 20.
     const ui::Point low = filter_handle_point(plot, 0, 10.0f, 0.0f);
     EXPECT_FLOAT_EQ(low.x, 8.0f);
@@ -294,6 +305,8 @@ TEST(ReverbProfile, KeyQuantisesAndTheCacheReusesIt) {
     EXPECT_EQ(cache.computations(), 2);
 }
 
+using ui::testing::wait_until;
+
 TEST(ReverbProfile, NewKeysAreComputedInTheBackground) {
     ReverbEchoValues v{0.5f, 0.5f, 1.0f, 0.0f, 0};
     ReverbProfileCache cache;
@@ -301,11 +314,45 @@ TEST(ReverbProfile, NewKeysAreComputedInTheBackground) {
     EXPECT_EQ(cache.shown_key(), reverb_profile_key(v));
     v.size = 0.9f;
     EXPECT_EQ(cache.profile_for(v), first);  // the old one until the new one is ready
-    while (!cache.result_waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(wait_until([&] { return cache.result_waiting(); }));
     const ReverbProfile& next = cache.profile_for(v);
     EXPECT_EQ(cache.shown_key(), reverb_profile_key(v));
     EXPECT_EQ(next, compute_reverb_profile(reverb_profile_key(v), v.pre_delay));  // the same bars
     EXPECT_EQ(cache.computations(), 2);
+}
+
+// The editor closes (or another effect is selected) while a run is in flight: the run is told to
+// stop and the cache goes at once, not when the run would have ended. The stand-in run holds
+// until it is cancelled; were it never cancelled, it would give up after ten seconds and say so.
+TEST(ReverbProfile, DroppingTheCacheCancelsItsRunAndDoesNotWaitForItsEnd) {
+    struct Seen {
+        std::atomic<bool> started{false}, cancelled{false}, ended{false};
+    };
+    auto seen = std::make_shared<Seen>();
+    auto held = [seen](const ReverbProfileKey&, float, const std::atomic<bool>& cancelled) {
+        seen->started = true;
+        wait_until([&] { return cancelled.load(); });
+        seen->cancelled = cancelled.load();
+        seen->ended = true;
+        return std::optional<ReverbProfile>();
+    };
+    auto cache = std::make_unique<ReverbProfileCache>(held);
+    ReverbEchoValues v{0.5f, 0.5f, 1.0f, 0.0f, 0};
+    const ReverbProfile first = cache->profile_for(v);
+    v.size = 0.9f;
+    EXPECT_EQ(cache->profile_for(v), first);
+    ASSERT_TRUE(wait_until([&] { return seen->started.load(); }));
+    EXPECT_FALSE(cache->result_waiting());
+    cache.reset();
+    EXPECT_TRUE(seen->cancelled) << "the run went on to its end";
+    EXPECT_TRUE(seen->ended) << "the run still goes after the cache";
+}
+
+TEST(ReverbProfile, ARunGivesUpOnceCancelled) {
+    const ReverbProfileKey key = reverb_profile_key({0.7f, 0.2f, 1.0f, 0.01f, 2});
+    const std::atomic<bool> cancelled{true}, going{false};
+    EXPECT_EQ(compute_reverb_profile(key, 0.01f, cancelled), std::nullopt);
+    EXPECT_EQ(compute_reverb_profile(key, 0.01f, going), compute_reverb_profile(key, 0.01f));
 }
 
 TEST(ReverbProfile, PreDelaySilencesTheStartAndWidthZeroIsMono) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fx_page_harness.h"
+#include "display_harness.h"
 #include "ui/backend/offscreen.h"
 #include "ui/backend/png.h"
 
@@ -27,6 +27,11 @@ protected:
     std::unique_ptr<ui::OffscreenRenderer> renderer;
 };
 
+bool near(ui::Image::Pixel p, ui::Color c, int tolerance = 12) {
+    auto close = [&](uint8_t v, float ref) { return std::abs(int(v) - int(ref * 255.0f + 0.5f)) <= tolerance; };
+    return close(p.r, c.r) && close(p.g, c.g) && close(p.b, c.b);
+}
+
 TEST_F(FxPageRender, EveryEffectAtTwoScales) {
     for (float scale : {1.0f, 1.25f}) {
         FxPageUi page({1120, 620}, scale);
@@ -40,9 +45,43 @@ TEST_F(FxPageRender, EveryEffectAtTwoScales) {
     }
 }
 
-bool near(ui::Image::Pixel p, ui::Color c, int tolerance = 12) {
-    auto close = [&](uint8_t v, float ref) { return std::abs(int(v) - int(ref * 255.0f + 0.5f)) <= tolerance; };
-    return close(p.r, c.r) && close(p.g, c.g) && close(p.b, c.b);
+// Whatever the mode and resonance, the filter's handle is a disc the user can see on the display:
+// probed a little above, below and beside its centre, where only the disc is drawn in the accent
+// (the curve runs along the plot's edge there, or through the centre).
+TEST_F(FxPageRender, FilterHandleStaysOnTheDisplay) {
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        float resonance;
+    };
+    const Case cases[] = {{"lp_flat", 0, 0.0f}, {"lp_025", 0, 0.25f}, {"lp_peak", 0, 1.0f},
+                          {"hp_peak", 1, 1.0f}, {"notch", 3, 0.5f}};
+    for (float scale : {1.0f, 1.5f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << scale);
+            FxParams fx = korvane::params::fx::default_fx_params();
+            DisplayUi ui([&] {
+                FilterResponseView v;
+                v.cutoff_param = fx.filter.cutoff.get();
+                v.resonance_param = fx.filter.res.get();
+                v.cutoff = 1000.0f;
+                v.resonance = c.resonance;
+                v.mode = c.mode;
+                return filter_response_view(v);
+            });
+            const ui::Image img = renderer->render(*ui.ui, scale);
+            ASSERT_TRUE(ui::write_png(output_dir() + "/filter_handle_" + c.name + "_" +
+                                          std::to_string(int(scale * 100)) + ".png", img).ok());
+            const ui::Point h = filter_handle_point(plot_area({0, 0, 416, 216}), c.mode, 1000.0f, c.resonance);
+            for (ui::Point d : {ui::Point{0, -3}, ui::Point{0, 3}, ui::Point{-3, 0}, ui::Point{3, 0}}) {
+                const int x = int((h.x + d.x) * scale), y = int((h.y + d.y) * scale);
+                ASSERT_TRUE(x >= 0 && y >= 0 && x < img.width && y < img.height) << "off the display at " << x << "," << y;
+                const auto px = img.at(x, y);
+                EXPECT_TRUE(near(px, palette::accent)) << "at " << x << "," << y << ": " << int(px.r) << ","
+                                                        << int(px.g) << "," << int(px.b);
+            }
+        }
+    }
 }
 
 TEST_F(FxPageRender, RowDragInProgressShowsTheDropTarget) {

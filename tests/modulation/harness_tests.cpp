@@ -13,6 +13,7 @@
 #include "lumbrel/modulation/routing_rows.h"
 #include "lumbrel/modulation/sections.h"
 #include "lumbrel/widgets/open_gestures.h"
+#include "ui/testing/harness.h"
 #include "ui/ui.h"
 
 namespace {
@@ -149,6 +150,47 @@ TEST(ModHarness, ArmedDragFromAKnobCreatesTheRouteAndDragsItsAmount) {
     }
     for (const auto& [p, n] : open) EXPECT_EQ(n, 0) << p->name();
     EXPECT_EQ(h.cursor.hides, h.cursor.shows);
+}
+
+// The overlay over a Cutoff knob that LFO 1 modulates.
+ui::Element<ModMessage> overlay_over_knob(const App& app) {
+    Knob k;
+    k.param = ParamRef{const_cast<plug::FloatParam*>(&app.cutoff)};
+    k.label = "Cutoff";
+    k.size = 44.0f;
+    return ui::column<ModMessage>(view_mod_overlay(app.state), view_modulated_knob(app.state, k, kCutoff, app.matrix));
+}
+
+// Arming a source from its chip turns the overlay to its armed form: the hovered chip is gone, and
+// with it the hover that lights the controls the source reaches. Leaving the armed form (Done, or
+// Escape) must not bring back a lit Cutoff until a chip is hovered again.
+TEST(ModHarness, ArmingFromAChipEndsItsHover) {
+    struct Case {
+        const char* name;
+        std::function<void(Harness&)> leave_armed;
+    };
+    const Case cases[] = {
+        {"Done", [](Harness& h) { h.click(690, 11); }},
+        {"Escape", [](Harness& h) { h.ui->dispatch(ui::KeyPressed{{.named = ui::NamedKey::Escape}}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h({{1.0f, 3, 0}, {0.5f, kCutoff, kLfo1}}, overlay_over_knob, {700, 120});
+        ui::testing::FindBounds chip(ui::WidgetId("mod-chip-L1"));
+        h.ui->operate(chip);
+        ASSERT_EQ(chip.found.size(), 1u);
+        const ui::Point at = chip.found[0].center();
+        h.move(at.x, at.y);
+        EXPECT_TRUE(is_target_highlighted(h.app->state, kCutoff, h.app->matrix));  // hovering lights it
+        h.click(at.x, at.y);
+        ASSERT_EQ(h.app->state.armed, kLfo1);
+        c.leave_armed(h);
+        ASSERT_EQ(h.app->state.armed, kNoSource);
+        EXPECT_EQ(h.app->state.hovered_source, kNoSource);
+        EXPECT_FALSE(is_target_highlighted(h.app->state, kCutoff, h.app->matrix));
+        h.move(at.x, at.y);
+        EXPECT_TRUE(is_target_highlighted(h.app->state, kCutoff, h.app->matrix));  // and hovering again does
+    }
 }
 
 // Rows from y 0; each 24 high; the pickers' boxes 18.3 high centred in the row; their menus open

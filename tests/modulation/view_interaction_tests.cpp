@@ -148,6 +148,19 @@ TEST(LfoShapeView, GestureTable) {
              f.d.release();
          },
          {"Begin LFO 1 Rate", "Set LFO 1 Rate", "End LFO 1 Rate"}},
+        {"free drag: the warp back to the press and a drag held at the top send no Set",
+         [](LfoFixture& f) {
+             f.d.press(100, 30);
+             f.d.move(130, 30);
+             f.d.move(100, 30);  // the warp back to the press: no movement
+             f.d.move(130, 30);
+             f.d.move(100, 30);
+             f.d.move(-500, 30);  // far past the top of the range
+             f.d.move(100, 30);
+             f.d.move(90, 30);  // held there
+             f.d.release();
+         },
+         {"Begin LFO 1 Rate", "Set LFO 1 Rate", "Set LFO 1 Rate", "Set LFO 1 Rate", "End LFO 1 Rate"}},
         {"synced drag steps the division by SetOnce only",
          [](LfoFixture& f) {
              f.sync(5);
@@ -333,6 +346,26 @@ TEST(EnvelopeView, GestureTable) {
              f.d.press(h.x, h.y);
          },
          {"Begin Env 1 Decay", "Begin Env 1 Sustain", "End Env 1 Decay", "End Env 1 Sustain"}},
+        {"Ctrl-press again after a reset: the host holds the default as it came back, no Set",
+         [](EnvFixture& f) {
+             for (auto* p : {f.env.atk.get(), f.env.dec.get()}) {
+                 // The fixture shows the fault only where the default does not survive the round trip.
+                 ASSERT_NE(p->normalized_to_plain(p->default_normalized()), p->default_plain()) << p->name();
+                 p->set_plain(p->default_plain() * 2.0f);
+             }
+             f.d.ctrl(true);
+             for (int h = 0; h < 2; ++h) {
+                 for (int twice = 0; twice < 2; ++twice) {
+                     const auto at = f.handle(h);
+                     f.d.clock.advance(1000);
+                     f.d.press(at.x, at.y);
+                     f.d.release();
+                 }
+             }
+         },
+         {"Begin Env 1 Attack", "Set Env 1 Attack", "End Env 1 Attack", "Begin Env 1 Attack", "End Env 1 Attack",
+          "Begin Env 1 Decay", "Begin Env 1 Sustain", "Set Env 1 Decay", "End Env 1 Decay", "End Env 1 Sustain",
+          "Begin Env 1 Decay", "Begin Env 1 Sustain", "End Env 1 Decay", "End Env 1 Sustain"}},
         {"double click resets",
          [](EnvFixture& f) {
              f.env.atk->set_plain(1.0f);

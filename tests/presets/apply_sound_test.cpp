@@ -287,23 +287,28 @@ public:
     void begin_gesture(const plug::Param& p) override { calls.push_back("begin " + name(p)); }
     void set_normalized(const plug::Param& p, float v) override { calls.push_back("set " + name(p) + " " + std::to_string(v)); }
     void end_gesture(const plug::Param& p) override { calls.push_back("end " + name(p)); }
+    void begin_batch() override { calls.push_back("batch {"); }
+    void end_batch() override { calls.push_back("}"); }
     std::string name(const plug::Param& p) const { return p.name(); }
     std::vector<std::string> calls;
 };
 
-TEST(SetParamsWithGestures, SendsEachUpdateAsOneWholeGestureInOrder) {
+// One batch around them all: the audio thread takes a sound in one block.
+TEST(SetParamsWithGestures, SendsEachUpdateAsOneWholeGestureInOrderInOneBatch) {
     InstrumentParams params;
     RecordingContext context;
     set_params_with_gestures(context, {{&params.cycles, 0.25f}, {&params.wave, 1.0f}, {&params.cycles, 0.5f}});
     const std::vector<std::string> expected = {
-        "begin Cycles", "set Cycles 0.250000", "end Cycles", "begin Wave",          "set Wave 1.000000",
-        "end Wave",     "begin Cycles",        "set Cycles 0.500000", "end Cycles"};
+        "batch {",    "begin Cycles", "set Cycles 0.250000", "end Cycles", "begin Wave", "set Wave 1.000000",
+        "end Wave",   "begin Cycles", "set Cycles 0.500000", "end Cycles", "}"};
     EXPECT_EQ(context.calls, expected);
 
     RecordingContext whole;
     const auto updates = sound_param_updates(params, factory_sound(factory_preset(40)), 40);
     set_params_with_gestures(whole, updates);
-    EXPECT_EQ(whole.calls.size(), updates.size() * 3);
+    ASSERT_EQ(whole.calls.size(), updates.size() * 3 + 2);
+    EXPECT_EQ(whole.calls.front(), "batch {");
+    EXPECT_EQ(whole.calls.back(), "}");
 }
 
 }  // namespace

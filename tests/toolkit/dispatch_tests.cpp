@@ -218,6 +218,43 @@ TEST(Dispatch, AFocusTaskRunsAfterTheRebuild) {
     EXPECT_EQ(h.received(), (std::vector<Msg>{"focus", "b"}));
 }
 
+TEST(Dispatch, AScrollTaskShowsTheNamedWidgetInItsViewport) {
+    // Thirty rows of 20 px in a list 100 px high; a message names the row to show.
+    H h([](Size) {
+        auto rows = column<Msg>();
+        for (int i = 0; i < 30; ++i)
+            rows.push(with_id<Msg>(WidgetId("row-" + std::to_string(i)), Element<Msg>(space(50, 20))));
+        return Element<Msg>(column<Msg>(space(50, 10), scrollable<Msg>(std::move(rows)).height(100)));
+    });
+    h.program().task_fn = [](const Msg& m) { return Task::scroll_into_view(WidgetId("row-" + m)); };
+    h.program().subscriptions_fn = [] {
+        std::vector<Subscription<Msg>> subs;
+        subs.push_back([](const Event& e, Status) -> std::optional<Msg> {
+            if (auto* k = std::get_if<KeyPressed>(&e)) return Msg(k->key.text.view());
+            return std::nullopt;
+        });
+        return subs;
+    };
+    h.ui().rebuild();
+    struct Case {
+        const char* row;
+        float top;  // where the row is then drawn
+    } cases[] = {
+        {"3", 70},   // in view already: nothing moves
+        {"9", 90},   // below: scrolled just far enough to show its bottom edge
+        {"25", 90},
+        {"20", 10},  // above: scrolled just far enough to show its top edge
+        {"29", 90},  // the last row, at the end of the range
+        {"0", 10},
+    };
+    for (const Case& c : cases) {
+        h.type(c.row);
+        auto b = h.bounds(WidgetId(std::string("row-") + c.row));
+        ASSERT_TRUE(b) << c.row;
+        EXPECT_FLOAT_EQ(b->y, c.top) << c.row;
+    }
+}
+
 TEST(Harness, FindsWidgetsByNameAndKeepsTheirState) {
     test::Harness<Msg> h([](Size) {
         return Element<Msg>(column<Msg>(space(100, 30),

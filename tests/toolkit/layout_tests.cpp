@@ -59,7 +59,7 @@ TEST(Layout, RowsColumnsAndContainersPlaceChildrenByTheirLengths) {
         {"limits are not exceeded by fixed lengths",
          [] { return Element<M>(row<M>(space(500, 10))); },
          {300, 100}, {300, 10}, {{0, 0, 300, 10}}},
-        {"fill children get whole pixels and the last takes the rest",
+        {"fill children get whole pixels, the rest spread a pixel at a time",
          [] { return Element<M>(row<M>(space(kFill, 1), space(kFill, 1), space(kFill, 1))); },
          {100, 10}, {100, 1}, {{0, 0, 33, 1}, {33, 0, 33, 1}, {66, 0, 34, 1}}},
         {"fill portions 4 : 21 : 3",
@@ -75,6 +75,40 @@ TEST(Layout, RowsColumnsAndContainersPlaceChildrenByTheirLengths) {
         EXPECT_EQ(n.size(), c.expected_size) << c.name;
         EXPECT_EQ(child_rects(n), c.expected_children)
             << c.name;
+    }
+}
+
+// A row of equal steps (the sixteen masking steps) or a column of equal rows: no child is more
+// than a pixel wider than another, whatever the rounding rest, and together they fill the extent.
+TEST(Layout, EqualFillChildrenDifferByAtMostOnePixel) {
+    struct Case {
+        size_t count;
+        float spacing;
+        float extent;
+    };
+    const Case cases[] = {{16, 4, 390}, {16, 4, 397.5f}, {3, 0, 100}, {7, 3, 64}, {5, 0, 4}};
+    for (const Case& c : cases) {
+        for (Axis axis : {Axis::Horizontal, Axis::Vertical}) {
+            SCOPED_TRACE(testing::Message() << c.count << " children in " << c.extent
+                                            << (axis == Axis::Horizontal ? " (row)" : " (column)"));
+            const bool across = axis == Axis::Horizontal;
+            auto line = across ? row<M>() : column<M>();
+            line.spacing(c.spacing);
+            for (size_t i = 0; i < c.count; ++i) line.push(across ? space(kFill, 10) : space(10, kFill));
+            Element<M> e = std::move(line);
+            Node n = lay_out(e, across ? Size{c.extent, 50} : Size{50, c.extent});
+            float lo = 1e9f, hi = 0.0f, sum = 0.0f, end = 0.0f;
+            for (const Rect& r : child_rects(n)) {
+                const float length = across ? r.width : r.height;
+                lo = std::min(lo, length);
+                hi = std::max(hi, length);
+                sum += length;
+                end = across ? r.right() : r.bottom();
+            }
+            EXPECT_LE(hi - lo, 1.0f) << "from " << lo << " to " << hi;
+            EXPECT_FLOAT_EQ(sum, c.extent - c.spacing * float(c.count - 1));
+            EXPECT_FLOAT_EQ(end, c.extent);
+        }
     }
 }
 

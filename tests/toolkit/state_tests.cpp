@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
 #include <string>
 
 #include "harness.h"
+#include "ui/testing/wait.h"
 
 namespace {
 using namespace ui;
@@ -240,6 +243,40 @@ struct MouseInteractionWithoutCursor {
     void draw(State&, Canvas&, const Rect&, Cursor) const {}
     CursorKind mouse_interaction(const State&, const Rect&) const { return CursorKind::Grab; }
 };
+using ui::testing::wait_until;
+
+// The background work a state keeps: its result is handed over once, a job that fails gives
+// nothing, and dropping the task while its job runs tells the job to stop and is over when the
+// job has stopped, so nothing runs on after the state (or the editor) is gone.
+TEST(BackgroundTask, HandsOverItsResultOnceAndStopsItsJobWhenDropped) {
+    EXPECT_FALSE(BackgroundTask<int>().pending());
+
+    BackgroundTask<int> answer([](const std::atomic<bool>&) { return std::optional<int>(42); });
+    EXPECT_TRUE(answer.pending());
+    ASSERT_TRUE(wait_until([&] { return answer.ready(); }));
+    EXPECT_EQ(answer.take(), 42);
+    EXPECT_FALSE(answer.pending());
+    EXPECT_EQ(answer.take(), std::nullopt);
+
+    BackgroundTask<int> failing([](const std::atomic<bool>&) -> std::optional<int> { throw std::bad_alloc(); });
+    ASSERT_TRUE(wait_until([&] { return failing.ready(); }));
+    EXPECT_EQ(failing.take(), std::nullopt);
+
+    std::atomic<bool> started{false}, told_to_stop{false}, ended{false};
+    {
+        BackgroundTask<int> held([&](const std::atomic<bool>& cancelled) {
+            started = true;
+            wait_until([&] { return cancelled.load(); });
+            told_to_stop = cancelled.load();
+            ended = true;
+            return std::optional<int>();
+        });
+        ASSERT_TRUE(wait_until([&] { return started.load(); }));
+    }
+    EXPECT_TRUE(told_to_stop);
+    EXPECT_TRUE(ended);
+}
+
 static_assert(canvas_program<Dial, Msg>);
 static_assert(canvas_program<PressDisplay<1>, Msg>);
 static_assert(!canvas_program<PressDisplay<1>, std::string>);

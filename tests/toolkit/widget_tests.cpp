@@ -287,4 +287,32 @@ TEST(Click, APressCloseInTimeAndPlaceToTheLastIsADoubleClick) {
     }
 }
 
+TEST(Text, ALineTooWideForItsRoomIsCutWithAnEllipsis) {
+    const Font f = Font::geist();
+    struct Case {
+        std::string line;
+        float width;
+    } cases[] = {
+        {"Pasted the sound", 400.0f},                       // fits: whole
+        {"Paste failed: the clipboard is empty", 120.0f},   // cut
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 40.0f},  // cut between two-byte characters
+        {"abc", 1.0f},                                      // no room: the ellipsis alone
+    };
+    for (const Case& c : cases) {
+        const std::string shown = fit_with_ellipsis(c.line, f, 11.0f, c.width);
+        if (measure_text(c.line, f, 11.0f).width <= c.width) {
+            EXPECT_EQ(shown, c.line);
+            continue;
+        }
+        ASSERT_TRUE(shown.ends_with("\u2026")) << shown;
+        const std::string kept = shown.substr(0, shown.size() - 3);
+        EXPECT_TRUE(c.line.starts_with(kept)) << shown;
+        EXPECT_FALSE(kept.ends_with(" ")) << shown;
+        EXPECT_NE(uint8_t(c.line[kept.size()]) & 0xC0, 0x80) << "cut inside a character: " << shown;
+        if (!kept.empty()) {
+            EXPECT_LE(measure_text(shown, f, 11.0f).width, c.width + 0.01f) << shown;
+        }
+    }
+}
+
 }  // namespace

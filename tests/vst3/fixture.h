@@ -35,11 +35,18 @@ struct Record {
     bool editor_visible;
     int editor_idles;
     uint64_t editor_instance_frames;  // what the editor's instance had processed when it was made
+
+    // "Voices" and "Order" as the plug-in's last piece of a block began.
+    int block_voices;
+    int block_order;
 };
 
 using RecordFn = Record* (*)();
 // Make the open editor send a gesture of the "Gain" parameter, or ask the host for a new size.
 using GestureFn = void (*)(float normalized);
 using ResizeFn = bool (*)(uint32_t width, uint32_t height);
+// Make the open editor send one action of two changes: "Order" to `order` (0..7) and "Voices"
+// to order + 1.
+using ActionFn = void (*)(int order);
 
 }  // namespace vst3_fixture

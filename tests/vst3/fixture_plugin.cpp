@@ -17,7 +17,8 @@ vst3_fixture::Record record{};
 // Records what the adapter asks of an editor; the window is the adapter's to give, not ours.
 class FixtureEditor final : public Editor {
 public:
-    FixtureEditor(EditorHost& host, FloatParam& gain, uint64_t instance_frames) : host_(host), gain_(gain) {
+    FixtureEditor(EditorHost& host, FloatParam& gain, IntParam& voices, IntParam& order, uint64_t instance_frames)
+        : host_(host), gain_(gain), voices_(voices), order_(order) {
         ++record.editors_made;
         record.editor_instance_frames = instance_frames;
         ++record.editors_alive;
@@ -58,6 +59,15 @@ public:
         context.set_normalized(gain_, normalized);
         context.end_gesture(gain_);
     }
+    void action(int order) {
+        GuiContext& context = host_.gui_context();
+        const GestureBatch batch(context);
+        for (IntParam* param : {&order_, &voices_}) {
+            context.begin_gesture(*param);
+            context.set_normalized(*param, float(order) / 7.0f);
+            context.end_gesture(*param);
+        }
+    }
     bool resize(uint32_t width, uint32_t height) { return host_.request_resize({width, height}); }
 
     static inline FixtureEditor* current = nullptr;
@@ -65,6 +75,8 @@ public:
 private:
     EditorHost& host_;
     FloatParam& gain_;
+    IntParam& voices_;
+    IntParam& order_;
     EditorSize size_{640, 480};
 };
 
@@ -90,7 +102,7 @@ public:
     }
 
     std::unique_ptr<Editor> create_editor(EditorHost& host) override {
-        return std::make_unique<FixtureEditor>(host, gain_, position_);
+        return std::make_unique<FixtureEditor>(host, gain_, voices_, order_, position_);
     }
     const ParamMap& param_map() const override { return map_; }
     PersistedFields serialize_fields() const override { return {{"ui-zoom", zoom_}}; }
@@ -111,6 +123,8 @@ public:
         record.has_tempo = transport.has_tempo;
         record.tempo = transport.tempo;
         record.last_channels = output.channels;
+        record.block_voices = voices_.value();
+        record.block_order = order_.value();
         const uint32_t latency = drive_.value() ? 31 : 0;
         if (context.latency().exchange(latency) != latency) context.request_latency_announcement();
 
@@ -183,6 +197,10 @@ FIXTURE_EXPORT vst3_fixture::Record* fixture_record() { return &record; }
 
 FIXTURE_EXPORT void fixture_editor_gesture(float normalized) {
     if (FixtureEditor::current) FixtureEditor::current->gesture(normalized);
+}
+
+FIXTURE_EXPORT void fixture_editor_action(int order) {
+    if (FixtureEditor::current) FixtureEditor::current->action(order);
 }
 
 FIXTURE_EXPORT bool fixture_editor_resize(uint32_t width, uint32_t height) {

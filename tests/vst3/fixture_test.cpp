@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_action_race.h"
 #include "fixture.h"
 #include "host.h"
 #include "instance.h"
@@ -879,6 +880,53 @@ TEST_F(Vst3Fixture, ASeparateControllersEditorWorksOnTheProcessingInstance) {
         EXPECT_FALSE(instance->close()) << "the view holds the controller and the component";
         EXPECT_EQ(release(view), 0u);
         EXPECT_EQ(record().editors_alive, 0);
+    }
+}
+
+// A chain reorder or a loaded sound is one editor action of several changes. Sent flat out while
+// the audio thread processes, with one object and with a separate controller linked to the
+// component, every block runs one whole action: "Voices" is always "Order" + 1.
+TEST_F(Vst3Fixture, AnAudioBlockNeverRunsHalfOfAnEditorAction) {
+    auto action = reinterpret_cast<vst3_fixture::ActionFn>(module_->symbol("fixture_editor_action"));
+    ASSERT_TRUE(action);
+    constexpr int kActions = 5000;
+    for (ControllerMode mode : kModes) {
+        SCOPED_TRACE(mode_name(mode));
+        HostContext host(false);
+        auto instance = make(mode, host);
+        v3_edit_controller** c = instance->controller;
+        instance->activate();
+        v3_plugin_view** view = api(c)->create_view(c, "editor");
+        ASSERT_NE(view, nullptr);
+        action(0);
+        Block first(64);
+        ASSERT_EQ(instance->process(first), kOk);
+        ASSERT_EQ(record().block_order, 0);
+        ASSERT_EQ(record().block_voices, 1) << "the action reached the processing instance";
+
+        const test_support::ActionRace race = test_support::race_actions_against_blocks(
+            kActions, [&](int r) { action(r % 8); },
+            [&] {
+                instance->process(first);
+                return record().block_voices == record().block_order + 1;
+            });
+        ASSERT_GT(race.sent, 0);
+        EXPECT_EQ(race.torn, 0) << "blocks that ran half of an action";
+        ASSERT_EQ(instance->process(first), kOk);
+        EXPECT_EQ(record().block_order, race.sent % 8);
+
+        // Once processing stops, an action applies at once.
+        api(instance->processor)->set_processing(instance->processor, false);
+        action(5);
+        if (mode == ControllerMode::SameObject) {
+            EXPECT_NEAR(instance->value("Voices"), 5.0 / 7.0, 1e-6) << "the controller is the processing instance";
+        }
+        api(instance->processor)->set_processing(instance->processor, true);
+        ASSERT_EQ(instance->process(first), kOk);
+        EXPECT_EQ(record().block_order, 5);
+        EXPECT_EQ(record().block_voices, 6);
+        EXPECT_EQ(release(view), 0u);
+        EXPECT_TRUE(instance->close());
     }
 }
 

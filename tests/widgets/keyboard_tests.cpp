@@ -22,6 +22,9 @@ TEST(KeyboardRange, DerivedFromTheWidthOrFixed) {
         {100, std::nullopt, 60, 72, 100.0f / 8},
         {4000, std::nullopt, 0, 120, 4000.0f / 71},
         {500, NoteRange{36, 96}, 36, 96, 500.0f / 36},
+        // MIDI ends at 127: a fixed range beyond it is cut there.
+        {500, NoteRange{120, 140}, 120, 127, 500.0f / 5},
+        {500, NoteRange{130, 200}, 127, 127, 500.0f},
     };
     for (const Row& r : rows) {
         const KeyboardLayout l = keyboard_key_range({0, 0, r.width, 60}, r.fixed);
@@ -45,6 +48,26 @@ TEST(KeyboardHitTest, BlackKeysLieAboveTheWhiteOnesAndEdgesAreHalfOpen) {
     EXPECT_EQ(hit_test_key(l, {105, 20}), 65);
     EXPECT_EQ(hit_test_key(l, {280, 50}), std::nullopt);
     EXPECT_EQ(hit_test_key(l, {-1, 50}), std::nullopt);
+}
+
+// A fixed range past note 127 draws, lights and plays only notes that have a held flag.
+TEST(KeyboardRange, AFixedRangePastTheLastNoteStopsAtIt) {
+    std::vector<KeyLabel> labels;
+    std::vector<KeyHighlight> highlights;
+    std::array<bool, 128> held{};
+    held.fill(true);
+    const ui::Rect bounds{0, 0, 500, 60};
+    for (const NoteRange range : {NoteRange{120, 255}, NoteRange{200, 255}}) {
+        const KeyboardLook look{labels, highlights, held, ui::rgb(255, 138, 61), range, false};
+        ui::Recording rec;
+        ui::RecordingCanvas canvas(rec);
+        draw_keyboard(look, {}, canvas, bounds, ui::Cursor::at({499, 50}));
+        EXPECT_EQ(hit_test_key(keyboard_key_range(bounds, range), {499, 50}), 127) << int(range.low);
+        KeyboardState state;
+        update_keyboard(range, state, ui::ButtonPressed{ui::MouseButton::Left}, bounds, ui::Cursor::at({499, 50}));
+        EXPECT_TRUE(state.pressed);
+        EXPECT_EQ(state.pressed_note, 127) << int(range.low);
+    }
 }
 
 TEST(KeyboardGeometry, HighlightSpansSnapToWhiteKeys) {

@@ -162,11 +162,14 @@ public:
         cursor.take_warp();
         dispatch(ui::ButtonPressed{ui::MouseButton::Left});
     }
-    // A vertical move by dy, as a window reports it: from the press point again once a locked
-    // drag has put the cursor back there.
+    // A vertical move by dy, as a window reports it: once a locked drag has put the cursor back
+    // to the press point, the window first reports the cursor there, then the move from there.
     void drag(float dy) {
         ui::Point from = ui_->cursor().position().value_or(ui::Point{});
-        if (cursor.take_warp()) from = pressed_at;
+        if (cursor.take_warp()) {
+            from = pressed_at;
+            move(from.x, from.y);
+        }
         move(from.x, from.y + dy);
     }
     void release() { dispatch(ui::ButtonReleased{ui::MouseButton::Left}); }

@@ -154,15 +154,19 @@ Node flex_layout(const FlexSpec& flex, const Limits& outer, std::span<const Leng
     const float remaining = std::max(0.0f, available);
     if (!main_compressed && fill_sum > 0) {
         float used = 0.0f;
-        uint32_t portions_left = fill_sum;
+        uint32_t portions_done = 0;
         for (size_t i = 0; i < n; ++i) {
             uint16_t fill_main = ax.main(sizes[i]).fill_factor();
             if (fill_main == 0) continue;
-            // Whole pixels per child; the last one takes the rounding rest.
-            portions_left -= fill_main;
-            float share = portions_left == 0 ? remaining - used
-                                             : std::floor(remaining * float(fill_main) / float(fill_sum));
-            used += share;
+            // Whole pixels per child: each ends at the whole pixel below its share of the running
+            // total, so the rounding rest is spread a pixel at a time over the row instead of
+            // piling up in one child. The last one takes what is left below a pixel.
+            portions_done += fill_main;
+            const float end = portions_done == fill_sum
+                                  ? remaining
+                                  : float(std::floor(double(remaining) * portions_done / fill_sum));
+            float share = std::isfinite(remaining) ? end - used : remaining;
+            used = end;
             // A child that also fills across takes the extent found so far when it shrinks.
             float cross_max = cross_compressed && ax.cross(sizes[i]).is_fill() ? cross : max_cross;
             Size mn = ax.pack(std::isfinite(share) ? share : 0.0f, 0.0f);

@@ -17,25 +17,30 @@
 #include <span>
 #include <vector>
 
+#include "ui/background_task.h"
 #include "ui/text.h"
 #include "ui/widget.h"
 
 namespace ui {
 
-// Work for the runtime after the next rebuild. The only kind: focus a widget by id.
+// Work for the runtime after the next rebuild: focus a widget by id, or scroll one into view.
 class Task {
 public:
     static Task none() { return {}; }
     static Task focus(WidgetId id) { Task t; t.focus_.push_back(id); return t; }
+    static Task scroll_into_view(WidgetId id) { Task t; t.scroll_.push_back(id); return t; }
     Task& then(Task other) {
         focus_.insert(focus_.end(), other.focus_.begin(), other.focus_.end());
+        scroll_.insert(scroll_.end(), other.scroll_.begin(), other.scroll_.end());
         return *this;
     }
-    bool empty() const { return focus_.empty(); }
+    bool empty() const { return focus_.empty() && scroll_.empty(); }
     const std::vector<WidgetId>& focus_requests() const { return focus_; }
+    const std::vector<WidgetId>& scroll_requests() const { return scroll_; }
 
 private:
     std::vector<WidgetId> focus_;
+    std::vector<WidgetId> scroll_;
 };
 
 // A filter over every window event and whether a widget captured it.
@@ -131,6 +136,12 @@ public:
                 FocusOperation op(id);
                 root_->operate(tree_, Layout(node_, {}), op);
             }
+            for (WidgetId id : tasks.scroll_requests()) {
+                ScrollIntoViewOperation op(id);
+                root_->operate(tree_, Layout(node_, {}), op);
+            }
+            // Overlays follow what the scrolling moved.
+            if (!tasks.scroll_requests().empty()) collect_overlays();
         } else if (shell.redraw_requested()) {
             // Nothing changed the state: the view stays; only what widget states show moves
             // (hover, an opened menu), so the overlays are gathered again.

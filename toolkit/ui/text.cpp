@@ -175,4 +175,17 @@ void measure_prefixes(std::string_view line, const Font& font, float size, float
     for (size_t i = 0; i <= line.size(); ++i) out[i] /= scale;
 }
 
+std::string fit_with_ellipsis(std::string_view line, const Font& font, float size, float width) {
+    constexpr std::string_view kEllipsis = "\u2026";
+    if (measure_text(line, font, size).width <= width) return std::string(line);
+    std::vector<float> widths(line.size() + 1);
+    measure_prefixes(line, font, size, widths.data());
+    const float room = width - measure_text(kEllipsis, font, size).width;
+    size_t cut = 0;
+    for (size_t i = 1; i < line.size() && widths[i] <= room; ++i)
+        if ((uint8_t(line[i]) & 0xC0) != 0x80) cut = i;  // a character boundary
+    while (cut > 0 && line[cut - 1] == ' ') --cut;
+    return std::string(line.substr(0, cut)) + std::string(kEllipsis);
+}
+
 }  // namespace ui

@@ -64,5 +64,8 @@ Size measure_text(std::string_view text, const Font& font, float size, float lin
 // the first `i` bytes (non-boundary bytes repeat the previous value). `out` has text.size() + 1
 // entries.
 void measure_prefixes(std::string_view line, const Font& font, float size, float* out);
+// The line as it fits in `width`: whole, or its longest prefix of whole characters that fits
+// with "…" after it.
+std::string fit_with_ellipsis(std::string_view line, const Font& font, float size, float width);
 
 }  // namespace ui

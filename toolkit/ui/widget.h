@@ -6,6 +6,7 @@
 // Every widget sees every event: containers hand each event to their children (the top layer
 // first) until one captures it; a widget may publish messages, capture the event and request a
 // redraw through the shell.
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -133,6 +134,14 @@ public:
     virtual void unfocus() = 0;
 };
 
+// A widget state that scrolls its content vertically.
+class Scrolling {
+public:
+    virtual ~Scrolling() = default;
+    // Moves the content up by `dy` pixels (down when negative), within its range.
+    virtual void scroll_by(float dy) = 0;
+};
+
 // Walks the tree (tasks run after a rebuild).
 class Operation {
 public:
@@ -140,6 +149,9 @@ public:
     virtual void focusable(Focusable& state, const std::optional<WidgetId>& id) = 0;
     // A widget named with `id` (see `with_id`, and text inputs with an id) and its bounds.
     virtual void identified(WidgetId /*id*/, const Rect& /*bounds*/) {}
+    // A scrolling viewport of `bounds`; its content is walked between the two calls.
+    virtual void enter_scrollable(Scrolling& /*state*/, const Rect& /*bounds*/) {}
+    virtual void leave_scrollable() {}
 };
 
 // Focuses the widget with `id` and unfocuses every other.
@@ -153,6 +165,29 @@ public:
 
 private:
     WidgetId id_;
+};
+
+// Scrolls the innermost viewport around the widget named `id` just far enough to show it (its top
+// first when it is taller than the viewport).
+class ScrollIntoViewOperation final : public Operation {
+public:
+    explicit ScrollIntoViewOperation(WidgetId id) : id_(id) {}
+    void focusable(Focusable&, const std::optional<WidgetId>&) override {}
+    void enter_scrollable(Scrolling& state, const Rect& bounds) override { viewports_.push_back({&state, bounds}); }
+    void leave_scrollable() override { viewports_.pop_back(); }
+    void identified(WidgetId id, const Rect& bounds) override {
+        if (!(id == id_) || done_ || viewports_.empty()) return;
+        done_ = true;
+        const auto& [state, view] = viewports_.back();
+        if (bounds.y < view.y) state->scroll_by(bounds.y - view.y);
+        else if (bounds.bottom() > view.bottom())
+            state->scroll_by(std::min(bounds.bottom() - view.bottom(), bounds.y - view.y));
+    }
+
+private:
+    WidgetId id_;
+    bool done_ = false;
+    std::vector<std::pair<Scrolling*, Rect>> viewports_;
 };
 
 // --- Widgets -----------------------------------------------------------------------------------

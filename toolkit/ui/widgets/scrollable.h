@@ -15,7 +15,7 @@ struct ScrollableStyle {
     Color thumb_dragged = rgba(255, 255, 255, 0.36f);
 };
 
-struct ScrollableState {
+struct ScrollableState final : Scrolling {
     float offset = 0.0f;  // pixels scrolled from the top
     float content_height = 0.0f;
     float viewport_height = 0.0f;
@@ -25,6 +25,7 @@ struct ScrollableState {
 
     float max_offset() const { return std::max(0.0f, content_height - viewport_height); }
     void scroll_to(float y) { offset = std::clamp(y, 0.0f, max_offset()); }
+    void scroll_by(float dy) override { scroll_to(offset + dy); }
 };
 
 inline constexpr float kScrollbarWidth = 10.0f;
@@ -164,7 +165,9 @@ public:
     }
     void operate(Tree& tree, const Layout& layout, Operation& op) override {
         auto& st = tree.get<ScrollableState>();
+        op.enter_scrollable(st, layout.bounds());
         content_->operate(tree.children[0], content_layout(layout, st), op);
+        op.leave_scrollable();
     }
 
 private:

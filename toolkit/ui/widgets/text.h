@@ -27,6 +27,9 @@ public:
     Text align_x(HAlign a) && { return std::move(align_x(a)); }
     Text& align_y(VAlign a) & { align_y_ = a; return *this; }
     Text align_y(VAlign a) && { return std::move(align_y(a)); }
+    // One line cut with "…" where it is wider than its bounds.
+    Text& ellipsis() & { ellipsis_ = true; return *this; }
+    Text ellipsis() && { return std::move(ellipsis()); }
 
     const std::string& content() const { return content_; }
     float text_size() const { return size_ > 0 ? size_ : text_defaults().size; }
@@ -48,7 +51,7 @@ public:
         ts.align_y = align_y_;
         float x = align_x_ == HAlign::Left ? b.x : align_x_ == HAlign::Center ? b.x + b.width * 0.5f : b.right();
         float y = align_y_ == VAlign::Top ? b.y : align_y_ == VAlign::Center ? b.y + b.height * 0.5f : b.bottom();
-        canvas.fill_text(content_, {x, y}, ts);
+        canvas.fill_text(ellipsis_ ? fit_with_ellipsis(content_, font_, ts.size, b.width) : content_, {x, y}, ts);
     }
 
 private:
@@ -61,6 +64,7 @@ private:
     Length height_ = kShrink;
     HAlign align_x_ = HAlign::Left;
     VAlign align_y_ = VAlign::Top;
+    bool ellipsis_ = false;
 };
 
 inline Text text(std::string content) { return Text(std::move(content)); }

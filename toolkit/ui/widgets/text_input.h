@@ -33,7 +33,14 @@ struct TextInputState final : Focusable {
     float scroll = 0.0f;
 
     bool is_focused() const override { return focused; }
-    void focus() override { focused = true; }
+    // Focused from outside (a task), the caret goes after the kept text, so typing adds to it.
+    void focus() override {
+        if (!focused) {
+            caret = std::string::npos;  // clamped to the value's end where the value is known
+            anchor.reset();
+        }
+        focused = true;
+    }
     void unfocus() override {
         focused = false;
         anchor.reset();
