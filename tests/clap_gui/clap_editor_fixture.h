@@ -301,13 +301,22 @@ inline ui::Rect widget_bounds(std::string_view id, vorlix::EditorPage page = vor
     return b.value_or(ui::Rect{});
 }
 
+// Whether `drawn` shows `text`: the whole of it, or its start followed by an ellipsis.
+inline bool is_shown_as(std::string_view text, std::string_view drawn) {
+    constexpr std::string_view kEllipsis = "\u2026";
+    if (drawn == text) return true;
+    if (drawn.size() <= kEllipsis.size() || !drawn.ends_with(kEllipsis)) return false;
+    return text.starts_with(drawn.substr(0, drawn.size() - kEllipsis.size()));
+}
+
 // A text as the editor draws it: its box in a window of 1120 × 800 and its colour.
 struct DrawnText {
     ui::Rect box;
     ui::Color color;
 };
 
-// Where the editor draws `text` as its warning notice, from a headless build of it.
+// Where the editor draws `text` as its warning notice (cut with an ellipsis where it does not fit),
+// from a headless build of it.
 inline std::optional<DrawnText> notice_as_drawn(const std::string& text) {
     auto data = vorlix::testing::make_init_data();
     vorlix::testing::RecordingContext context;
@@ -325,9 +334,9 @@ inline std::optional<DrawnText> notice_as_drawn(const std::string& text) {
             saved.pop_back();
         } else if (const auto* t = std::get_if<ui::draw::Translate>(&command)) {
             origin = {origin.x + t->dx, origin.y + t->dy};
-        } else if (const auto* run = std::get_if<ui::draw::FillText>(&command); run && run->text == text) {
+        } else if (const auto* run = std::get_if<ui::draw::FillText>(&command); run && is_shown_as(text, run->text)) {
             const ui::TextStyle& style = run->style;
-            const ui::Size size = ui::measure_text(text, style.font, style.size, style.line_height);
+            const ui::Size size = ui::measure_text(run->text, style.font, style.size, style.line_height);
             const float along = style.align_x == ui::HAlign::Left ? 0.0f : style.align_x == ui::HAlign::Center ? 0.5f : 1.0f;
             const float down = style.align_y == ui::VAlign::Top ? 0.0f : style.align_y == ui::VAlign::Center ? 0.5f : 1.0f;
             return DrawnText{{origin.x + run->anchor.x - along * size.width, origin.y + run->anchor.y - down * size.height,
