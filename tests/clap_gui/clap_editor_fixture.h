@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "clap_host.h"
+#include "fake_host.h"
 #include "params/param_map.h"
+#include "lumbrel/modulation/interaction.h"
 #include "lumbrel/widgets/keyboard.h"
 #include "src/editor/editor_app.h"
 #include "src/editor/preset_browser.h"
@@ -38,93 +40,6 @@ namespace clap_gui_test {
 
 constexpr clap_id kPresetId = plug::hash_param_id("preset");
 constexpr clap_id kCyclesId = plug::hash_param_id("cycles");
-
-struct Sent {
-    uint16_t type = 0;
-    clap_id id = 0;
-    double value = 0.0;
-    friend bool operator==(const Sent&, const Sent&) = default;
-};
-
-// A host as far as the editor needs one. Main thread, except the output events and request_flush.
-struct FakeHost {
-    FakeHost() {
-        host.clap_version = CLAP_VERSION;
-        host.host_data = this;
-        host.name = "clap gui test host";
-        host.vendor = "Molvaneth";
-        host.url = "";
-        host.version = "1";
-        host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
-            auto& self = of(h);
-            if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return self.offer_timer ? &timer_ext : nullptr;
-            if (!std::strcmp(id, CLAP_EXT_GUI)) return &gui_ext;
-            if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &params_ext;
-            return nullptr;
-        };
-        host.request_restart = [](const clap_host_t*) {};
-        host.request_process = [](const clap_host_t*) {};
-        host.request_callback = [](const clap_host_t*) {};
-        out.ctx = this;
-        out.try_push = [](const clap_output_events_t* list, const clap_event_header_t* e) {
-            auto& self = *static_cast<FakeHost*>(list->ctx);
-            if (self.sent_count >= self.sent.size()) return false;
-            Sent s{e->type, 0, 0.0};
-            if (e->type == CLAP_EVENT_PARAM_VALUE) {
-                s.id = reinterpret_cast<const clap_event_param_value_t*>(e)->param_id;
-                s.value = reinterpret_cast<const clap_event_param_value_t*>(e)->value;
-            } else if (e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || e->type == CLAP_EVENT_PARAM_GESTURE_END) {
-                s.id = reinterpret_cast<const clap_event_param_gesture_t*>(e)->param_id;
-            }
-            self.sent[self.sent_count.load()] = s;
-            self.sent_count.fetch_add(1, std::memory_order_release);
-            return true;
-        };
-    }
-    static FakeHost& of(const clap_host_t* h) { return *static_cast<FakeHost*>(h->host_data); }
-    std::vector<Sent> received() const { return {sent.begin(), sent.begin() + long(sent_count.load())}; }
-
-    static const clap_host_timer_support_t timer_ext;
-    static const clap_host_gui_t gui_ext;
-    static const clap_host_params_t params_ext;
-
-    clap_host_t host{};
-    clap_output_events_t out{};
-    bool offer_timer = true;
-    std::vector<clap_id> timers;
-    clap_id next_timer = 1;
-    uint32_t timer_period = 0;
-    std::atomic<int> flush_requests{0};
-    // Written by whichever thread processes; sized up front so that pushing never allocates.
-    std::array<Sent, 4096> sent{};
-    std::atomic<size_t> sent_count{0};
-};
-
-inline const clap_host_timer_support_t FakeHost::timer_ext = {
-    [](const clap_host_t* h, uint32_t period_ms, clap_id* id) {
-        auto& self = of(h);
-        self.timer_period = period_ms;
-        *id = self.next_timer++;
-        self.timers.push_back(*id);
-        return true;
-    },
-    [](const clap_host_t* h, clap_id id) {
-        auto& timers = of(h).timers;
-        const auto it = std::find(timers.begin(), timers.end(), id);
-        if (it == timers.end()) return false;
-        timers.erase(it);
-        return true;
-    }};
-inline const clap_host_gui_t FakeHost::gui_ext = {
-    [](const clap_host_t*) {},
-    [](const clap_host_t*, uint32_t, uint32_t) { return false; },
-    [](const clap_host_t*) { return false; },
-    [](const clap_host_t*) { return false; },
-    [](const clap_host_t*, bool) {}};
-inline const clap_host_params_t FakeHost::params_ext = {
-    [](const clap_host_t*, clap_param_rescan_flags) {},
-    [](const clap_host_t*, clap_id, clap_param_clear_flags) {},
-    [](const clap_host_t* h) { of(h).flush_requests.fetch_add(1); }};
 
 class ClapEditor : public ::testing::Test {
 protected:
@@ -175,10 +90,15 @@ protected:
         ASSERT_TRUE(gui->show(plugin));
     }
     // What a host's event loop does between timer ticks.
+    // The longest the editor kept a timer call is in `longest_timer_call`.
     void run_timers(int rounds) {
         for (int i = 0; i < rounds; ++i) {
             XSync(display, False);
-            for (clap_id id : std::vector<clap_id>(host.timers)) timer->on_timer(plugin, id);
+            for (clap_id id : std::vector<clap_id>(host.timers)) {
+                const auto start = std::chrono::steady_clock::now();
+                timer->on_timer(plugin, id);
+                longest_timer_call = std::max(longest_timer_call, std::chrono::steady_clock::now() - start);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
@@ -293,6 +213,7 @@ protected:
     const clap_plugin_params_t* params = nullptr;
     Display* display = nullptr;
     ::Window parent = 0;
+    std::chrono::steady_clock::duration longest_timer_call{};
 };
 
 constexpr uint16_t kBegin = CLAP_EVENT_PARAM_GESTURE_BEGIN, kValue = CLAP_EVENT_PARAM_VALUE,
@@ -378,6 +299,81 @@ inline ui::Rect widget_bounds(std::string_view id, vorlix::EditorPage page = vor
     const auto b = h.bounds(ui::WidgetId(id));
     EXPECT_TRUE(b) << id;
     return b.value_or(ui::Rect{});
+}
+
+// Whether `drawn` shows `text`: the whole of it, or its start followed by an ellipsis.
+inline bool is_shown_as(std::string_view text, std::string_view drawn) {
+    constexpr std::string_view kEllipsis = "\u2026";
+    if (drawn == text) return true;
+    if (drawn.size() <= kEllipsis.size() || !drawn.ends_with(kEllipsis)) return false;
+    return text.starts_with(drawn.substr(0, drawn.size() - kEllipsis.size()));
+}
+
+// A text as the editor draws it: its box in a window of 1120 × 800 and its colour.
+struct DrawnText {
+    ui::Rect box;
+    ui::Color color;
+};
+
+// Where the editor draws `text` as its warning notice (cut with an ellipsis where it does not fit),
+// from a headless build of it.
+inline std::optional<DrawnText> notice_as_drawn(const std::string& text) {
+    auto data = vorlix::testing::make_init_data();
+    vorlix::testing::RecordingContext context;
+    auto program = std::make_unique<vorlix::VorlixEditor>(vorlix::init_editor_state(data, context));
+    lumbrel::show_notice_owned(program->state().modulation, text, true);
+    ui::testing::Harness<vorlix::EditorMessage> h(std::move(program), ui::Size{1120, 800});
+    const ui::Recording drawn = h.draw();
+    std::vector<ui::Point> saved;
+    ui::Point origin{0.0f, 0.0f};
+    for (const auto& command : drawn.commands) {
+        if (std::holds_alternative<ui::draw::Save>(command)) {
+            saved.push_back(origin);
+        } else if (std::holds_alternative<ui::draw::Restore>(command) && !saved.empty()) {
+            origin = saved.back();
+            saved.pop_back();
+        } else if (const auto* t = std::get_if<ui::draw::Translate>(&command)) {
+            origin = {origin.x + t->dx, origin.y + t->dy};
+        } else if (const auto* run = std::get_if<ui::draw::FillText>(&command); run && is_shown_as(text, run->text)) {
+            const ui::TextStyle& style = run->style;
+            const ui::Size size = ui::measure_text(run->text, style.font, style.size, style.line_height);
+            const float along = style.align_x == ui::HAlign::Left ? 0.0f : style.align_x == ui::HAlign::Center ? 0.5f : 1.0f;
+            const float down = style.align_y == ui::VAlign::Top ? 0.0f : style.align_y == ui::VAlign::Center ? 0.5f : 1.0f;
+            return DrawnText{{origin.x + run->anchor.x - along * size.width, origin.y + run->anchor.y - down * size.height,
+                              size.width, size.height},
+                             style.color};
+        }
+    }
+    return std::nullopt;
+}
+
+// The first and last columns inside `box` (widened by a few pixels) where `after` shows text of
+// `color` drawn over what `before` shows: pixels at least half way from the old pixel to the colour
+// and close to the line between them, as the well covered parts of glyphs are. Nothing when none.
+inline std::optional<std::pair<int, int>> text_columns(const ui::Image& before, const ui::Image& after,
+                                                       const ui::Rect& box, const ui::Color& color) {
+    constexpr int kMargin = 4;
+    const int x0 = std::max(0, int(box.x) - kMargin), x1 = std::min(after.width, int(box.right()) + kMargin);
+    const int y0 = std::max(0, int(box.y) - kMargin), y1 = std::min(after.height, int(box.bottom()) + kMargin);
+    std::optional<std::pair<int, int>> found;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const auto p = after.at(x, y), q = before.at(x, y);
+            const float base[3] = {q.r / 255.0f, q.g / 255.0f, q.b / 255.0f};
+            const float towards[3] = {color.r - base[0], color.g - base[1], color.b - base[2]};
+            const float moved[3] = {p.r / 255.0f - base[0], p.g / 255.0f - base[1], p.b / 255.0f - base[2]};
+            const float length2 = towards[0] * towards[0] + towards[1] * towards[1] + towards[2] * towards[2];
+            if (length2 < 0.05f) continue;  // the old pixel already had about that colour
+            const float t = (moved[0] * towards[0] + moved[1] * towards[1] + moved[2] * towards[2]) / length2;
+            float off = 0.0f;
+            for (int i = 0; i < 3; ++i) off += std::fabs(moved[i] - t * towards[i]);
+            if (t < 0.5f || off > 0.15f) continue;
+            if (!found) found = std::pair{x, x};
+            found->first = std::min(found->first, x);
+            found->second = std::max(found->second, x);
+        }
+    }
+    return found;
 }
 
 }  // namespace clap_gui_test
