@@ -194,7 +194,8 @@ public:
     virtual bool initialize(const BufferConfig& config) = 0;
     // When processing starts and on the host's request; never during process.
     virtual void reset() = 0;
-    // Audio thread: no allocation, no lock wait, no logging.
+    // Audio thread: no allocation, no lock wait, no logging. Never with zero frames: the adapters
+    // take such a block's values and keep its events for the next block.
     virtual ProcessStatus process(const AudioOutput& output, const Transport& transport, EventQueue& events,
                                   ProcessContext& context) = 0;
 };

@@ -235,10 +235,11 @@ clap_process_status ClapPlugin::process(const clap_process_t& process) {
     }
 
     // Parameter changes land at their offsets: the block is cut there, and the notes of each piece
-    // come after the changes at its start, as in the VST3 adapter.
+    // come after the changes at its start, as in the VST3 adapter. A block without frames calls
+    // nothing: its values are taken and its notes wait for the next block, as in the VST3 adapter.
     ProcessStatus status = ProcessStatus::KeepAlive;
     uint32_t done = 0;
-    do {
+    while (done < frames) {
         next_param = apply_param_events_until(next_param, done);
         uint32_t length = std::min(frames - done, segment_frames_);
         if (next_param < param_events_.size()) length = std::min(length, param_events_[next_param].first - done);
@@ -253,7 +254,7 @@ clap_process_status ClapPlugin::process(const clap_process_t& process) {
             for (uint32_t c = 0; c < channels; ++c) std::copy_n(pointers[c], length, out->data64[c] + done);
         }
         done += length;
-    } while (done < frames);
+    }
     // Offsets past the block's end (hosts should send none) apply after it.
     apply_param_events_until(next_param, UINT32_MAX);
 

@@ -248,10 +248,9 @@ void ComponentObject::push_event(const NoteEvent& event) {
     if (events_.size() < events_.capacity()) events_.push_back(event);
 }
 
-void ComponentObject::collect_param_changes(v3_param_changes** changes, uint32_t frames) {
+void ComponentObject::collect_param_changes(v3_param_changes** changes) {
     if (!changes || !*changes) return;
     v3_param_changes* list = v3_cpp_obj(changes);
-    const uint32_t last = frames > 0 ? frames - 1 : 0;
     const int32_t queue_count = list->get_param_count(changes);
     for (int32_t q = 0; q < queue_count; ++q) {
         v3_param_value_queue** queue = list->get_param_data(changes, q);
@@ -265,7 +264,8 @@ void ComponentObject::collect_param_changes(v3_param_changes** changes, uint32_t
             double value = 0.0;
             if (points->get_point(queue, p, &offset, &value) != kOk || !std::isfinite(value)) continue;
             const float normalized = float(std::clamp(value, 0.0, 1.0));
-            const uint32_t at = std::min(uint32_t(std::max(offset, 0)), last);
+            // At or past the block's end: a value taken after it, a controller in the next block.
+            const uint32_t at = uint32_t(std::max(offset, 0));
             if (!host->param) {
                 push_event(midi_param_event(kMidiParams[size_t(host->midi)], at, normalized));
             } else if (changes_.size() < changes_.capacity()) {
@@ -277,16 +277,16 @@ void ComponentObject::collect_param_changes(v3_param_changes** changes, uint32_t
     }
 }
 
-void ComponentObject::collect_note_events(v3_event_list** list, uint32_t frames) {
+void ComponentObject::collect_note_events(v3_event_list** list) {
     if (!list || !*list) return;
-    const uint32_t last = frames > 0 ? frames - 1 : 0;
     v3_event_list* events = v3_cpp_obj(list);
     const uint32_t count = events->get_event_count(list);
     for (uint32_t i = 0; i < count && i <= uint32_t(INT32_MAX); ++i) {
         v3_event event{};
         if (events->get_event(list, int32_t(i), &event) != kOk) continue;
         NoteEvent note;
-        note.timing = std::min(uint32_t(std::max(event.sample_offset, 0)), last);
+        // At or past the block's end: carried into the next block, at its time there.
+        note.timing = uint32_t(std::max(event.sample_offset, 0));
         int16_t pitch = 0;
         int16_t channel = 0;
         float velocity = 0.0f;
@@ -328,8 +328,8 @@ v3_result ComponentObject::process(v3_process_data* data) {
     changes_.clear();
     for (const NoteEvent& event : carried_) push_event(event);
     carried_.clear();
-    collect_param_changes(data->input_params, frames);
-    collect_note_events(data->input_events, frames);
+    collect_param_changes(data->input_params);
+    collect_note_events(data->input_events);
     // Stable: at equal times, controllers before notes, each in the host's order.
     sort_by_time(events_.data(), events_.size(), [](const NoteEvent& event) { return event.timing; });
     sort_by_time(changes_.data(), changes_.size(), [](const Change& change) { return change.offset; });
@@ -361,7 +361,7 @@ v3_result ComponentObject::process(v3_process_data* data) {
             changes_[next_change].param->set_normalized(changes_[next_change].value);
             ++next_change;
         }
-        uint32_t end = next_change < changes_.size() ? changes_[next_change].offset : frames;
+        uint32_t end = next_change < changes_.size() ? std::min(changes_[next_change].offset, frames) : frames;
         end = std::min(end, start + config_.max_frames);
 
         const size_t first_event = next_event;
@@ -377,11 +377,16 @@ v3_result ComponentObject::process(v3_process_data* data) {
         if (plugin_->process(output, transport, queue, context_) == ProcessStatus::Error) failed = true;
         start = end;
     }
-    // A block without samples takes the parameter values and keeps its events for the next block.
+    // Values at or past the end (all of a block without samples) are taken after it; its events
+    // wait for the next block.
     for (; next_change < changes_.size(); ++next_change) {
         changes_[next_change].param->set_normalized(changes_[next_change].value);
     }
-    for (; next_event < events_.size(); ++next_event) carried_.push_back(events_[next_event]);
+    for (; next_event < events_.size(); ++next_event) {
+        NoteEvent late = events_[next_event];
+        late.timing -= frames;
+        carried_.push_back(late);
+    }
     return failed ? kFalse : kOk;
 }
 

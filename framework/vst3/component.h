@@ -80,8 +80,8 @@ private:
     v3_result process(v3_process_data* data);
 
     // Audio thread helpers of process.
-    void collect_param_changes(v3_param_changes** changes, uint32_t frames);
-    void collect_note_events(v3_event_list** list, uint32_t frames);
+    void collect_param_changes(v3_param_changes** changes);
+    void collect_note_events(v3_event_list** list);
     void push_event(const NoteEvent& event);
 
     // Main thread: passes a latency change on to the host.

@@ -15,77 +15,14 @@
 #include <tuple>
 #include <vector>
 
-#include "clap_host.h"
-#include "fixture_log.h"
-#include "module_path.h"
-#include "params/param_map.h"
+#include "fixture_module.h"
 
 namespace {
 
-using offline_host::EventList;
-using offline_host::Instance;
-using offline_host::Module;
-using plug::hash_param_id;
+using namespace clap_tests;
 
 constexpr clap_param_info_flags kAutomation = CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_MODULATABLE;
 constexpr clap_param_info_flags kIsEnum = 1u << 16;
-
-class FixtureModule : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        auto loaded = Module::load(clap_tests::beside_program(FIXTURE_CLAP_PATH));
-        ASSERT_TRUE(loaded) << loaded.error();
-        module_ = loaded->release();
-        log_fn_ = reinterpret_cast<fixture::Log* (*)()>(module_->symbol("fixture_log"));
-        ASSERT_NE(log_fn_, nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete module_;
-        module_ = nullptr;
-    }
-
-    void SetUp() override {
-        auto created = Instance::create(*module_);
-        ASSERT_TRUE(created) << created.error();
-        instance_ = std::move(*created);
-    }
-
-    Instance& instance() { return *instance_; }
-    const fixture::Log& log() const { return *log_fn_(); }
-
-    void start(double rate = 48000.0, uint32_t max_frames = 4096) {
-        ASSERT_TRUE(instance().activate(rate, 1, max_frames));
-        ASSERT_TRUE(instance().start_processing());
-    }
-
-    // Processes `frames` into two channels (or fewer) and returns the channels.
-    std::vector<std::vector<float>> run(uint32_t frames, const EventList* events = nullptr, uint32_t channels = 2,
-                                        clap_process_status expected = CLAP_PROCESS_CONTINUE) {
-        // At least one sample each, so that even 0-frame blocks get real channel pointers.
-        std::vector<std::vector<float>> out(channels, std::vector<float>(std::max(frames, 1u), 9.0f));
-        std::vector<float*> pointers;
-        for (auto& channel : out) pointers.push_back(channel.data());
-        EXPECT_EQ(instance().process(pointers, frames, events), expected);
-        for (auto& channel : out) channel.resize(frames);
-        return out;
-    }
-
-    void set_param(const char* id, double value) {
-        EventList events;
-        events.param_value(0, hash_param_id(id), value);
-        instance().flush_params(events);
-    }
-
-    double value_of(const char* id) {
-        const auto value = instance().param_value(hash_param_id(id));
-        EXPECT_TRUE(value) << id;
-        return value.value_or(std::nan(""));
-    }
-
-    static inline Module* module_ = nullptr;
-    static inline fixture::Log* (*log_fn_)() = nullptr;
-    std::unique_ptr<Instance> instance_;
-};
 
 // ---- identity and ports
 
@@ -142,7 +79,7 @@ TEST_F(FixtureModule, OneStereoMainOutputAndOneNoteInputPreferringClap) {
     EXPECT_EQ(note.preferred_dialect, uint32_t(CLAP_NOTE_DIALECT_CLAP));
     EXPECT_FALSE(notes->get(p, 0, false, &note));
 
-    EXPECT_EQ(instance().extension<void>("clap.gui"), nullptr);
+    EXPECT_NE(instance().extension<void>("clap.gui"), nullptr) << "the fixture has an editor";
 }
 
 void set_clash(bool on) {
@@ -186,6 +123,12 @@ TEST_F(FixtureModule, ParametersInMapOrderWithIdsGroupsRangesAndFlags) {
         {"mod_amt_2", "Amount", "Mod/Slot 2", kAutomation, 1.0, 0.75},
         {"latency", "Latency", "", CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_HIDDEN | CLAP_PARAM_IS_READONLY, 64.0, 0.0},
         {"preset", "Preset", "", CLAP_PARAM_IS_STEPPED, 9.0, 0.0},
+        {"level", "Level", "", kAutomation, 1.0, fixture::kLevelDefault},
+        {"tone", "Tone", "Filter", kAutomation, 1.0, cutoff_default},
+        {"voices", "Voices", "Engine", CLAP_PARAM_IS_STEPPED | kAutomation, 7.0, 3.0},
+        {"drive", "Drive", "Effects/Distortion", CLAP_PARAM_IS_STEPPED | kAutomation, 1.0, 0.0},
+        {"shape", "Shape", "Effects/Distortion", CLAP_PARAM_IS_STEPPED | kIsEnum | kAutomation, 2.0, 1.0},
+        {"order", "Order", "Effects", CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_HIDDEN | CLAP_PARAM_IS_READONLY, 7.0, 0.0},
     };
     ASSERT_EQ(instance().param_count(), std::size(expected));
     for (uint32_t i = 0; i < std::size(expected); ++i) {
@@ -362,19 +305,19 @@ TEST_F(FixtureModule, ActivatesAtCommonRatesAndRefusesImpossibleOnes) {
         EXPECT_FALSE(instance().plugin().activate(&instance().plugin(), rate, 1, 512)) << "already active";
         instance().deactivate();
     }
-    const uint32_t initialized = log().initialize_calls;
+    const uint32_t initialized = log().initializes;
     for (double rate : {0.0, -48000.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e300}) {
         SCOPED_TRACE(rate);
         EXPECT_FALSE(instance().activate(rate, 1, 512));
     }
-    EXPECT_EQ(log().initialize_calls, initialized);
+    EXPECT_EQ(log().initializes, initialized);
 }
 
 TEST_F(FixtureModule, StartProcessingAndHostResetResetThePlugin) {
     start();
-    EXPECT_EQ(log().reset_calls, 1u);
+    EXPECT_EQ(log().resets, 1u);
     instance().plugin().reset(&instance().plugin());
-    EXPECT_EQ(log().reset_calls, 2u);
+    EXPECT_EQ(log().resets, 2u);
     EXPECT_FALSE(log().overlapped);
 }
 
@@ -383,14 +326,24 @@ TEST_F(FixtureModule, BlocksOfAnySizeAndChannelCountProcessAndWriteTheirChannels
     for (uint32_t frames : {0u, 1u, 256u, 4096u}) {
         for (uint32_t channels : {0u, 1u, 2u}) {
             SCOPED_TRACE(testing::Message() << frames << " frames, " << channels << " channels");
+            // A note from the first frame to the last, where the block has two.
             EventList events;
-            events.note_on(0, 60, 0.5);
-            if (frames > 1) events.note_off(frames - 1, 60);
+            if (frames > 1) {
+                events.note_on(0, 60, 0.5);
+                events.note_off(frames - 1, 60);
+            }
+            const uint32_t calls = log().process_calls;
             const auto out = run(frames, &events, channels);
-            EXPECT_EQ(log().last_frames, frames);
-            EXPECT_EQ(log().last_channels, channels);
+            // A block without frames is not the plug-in's to process.
+            EXPECT_EQ(log().process_calls, calls + (frames > 0 ? 1 : 0));
+            if (frames > 0) {
+                EXPECT_EQ(log().last_frames, frames);
+                EXPECT_EQ(log().last_channels, channels);
+            }
+            // The level on the left; on the right the notes held.
             for (uint32_t c = 0; c < channels; ++c) {
-                for (float sample : out[c]) ASSERT_EQ(sample, c == 0 ? fixture::kLeftValue : fixture::kRightValue);
+                for (uint32_t i = 0; i < frames; ++i)
+                    ASSERT_EQ(out[c][i], c == 0 ? fixture::kLevelDefault : i + 1 < frames ? 1.0f : 0.0f) << i;
             }
         }
     }
@@ -405,7 +358,7 @@ TEST_F(FixtureModule, EventsArriveInTimeOrderAtTheirFrameAndLateOnesInTheNextBlo
     first.note_off(300, 60);           // past the end of this 256-frame block
     run(256, &first);
     EventList zero;
-    zero.note_on(5, 70, 1.0);          // a 0-frame block delivers nothing yet
+    zero.note_on(5, 70, 1.0);          // a 0-frame block calls nothing and delivers nothing yet
     run(0, &zero);
     EventList second;
     second.note_on(40, 64, 0.75);
@@ -414,13 +367,13 @@ TEST_F(FixtureModule, EventsArriveInTimeOrderAtTheirFrameAndLateOnesInTheNextBlo
     std::vector<std::tuple<int, int, uint64_t, uint32_t>> got;
     for (uint32_t i = 0; i < log().event_count; ++i) {
         const auto& e = log().events[i];
-        got.emplace_back(int(e.event.type), e.event.note, e.absolute_frame, e.process_call);
+        got.emplace_back(int(e.event.type), e.event.note, e.at, e.process_call);
     }
     // (type, note, absolute frame, process call): sorted by time, the late note-off in the next block.
     std::vector<std::tuple<int, int, uint64_t, uint32_t>> want = {
         {int(plug::EventType::PitchBend), plug::kAnyNote, 30, 0}, {int(plug::EventType::NoteOn), 60, 100, 0},
-        {int(plug::EventType::NoteOn), 62, 100, 0},               {int(plug::EventType::NoteOn), 70, 261, 2},
-        {int(plug::EventType::NoteOn), 64, 296, 2},               {int(plug::EventType::NoteOff), 60, 300, 2},
+        {int(plug::EventType::NoteOn), 62, 100, 0},               {int(plug::EventType::NoteOn), 70, 261, 1},
+        {int(plug::EventType::NoteOn), 64, 296, 1},               {int(plug::EventType::NoteOff), 60, 300, 1},
     };
     EXPECT_EQ(got, want);
 }
@@ -433,8 +386,9 @@ TEST_F(FixtureModule, HostBlocksLongerThanTheLargestSegmentAreSplitWithEventsInP
     const auto out = run(20000, &events);
     EXPECT_EQ(log().largest_block, 8192u);
     ASSERT_EQ(log().event_count, 1u);
-    EXPECT_EQ(log().events[0].absolute_frame, 10000u);
-    EXPECT_EQ(out[1][19999], fixture::kRightValue);
+    EXPECT_EQ(log().events[0].at, 10000u);
+    EXPECT_EQ(out[1][9999], 0.0f);
+    EXPECT_EQ(out[1][10000], 1.0f) << "the note is held from its frame on";
 }
 
 TEST_F(FixtureModule, HostsGivingOnly64BitBuffersGetTheSignalConverted) {
@@ -453,8 +407,8 @@ TEST_F(FixtureModule, HostsGivingOnly64BitBuffersGetTheSignalConverted) {
     process.in_events = events.list();
     process.out_events = &out_events;
     EXPECT_EQ(instance().plugin().process(&instance().plugin(), &process), CLAP_PROCESS_CONTINUE);
-    EXPECT_EQ(left[63], double(fixture::kLeftValue));
-    EXPECT_EQ(right[0], double(fixture::kRightValue));
+    EXPECT_EQ(left[63], double(fixture::kLevelDefault));
+    EXPECT_EQ(right[0], 0.0) << "no note held";
 }
 
 TEST_F(FixtureModule, TransportTempoReachesThePlugin) {
@@ -465,13 +419,13 @@ TEST_F(FixtureModule, TransportTempoReachesThePlugin) {
     float left[16], right[16];
     float* channels[2] = {left, right};
     instance().process(channels, 16, nullptr, &transport);
-    EXPECT_TRUE(log().last_has_tempo);
-    EXPECT_EQ(log().last_tempo, 133.5);
+    EXPECT_TRUE(log().has_tempo);
+    EXPECT_EQ(log().tempo, 133.5);
     transport.flags = 0;
     instance().process(channels, 16, nullptr, &transport);
-    EXPECT_FALSE(log().last_has_tempo);
+    EXPECT_FALSE(log().has_tempo);
     instance().process(channels, 16, nullptr, nullptr);
-    EXPECT_FALSE(log().last_has_tempo);
+    EXPECT_FALSE(log().has_tempo);
 }
 
 TEST_F(FixtureModule, SmoothersStartAtTheValueAfterActivationAndRestore) {
@@ -525,38 +479,6 @@ TEST_F(FixtureModule, LatencyChangesAreAnnouncedOnceThroughARestart) {
     run(64, &events);
     EXPECT_TRUE(instance().run_main_thread_callback());
     EXPECT_EQ(instance().requests().restart, 1) << "back where the host knows it: no restart";
-}
-
-TEST_F(FixtureModule, MainThreadCallsWhileTheAudioThreadProcesses) {
-    start(48000.0, 256);
-    const std::string state = *instance().save_state();
-    std::atomic<bool> done{false};
-    std::thread audio([&] {
-        EventList events(64);
-        float left[256], right[256];
-        float* channels[2] = {left, right};
-        for (int block = 0; block < 3000; ++block) {
-            events.clear();
-            events.note_on(uint32_t(block % 256), 60, 0.5);
-            events.param_value(0, hash_param_id("gain"), (block % 10) / 10.0);
-            events.param_value(0, hash_param_id("latency"), double(block % 3));
-            instance().process(channels, 256, &events);
-        }
-        done = true;
-    });
-    int rounds = 0;
-    while (!done || rounds == 0) {
-        EXPECT_TRUE(instance().load_state(state));
-        EXPECT_TRUE(instance().save_state());
-        EXPECT_TRUE(instance().param_value(hash_param_id("gain")));
-        EXPECT_TRUE(instance().value_to_text(hash_param_id("steps"), 3.0));
-        instance().run_main_thread_callback();
-        instance().latency();
-        ++rounds;
-    }
-    audio.join();
-    EXPECT_FALSE(log().overlapped);
-    EXPECT_EQ(log().process_calls, 3000u);
 }
 
 TEST_F(FixtureModule, ProcessingBeforeActivationGivesSilence) {

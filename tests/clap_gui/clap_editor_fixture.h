@@ -15,14 +15,16 @@
 #include <vector>
 
 #include "clap_host.h"
-#include "fake_host.h"
 #include "params/param_map.h"
-#include "lumbrel/modulation/interaction.h"
 #include "lumbrel/widgets/keyboard.h"
 #include "src/editor/editor_app.h"
 #include "src/editor/preset_browser.h"
+#include "fake_host.h"
+#include "lumbrel/modulation/interaction.h"
+#include "src/editor/preset_views.h"
 #include "tests/editor/fake_context.h"
 #include "ui/testing/harness.h"
+#include "tests/editor/widget_bounds.h"
 #include "ui/backend/png.h"
 
 #include <clap/ext/gui.h>
@@ -33,188 +35,16 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "x11_capture.h"
+#include "x11_display.h"
 #include "x11_pointer.h"
-
 
 namespace clap_gui_test {
 
+using vorlix::testing::widget_bounds;
+
 constexpr clap_id kPresetId = plug::hash_param_id("preset");
 constexpr clap_id kCyclesId = plug::hash_param_id("cycles");
-
-class ClapEditor : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto loaded = offline_host::Module::load(VORLIX_CLAP_PATH);
-        ASSERT_TRUE(loaded.ok()) << loaded.error();
-        module = std::move(loaded.value());
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr) << "no X display (run under xvfb-run)";
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120, 800, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
-        create_plugin();
-    }
-    void TearDown() override {
-        destroy_plugin();
-        if (display) {
-            XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
-    }
-    void create_plugin() {
-        const clap_plugin_factory_t& factory = module->factory();
-        const clap_plugin_descriptor_t* descriptor = factory.get_plugin_descriptor(&factory, 0);
-        ASSERT_NE(descriptor, nullptr);
-        plugin = factory.create_plugin(&factory, &host.host, descriptor->id);
-        ASSERT_NE(plugin, nullptr);
-        ASSERT_TRUE(plugin->init(plugin));
-        gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
-        timer = static_cast<const clap_plugin_timer_support_t*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
-        params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
-        ASSERT_NE(gui, nullptr);
-        ASSERT_NE(timer, nullptr);
-        ASSERT_NE(params, nullptr);
-    }
-    void destroy_plugin() {
-        if (plugin) plugin->destroy(plugin);
-        plugin = nullptr;
-    }
-
-    void open_editor() {
-        ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
-        ASSERT_TRUE(gui->set_scale(plugin, 1.0));
-        clap_window_t window{};
-        window.api = CLAP_WINDOW_API_X11;
-        window.x11 = parent;
-        ASSERT_TRUE(gui->set_parent(plugin, &window));
-        ASSERT_TRUE(gui->show(plugin));
-    }
-    // What a host's event loop does between timer ticks.
-    // The longest the editor kept a timer call is in `longest_timer_call`.
-    void run_timers(int rounds) {
-        for (int i = 0; i < rounds; ++i) {
-            XSync(display, False);
-            for (clap_id id : std::vector<clap_id>(host.timers)) {
-                const auto start = std::chrono::steady_clock::now();
-                timer->on_timer(plugin, id);
-                longest_timer_call = std::max(longest_timer_call, std::chrono::steady_clock::now() - start);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    ::Window editor_window() const {
-        ::Window root, p, *children = nullptr;
-        unsigned n = 0;
-        XQueryTree(display, parent, &root, &p, &children, &n);
-        const ::Window child = n ? children[0] : 0;
-        if (children) XFree(children);
-        return child;
-    }
-    void click(int x, int y) {
-        const ::Window target = editor_window();
-        ASSERT_NE(target, 0u);
-        for (bool press : {true, false}) {
-            XEvent e{};
-            e.xbutton.type = press ? ButtonPress : ButtonRelease;
-            e.xbutton.display = display;
-            e.xbutton.window = target;
-            e.xbutton.root = DefaultRootWindow(display);
-            e.xbutton.x = x;
-            e.xbutton.y = y;
-            e.xbutton.button = Button1;
-            e.xbutton.same_screen = True;
-            e.xbutton.state = press ? 0 : Button1Mask;
-            XSendEvent(display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
-            run_timers(3);
-        }
-    }
-    // The preset selector's "›": the header's left padding (3 + 13), the title block (200), a
-    // spacing of 12, then the selector of 300 with 4 of padding; the button is 28 wide.
-    void click_next_sound() { click(3 + 13 + 200 + 12 + 300 - 4 - 14, 26); }
-
-    // Real input through XTEST, as a user's mouse and keyboard give it: the pointer moves over the
-    // editor and clicks, so the editor takes the keyboard; keys then go where X11 sends them.
-    void real_click(int x, int y) {
-        int root_x = 0, root_y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(display, editor_window(), DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
-        XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-        run_timers(4);
-    }
-    void real_key(KeySym sym) {
-        const KeyCode code = XKeysymToKeycode(display, sym);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XSync(display, False);
-        run_timers(2);
-    }
-    void real_type(const std::string& text) {
-        for (char c : text) real_key(XStringToKeysym(std::string(1, c).c_str()));
-    }
-    // The header's Copy and Paste buttons, right of the selector (measured from its layout).
-    void click_copy() { click(562, 26); }
-    void click_paste() { click(613, 26); }
-    // The selector's name button, which opens the browser.
-    void click_selector_name() { real_click(3 + 13 + 200 + 12 + 150, 26); }
-
-    double value_of(clap_id id) const {
-        double value = -1.0;
-        EXPECT_TRUE(params->get_value(plugin, id, &value));
-        return value;
-    }
-    void flush() {
-        const offline_host::EventList none(0);
-        params->flush(plugin, none.list(), &host.out);
-    }
-
-    double preset() const {
-        double value = -1.0;
-        EXPECT_TRUE(params->get_value(plugin, kPresetId, &value));
-        return value;
-    }
-
-    // The editor window's pixels, saved as a PNG next to the test for looking at.
-    ui::Image screenshot(const std::string& name) {
-        XSync(display, False);
-        ui::Image out;
-        XWindowAttributes attributes{};
-        const ::Window window = editor_window();
-        if (!window || !XGetWindowAttributes(display, window, &attributes)) return out;
-        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                  AllPlanes, ZPixmap);
-        if (!image) return out;
-        out.width = attributes.width;
-        out.height = attributes.height;
-        out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
-        for (int y = 0; y < out.height; ++y) {
-            for (int x = 0; x < out.width; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                uint8_t* d = &out.rgba[(size_t(y) * size_t(out.width) + size_t(x)) * 4];
-                d[0] = uint8_t(pixel >> 16);
-                d[1] = uint8_t(pixel >> 8);
-                d[2] = uint8_t(pixel);
-                d[3] = 255;
-            }
-        }
-        XDestroyImage(image);
-        const char* dir = std::getenv("CLAP_GUI_TEST_OUTPUT");
-        ui::write_png(std::string(dir ? dir : ".") + "/" + name, out);
-        return out;
-    }
-
-    std::unique_ptr<offline_host::Module> module;
-    FakeHost host;
-    const clap_plugin_t* plugin = nullptr;
-    const clap_plugin_gui_t* gui = nullptr;
-    const clap_plugin_timer_support_t* timer = nullptr;
-    const clap_plugin_params_t* params = nullptr;
-    Display* display = nullptr;
-    ::Window parent = 0;
-    std::chrono::steady_clock::duration longest_timer_call{};
-};
 
 constexpr uint16_t kBegin = CLAP_EVENT_PARAM_GESTURE_BEGIN, kValue = CLAP_EVENT_PARAM_VALUE,
                    kEnd = CLAP_EVENT_PARAM_GESTURE_END;
@@ -286,20 +116,240 @@ private:
     std::thread thread_;
 };
 
-// Where the editor puts a named widget in a window of 1120 × 800, from a headless build of it
-// showing `page`; `prepare` sets up the rest of its state first.
-inline ui::Rect widget_bounds(std::string_view id, vorlix::EditorPage page = vorlix::kMainPage,
-                              const std::function<void(vorlix::VorlixGui&)>& prepare = {}) {
-    auto data = vorlix::testing::make_init_data();
-    vorlix::testing::RecordingContext context;
-    auto program = std::make_unique<vorlix::VorlixEditor>(vorlix::init_editor_state(data, context));
-    program->state().page = page;
-    if (prepare) prepare(program->state());
-    ui::testing::Harness<vorlix::EditorMessage> h(std::move(program), ui::Size{1120, 800});
-    const auto b = h.bounds(ui::WidgetId(id));
-    EXPECT_TRUE(b) << id;
-    return b.value_or(ui::Rect{});
-}
+class ClapEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto loaded = offline_host::Module::load(VORLIX_CLAP_PATH);
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        module = std::move(loaded.value());
+        display = test_support::open_x_display();
+        ASSERT_NE(display, nullptr) << test_support::no_x_display_message();
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120, 800, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        create_plugin();
+    }
+    void TearDown() override {
+        destroy_plugin();
+        if (display) {
+            XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+    void create_plugin() {
+        const clap_plugin_factory_t& factory = module->factory();
+        const clap_plugin_descriptor_t* descriptor = factory.get_plugin_descriptor(&factory, 0);
+        ASSERT_NE(descriptor, nullptr);
+        plugin = factory.create_plugin(&factory, &host.host, descriptor->id);
+        ASSERT_NE(plugin, nullptr);
+        ASSERT_TRUE(plugin->init(plugin));
+        gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+        timer = static_cast<const clap_plugin_timer_support_t*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+        params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+        ASSERT_NE(gui, nullptr);
+        ASSERT_NE(timer, nullptr);
+        ASSERT_NE(params, nullptr);
+    }
+    void destroy_plugin() {
+        if (plugin) plugin->destroy(plugin);
+        plugin = nullptr;
+    }
+
+    void open_editor() {
+        ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE(gui->set_scale(plugin, 1.0));
+        clap_window_t window{};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent;
+        ASSERT_TRUE(gui->set_parent(plugin, &window));
+        ASSERT_TRUE(gui->show(plugin));
+    }
+    // One turn of a host's event loop: its timers fire, and the editor handles what X11 sent it.
+    // The longest the editor kept a timer call is in `longest_timer_call`.
+    void turn() {
+        XSync(display, False);
+        for (clap_id id : std::vector<clap_id>(host.timers)) {
+            const auto start = std::chrono::steady_clock::now();
+            timer->on_timer(plugin, id);
+            longest_timer_call = std::max(longest_timer_call, std::chrono::steady_clock::now() - start);
+        }
+    }
+    // A number of turns, paced as a host's timer.
+    void run_timers(int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            turn();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    // Turns the host's loop until `done` holds; false at the deadline.
+    template <class Done>
+    bool pump_until(Done&& done) {
+        return test_support::wait_until(done, [&] { turn(); });
+    }
+    // Until the editor's window is on screen and has drawn over its black start.
+    bool pump_until_shown() {
+        return pump_until([&] {
+            return test_support::drawn_at(display, editor_window(), 1, 400);
+        });
+    }
+    // Until the editor has handled every input sent before: a click on Copy, which it handles
+    // after them, has taken the clipboard.
+    bool barrier() {
+        const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+        XSetSelectionOwner(display, clipboard, 0, CurrentTime);
+        click_copy();
+        return pump_until([&] { return XGetSelectionOwner(display, clipboard) != 0; });
+    }
+    // Until the host has heard `n` more audio blocks.
+    bool wait_blocks(const AudioThread& audio, size_t n) {
+        const size_t until = audio.blocks() + n;
+        return pump_until([&] { return audio.blocks() >= until; });
+    }
+    ::Window editor_window() const {
+        ::Window root, p, *children = nullptr;
+        unsigned n = 0;
+        XQueryTree(display, parent, &root, &p, &children, &n);
+        const ::Window child = n ? children[0] : 0;
+        if (children) XFree(children);
+        return child;
+    }
+    void click(int x, int y) {
+        const ::Window target = editor_window();
+        ASSERT_NE(target, 0u);
+        for (bool press : {true, false}) {
+            XEvent e{};
+            e.xbutton.type = press ? ButtonPress : ButtonRelease;
+            e.xbutton.display = display;
+            e.xbutton.window = target;
+            e.xbutton.root = DefaultRootWindow(display);
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.button = Button1;
+            e.xbutton.same_screen = True;
+            e.xbutton.state = press ? 0 : Button1Mask;
+            XSendEvent(display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+        }
+        XSync(display, False);
+    }
+    void click(ui::Point p) { click(int(p.x), int(p.y)); }
+    // The preset selector's "›".
+    void click_next_sound() { click(widget_bounds(vorlix::kSelectorNextId).center()); }
+
+    // Real input through XTEST, as a user's mouse and keyboard give it: the pointer moves over the
+    // editor and clicks, so the editor takes the keyboard; keys then go where X11 sends them.
+    void real_click(int x, int y) {
+        int root_x = 0, root_y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, editor_window(), DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+        XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    }
+    // The server keeps the order of what it is sent: keys need no wait between them.
+    void real_key(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+    }
+    // True while the editor's window (or one inside it) has the keyboard.
+    bool editor_has_keyboard() const {
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        for (::Window w = focused; w && w != DefaultRootWindow(display);) {
+            if (w == editor_window()) return true;
+            ::Window root = 0, up = 0, *children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(display, w, &root, &up, &children, &n)) return false;
+            if (children) XFree(children);
+            w = up;
+        }
+        return false;
+    }
+    void real_type(const std::string& text) {
+        for (char c : text) real_key(XStringToKeysym(std::string(1, c).c_str()));
+    }
+    // The header's Copy and Paste buttons.
+    void click_copy() { click(widget_bounds("header-Copy").center()); }
+    void click_paste() { click(widget_bounds("header-Paste").center()); }
+    // The selector's name button, which opens the browser.
+    void click_selector_name() {
+        const ui::Point p = widget_bounds(vorlix::kSelectorNameId).center();
+        real_click(int(p.x), int(p.y));
+    }
+
+    double value_of(clap_id id) const {
+        double value = -1.0;
+        EXPECT_TRUE(params->get_value(plugin, id, &value));
+        return value;
+    }
+    void flush() {
+        const offline_host::EventList none(0);
+        params->flush(plugin, none.list(), &host.out);
+    }
+
+    // Note 57 from silence for `blocks` blocks, the left channel, rendered offline by a new
+    // instance of the plug-in after the host set `values` (normalised): two renders hear the note
+    // at the same age.
+    std::vector<float> render_note(const std::vector<std::pair<clap_id, double>>& values, size_t blocks) {
+        const clap_plugin_factory_t& factory = module->factory();
+        FakeHost other;
+        const clap_plugin_t* p = factory.create_plugin(&factory, &other.host, factory.get_plugin_descriptor(&factory, 0)->id);
+        if (!p) {
+            ADD_FAILURE() << "no second instance";
+            return {};
+        }
+        EXPECT_TRUE(p->init(p) && p->activate(p, 48000.0, 1, AudioThread::kBlock) && p->start_processing(p));
+        constexpr uint32_t kBlock = AudioThread::kBlock;
+        std::vector<float> left(kBlock), right(kBlock), out;
+        float* channels[2] = {left.data(), right.data()};
+        clap_audio_buffer_t output{};
+        output.data32 = channels;
+        output.channel_count = 2;
+        offline_host::EventList first(values.size() + 1);
+        for (const auto& [id, value] : values) first.param_value(0, id, value);
+        first.note_on(0, 57, 0.8);
+        const offline_host::EventList none(0);
+        for (size_t b = 0; b < blocks; ++b) {
+            clap_process_t process{};
+            process.steady_time = int64_t(b * kBlock);
+            process.frames_count = kBlock;
+            process.audio_outputs = &output;
+            process.audio_outputs_count = 1;
+            process.in_events = (b == 0 ? first : none).list();
+            process.out_events = &other.out;
+            p->process(p, &process);
+            out.insert(out.end(), left.begin(), left.end());
+        }
+        p->stop_processing(p);
+        p->deactivate(p);
+        p->destroy(p);
+        return out;
+    }
+
+    double preset() const {
+        double value = -1.0;
+        EXPECT_TRUE(params->get_value(plugin, kPresetId, &value));
+        return value;
+    }
+
+    // The editor window's pixels, saved as a PNG next to the test for looking at.
+    ui::Image screenshot(const std::string& name) {
+        return test_support::screenshot(display, editor_window(), name, "CLAP_GUI_TEST_OUTPUT");
+    }
+
+    std::unique_ptr<offline_host::Module> module;
+    FakeHost host;
+    const clap_plugin_t* plugin = nullptr;
+    const clap_plugin_gui_t* gui = nullptr;
+    const clap_plugin_timer_support_t* timer = nullptr;
+    std::chrono::steady_clock::duration longest_timer_call{};
+    const clap_plugin_params_t* params = nullptr;
+    Display* display = nullptr;
+    ::Window parent = 0;
+};
 
 // Whether `drawn` shows `text`: the whole of it, or its start followed by an ellipsis.
 inline bool is_shown_as(std::string_view text, std::string_view drawn) {

@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, AudioThread::kBlock));
         audio = std::make_unique<AudioThread>(plugin, host);
         open_editor();
-        run_timers(10);
+        ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     }
     void TearDown() override {
         if (audio) audio->stop();
@@ -50,10 +50,7 @@ protected:
         ADD_FAILURE() << "no parameter " << name;
         return CLAP_INVALID_ID;
     }
-    void wait_blocks(size_t n) {
-        const size_t until = audio->blocks() + n;
-        while (audio->blocks() < until) run_timers(1);
-    }
+    void wait_blocks(size_t n) { ASSERT_TRUE(ClapEditor::wait_blocks(*audio, n)) << "the audio thread stalled"; }
     // The level's swing (dB) over the last `n` blocks, from its RMS in runs of 8 blocks.
     double level_swing(size_t n) const {
         const size_t end = audio->blocks();
@@ -65,21 +62,45 @@ protected:
         }
         return high - low;
     }
-    double last_rms(size_t n) const { return audio->rms(audio->blocks() - n, audio->blocks()); }
-    // A press at `from`, the pointer moved to `to` in `steps`, released there.
+    // A press at `from`, the pointer moved to `to` in `steps`, released there. The host's loop
+    // turns between the steps; the results are waited for by the callers.
     void drag(ui::Point from, ui::Point to, int steps) {
         auto at = [&](float t) { return ui::Point{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}; };
         x11_pointer::move_to(display, int(from.x), int(from.y));
-        run_timers(3);
+        turn();
         x11_pointer::button(display, editor_window(), true, int(from.x), int(from.y));
-        run_timers(3);
+        turn();
         for (int i = 1; i <= steps; ++i) {
             const ui::Point p = at(float(i) / float(steps));
             x11_pointer::move_to(display, int(p.x), int(p.y));
-            run_timers(3);
+            turn();
         }
         x11_pointer::button(display, editor_window(), false, int(to.x), int(to.y));
-        run_timers(3);
+        turn();
+    }
+    // Waits until the host has received a value of each of `ids`; what it received.
+    std::vector<Sent> wait_for_values(const std::vector<clap_id>& ids) {
+        std::vector<Sent> got;
+        EXPECT_TRUE(pump_until([&] {
+            got = host.received();
+            return std::all_of(ids.begin(), ids.end(), [&](clap_id id) { return last_value(got, id).has_value(); });
+        })) << "the host received " << got.size() << " events, not a value of each parameter";
+        return got;
+    }
+    // The host's own changes, as parameter values.
+    std::vector<std::pair<clap_id, double>> host_values() const {
+        std::vector<std::pair<clap_id, double>> values;
+        for (const auto& [name, value] : host_changes()) values.emplace_back(id_named(name), value);
+        return values;
+    }
+    // How far `a` is from `b` (dB of the difference's RMS against b's) over blocks [from, to).
+    static double difference_db(const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t to) {
+        double diff = 0.0, ref = 0.0;
+        for (size_t i = from * AudioThread::kBlock; i < to * AudioThread::kBlock && i < a.size() && i < b.size(); ++i) {
+            diff += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+            ref += double(b[i]) * b[i];
+        }
+        return 10.0 * std::log10((diff + 1e-30) / (ref + 1e-30));
     }
     // What the host last received for `id`, if anything.
     std::optional<double> last_value(const std::vector<Sent>& got, clap_id id) const {
@@ -106,8 +127,8 @@ TEST_F(ClapEditorDrag, TheLfo1ChipDroppedOnCutoffRoutesItAndTheLevelMoves) {
     const ui::Point chip = widget_bounds("mod-chip-L1").center();
     const ui::Rect knob = widget_bounds("knob-Cutoff");
     drag(chip, {knob.center().x, knob.y + 22}, 6);
-    wait_blocks(40);
-    const std::vector<Sent> got = host.received();
+    const std::vector<Sent> got =
+        wait_for_values({id_named(slot + " Src"), id_named(slot + " Dst"), id_named(slot + " Amt")});
     const auto source = last_value(got, id_named(slot + " Src"));
     const auto dest = last_value(got, id_named(slot + " Dst"));
     const auto amount = last_value(got, id_named(slot + " Amt"));
@@ -139,10 +160,10 @@ protected:
     }
     void click_at(ui::Point p) {
         x11_pointer::move_to(display, int(p.x), int(p.y));
-        run_timers(2);
+        turn();
         for (bool press : {true, false}) {
             x11_pointer::button(display, editor_window(), press, int(p.x), int(p.y));
-            run_timers(3);
+            turn();
         }
     }
     static ui::Rect row(kfx::FxKind kind) {
@@ -151,26 +172,37 @@ protected:
 };
 
 TEST_F(ClapEditorFx, TheReverbRowDroppedOnTheTopRowPutsReverbFirst) {
+    std::vector<clap_id> slots;
+    for (int n = 1; n <= kfx::kFxKindCount; ++n) slots.push_back(id_named("FX Slot " + std::to_string(n)));
+    // The chain as the host set it, and as the drop must leave it: Reverb on top, the effects that
+    // were above it one slot down, the others where they were.
+    const double reverb = double(int(kfx::FxKind::Reverb) + 1);
+    std::vector<double> before{}, expected{reverb};
+    for (clap_id id : slots) before.push_back(value_of(id));
+    for (double v : before)
+        if (v != reverb) expected.push_back(v);
+    ASSERT_NE(before, expected) << "Reverb is on top already";
+
     ui::Rect top = row(kfx::FxKind::Filter);
     for (int k = 0; k < kfx::kFxKindCount; ++k)
         if (row(kfx::FxKind(k)).y < top.y) top = row(kfx::FxKind(k));
-    const ui::Rect reverb = row(kfx::FxKind::Reverb);
-    ASSERT_GT(reverb.y, top.y);
-    wait_blocks(300);
-    const double before = last_rms(100);
+    const ui::Rect reverb_row = row(kfx::FxKind::Reverb);
+    ASSERT_GT(reverb_row.y, top.y);
+    drag(reverb_row.center(), top.center(), 8);
 
-    drag(reverb.center(), top.center(), 8);
-    wait_blocks(20);
-    const std::vector<Sent> got = host.received();
-    for (int n = 1; n <= kfx::kFxKindCount; ++n)
-        EXPECT_TRUE(last_value(got, id_named("FX Slot " + std::to_string(n)))) << "FX Slot " << n;
-    EXPECT_EQ(last_value(got, id_named("FX Slot 1")), double(int(kfx::FxKind::Reverb) + 1));
-    EXPECT_EQ(value_of(id_named("FX Slot 1")), double(int(kfx::FxKind::Reverb) + 1));
-    audio->retrigger();
-    wait_blocks(300);
-    const double after = last_rms(100);
+    // The host receives all eight slots, and the plug-in holds them.
+    const std::vector<Sent> got = wait_for_values(slots);
+    std::vector<std::pair<clap_id, double>> reordered = host_values();
+    for (size_t n = 0; n < slots.size(); ++n) {
+        EXPECT_EQ(last_value(got, slots[n]), expected[n]) << "FX Slot " << n + 1;
+        EXPECT_EQ(value_of(slots[n]), expected[n]) << "FX Slot " << n + 1;
+        reordered.emplace_back(slots[n], expected[n]);
+    }
     screenshot("clap_editor_reverb_first.png");
-    EXPECT_GT(std::fabs(20.0 * std::log10(after / before)), 1.0) << before << " " << after;
+
+    // Heard: offline renders of both orders, a note from silence in each, differ at the same age.
+    audio->stop();
+    EXPECT_GT(difference_db(render_note(reordered, 200), render_note(host_values(), 200), 100, 200), -20.0);
 }
 
 TEST_F(ClapEditorFx, DraggingTheFilterHandleChangesCutoffAndResonance) {
@@ -186,14 +218,15 @@ TEST_F(ClapEditorFx, DraggingTheFilterHandleChangesCutoffAndResonance) {
         fx.filter.cutoff->normalized_to_plain(float(value_of(cutoff))),
         fx.filter.res->normalized_to_plain(float(value_of(resonance))));
     const double cutoff_before = value_of(cutoff), resonance_before = value_of(resonance);
-    wait_blocks(300);
-    const double before = last_rms(100);
     host.sent_count.store(0);
 
     // Left and up: a lower cutoff, more resonance.
     drag(handle, {display_bounds.x + 0.2f * display_bounds.width, handle.y - 60.0f}, 8);
-    wait_blocks(20);
-    const std::vector<Sent> got = host.received();
+    std::vector<Sent> got;
+    pump_until([&] {
+        got = host.received();
+        return std::count_if(got.begin(), got.end(), [](const Sent& s) { return s.type == kEnd; }) >= 2;
+    });
     for (clap_id id : {cutoff, resonance}) {
         std::vector<uint16_t> kinds;
         for (const Sent& s : got)
@@ -202,11 +235,15 @@ TEST_F(ClapEditorFx, DraggingTheFilterHandleChangesCutoffAndResonance) {
     }
     EXPECT_LT(value_of(cutoff), cutoff_before);
     EXPECT_GT(value_of(resonance), resonance_before);
-    audio->retrigger();
-    wait_blocks(300);
-    const double after = last_rms(100);
     screenshot("clap_editor_filter_handle.png");
-    EXPECT_GT(std::fabs(20.0 * std::log10(after / before)), 1.0) << before << " " << after;
+
+    // Heard: offline renders of the old values and the new, a note from silence in each, differ
+    // at the same age.
+    auto values = host_values();
+    values.emplace_back(cutoff, last_value(got, cutoff).value_or(cutoff_before));
+    values.emplace_back(resonance, last_value(got, resonance).value_or(resonance_before));
+    audio->stop();
+    EXPECT_GT(difference_db(render_note(values, 200), render_note(host_values(), 200), 100, 200), -20.0);
 }
 
 }  // namespace

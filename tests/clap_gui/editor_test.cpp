@@ -132,7 +132,7 @@ TEST_F(ClapEditor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt
     auto audio = std::make_unique<AudioThread>(plugin, host);
 
     open_editor();
-    run_timers(10);
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     // The root background, drawn through the plug-in's own OpenGL context, shows in the margin.
     const ui::Image shown = screenshot("clap_editor.png");
     ASSERT_EQ(shown.width, 1120);
@@ -141,14 +141,13 @@ TEST_F(ClapEditor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt
     EXPECT_EQ(shown.at(1, 400).b, 10);
 
     // Let the note settle, then click.
-    while (audio->blocks() < 120) run_timers(1);
+    ASSERT_TRUE(pump_until([&] { return audio->blocks() >= 120; }));
     const size_t clicked_at = audio->blocks();
     click_next_sound();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (preset() == 0.0 && std::chrono::steady_clock::now() < deadline) run_timers(1);
+    ASSERT_TRUE(pump_until([&] { return preset() != 0.0; })) << "the click loaded no sound";
     audio->retrigger();
     const size_t heard_by = audio->blocks();
-    while (audio->blocks() < heard_by + 100) run_timers(1);
+    ASSERT_TRUE(wait_blocks(*audio, 100));
     audio->stop();
 
     // Every update as begin, value, end, in order; the "Preset" parameter last.
@@ -171,7 +170,7 @@ TEST_F(ClapEditor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt
     EXPECT_GT(after, 1e-4);
     EXPECT_GT(std::fabs(20.0 * std::log10(after / before)), 1.0) << before << " " << after;
 
-    run_timers(5);
+    turn();
     screenshot("clap_editor_after_click.png");
     gui->destroy(plugin);
     EXPECT_TRUE(host.timers.empty());
@@ -180,9 +179,9 @@ TEST_F(ClapEditor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt
 
 TEST_F(ClapEditor, WhenTheHostIsNotProcessingAClickAsksItToFlush) {
     open_editor();
-    run_timers(10);
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     click_next_sound();
-    EXPECT_GE(host.flush_requests.load(), 1);
+    EXPECT_TRUE(pump_until([&] { return host.flush_requests.load() >= 1; })) << "no flush asked for";
     EXPECT_EQ(preset(), 0.0);  // the host has not flushed yet
 
     const offline_host::EventList none(0);
@@ -199,12 +198,14 @@ TEST_F(ClapEditor, WhenTheHostIsNotProcessingAClickAsksItToFlush) {
 TEST_F(ClapEditor, TypingInTheBrowsersSearchFieldReachesIt) {
     ASSERT_TRUE(has_xtest(display)) << "no XTEST on this server";
     open_editor();
-    run_timers(10);
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     click_selector_name();
+    ASSERT_TRUE(pump_until([&] { return editor_has_keyboard(); })) << "the click did not give the editor the keyboard";
     real_type("bell");
-    run_timers(4);
+    ASSERT_TRUE(barrier());
     screenshot("clap_editor_browser_bell.png");
     real_key(XK_Return);
+    ASSERT_TRUE(barrier());
     flush();
 
     const uint8_t bell = first_match("bell");
@@ -221,13 +222,18 @@ TEST_F(ClapEditor, EscapeAfterAuditioningBringsBackTheEditedSound) {
     change.param_value(0, kCyclesId, edited);
     params->flush(plugin, change.list(), &host.out);
     open_editor();
-    run_timers(10);
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     click_selector_name();  // the browser opens on the edited sound
+    ASSERT_TRUE(pump_until([&] { return editor_has_keyboard(); })) << "the click did not give the editor the keyboard";
     real_key(XK_Down);
-    flush();
+    pump_until([&] {
+        flush();
+        return preset() == double(next_after_init());
+    });
     ASSERT_EQ(preset(), double(next_after_init())) << "Down auditions the next sound";
     ASSERT_GT(std::fabs(value_of(kCyclesId) - edited), 1e-3);
     real_key(XK_Escape);
+    ASSERT_TRUE(barrier());
     flush();
     EXPECT_NEAR(value_of(kCyclesId), edited, 1e-4);
     EXPECT_EQ(preset(), 0.0);
@@ -237,13 +243,15 @@ TEST_F(ClapEditor, EscapeAfterAuditioningBringsBackTheEditedSound) {
 TEST_F(ClapEditor, TheReopenedBrowserTypesAfterItsKeptSearch) {
     ASSERT_TRUE(has_xtest(display)) << "no XTEST on this server";
     open_editor();
-    run_timers(10);
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     click_selector_name();
+    ASSERT_TRUE(pump_until([&] { return editor_has_keyboard(); })) << "the click did not give the editor the keyboard";
     real_type("bas");
     real_key(XK_Escape);
     click_selector_name();
     real_type("s");
     real_key(XK_Return);
+    ASSERT_TRUE(barrier());
     flush();
 
     const uint8_t bass = first_match("bass");
@@ -255,8 +263,8 @@ TEST_F(ClapEditor, TheReopenedBrowserTypesAfterItsKeptSearch) {
 TEST_F(ClapEditor, CopyThenPasteRoundTripsTheSoundThroughTheClipboard) {
     const double cycles = value_of(kCyclesId);
     open_editor();
-    run_timers(10);
-    click_copy();
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
+    ASSERT_TRUE(barrier()) << "Copy took no clipboard";  // the copy, of the sound as it is now
     // The host changes the sound (values are normalised), then the user pastes.
     const double changed = cycles < 0.5 ? cycles + 0.3 : cycles - 0.3;
     offline_host::EventList change(1);
@@ -265,13 +273,16 @@ TEST_F(ClapEditor, CopyThenPasteRoundTripsTheSoundThroughTheClipboard) {
     ASSERT_NEAR(value_of(kCyclesId), changed, 1e-6);
     host.sent_count.store(0);
     click_paste();
-    flush();
+    pump_until([&] {
+        flush();
+        return std::fabs(value_of(kCyclesId) - cycles) < 1e-6;
+    });
     EXPECT_NEAR(value_of(kCyclesId), cycles, 1e-6);
     const auto got = host.received();
     EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const Sent& s) { return s.id == kCyclesId && s.type == kValue; }));
     // A pasted sound leaves the "Preset" parameter alone.
     EXPECT_TRUE(std::none_of(got.begin(), got.end(), [](const Sent& s) { return s.id == kPresetId; }));
-    run_timers(3);
+    turn();
     screenshot("clap_editor_pasted.png");
     gui->destroy(plugin);
 }
@@ -281,12 +292,16 @@ TEST_F(ClapEditor, AKnobDragReachesTheHostAsBeginValuesEnd) {
     double before = -1.0;
     ASSERT_TRUE(params->get_value(plugin, kGainId, &before));
     open_editor();
-    run_timers(10);
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     // The Out card's Gain knob: its face (44 px) at the top of the widget.
     const ui::Rect knob = widget_bounds("knob-Gain");
     x11_pointer::drag_vertically(display, editor_window(), int(knob.center().x), int(knob.y + 22), 3, -10,
-                                 [&] { run_timers(3); });
-    flush();
+                                 [&] { turn(); });
+    pump_until([&] {
+        flush();
+        const std::vector<Sent> sent = host.received();
+        return !sent.empty() && sent.back().type == kEnd;
+    });
     const std::vector<Sent> got = host.received();
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(got.front(), (Sent{kBegin, kGainId, 0.0}));
@@ -302,32 +317,29 @@ TEST_F(ClapEditor, AKeyOfTheKeyboardSoundsWhileHeldAndStopsOnReleaseAndOnClose) 
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, AudioThread::kBlock));
     auto audio = std::make_unique<AudioThread>(plugin, host, false);
     open_editor();
-    run_timers(10);
-    auto wait_blocks = [&](size_t n) {
-        const size_t until = audio->blocks() + n;
-        while (audio->blocks() < until) run_timers(1);
-    };
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
+    auto blocks = [&](size_t n) { ASSERT_TRUE(wait_blocks(*audio, n)) << "the audio thread stalled"; };
     auto last = [&](size_t n) { return audio->rms(audio->blocks() - n, audio->blocks()); };
-    auto button = [&](bool press, ui::Point p) {
-        x11_pointer::button(display, editor_window(), press, int(p.x), int(p.y));
-        run_timers(3);
+    // Pressed: until the note sounds, then the level once the attack is over.
+    auto press = [&](ui::Point p) {
+        x11_pointer::move_to(display, int(p.x), int(p.y));
+        x11_pointer::button(display, editor_window(), true, int(p.x), int(p.y));
+        EXPECT_TRUE(pump_until([&] { return last(1) > 1e-4; })) << "the key's note never sounded";
+        blocks(60);
+        return last(40);
     };
-    wait_blocks(40);
+    blocks(40);
     const double silence = last(40);
     const ui::Point c4 = key_centre(60);
-    x11_pointer::move_to(display, int(c4.x), int(c4.y));
-    button(true, c4);
-    wait_blocks(100);
-    const double held = last(40);
+    const double held = press(c4);
     screenshot("clap_editor_key_held.png");
-    button(false, c4);
-    wait_blocks(400);  // past the release of the amplitude envelope and the effects' tails
+    x11_pointer::button(display, editor_window(), false, int(c4.x), int(c4.y));
+    ASSERT_TRUE(barrier());
+    blocks(400);  // past the release of the amplitude envelope and the effects' tails
     const double released = last(40);
-    button(true, c4);
-    wait_blocks(100);
-    const double held_again = last(40);
+    const double held_again = press(c4);
     gui->destroy(plugin);  // closed with the key down
-    wait_blocks(400);
+    blocks(400);
     const double closed = last(40);
     audio->stop();
     EXPECT_LT(silence, 1e-6);
@@ -342,7 +354,7 @@ TEST_F(ClapEditor, AKeyOfTheKeyboardSoundsWhileHeldAndStopsOnReleaseAndOnClose) 
 TEST_F(ClapEditor, OpensAndClosesFiftyTimes) {
     for (int i = 0; i < 50; ++i) {
         open_editor();
-        run_timers(2);
+        ASSERT_TRUE(pump_until([&] { return test_support::viewable(display, editor_window()); })) << "opening " << i;
         uint32_t width = 0, height = 0;
         ASSERT_TRUE(gui->get_size(plugin, &width, &height));
         ASSERT_EQ(width, 1120u);

@@ -181,12 +181,26 @@ TEST(PresetBrowser, FilterMessagesChangeOnlyTheFilter) {
 }
 
 TEST(PresetBrowser, TagNamesAndPresence) {
-    EXPECT_EQ(character_tag_names(presets::kBright | presets::kWide),
-              (std::vector<std::string_view>{"Bright", "Wide"}));
-    EXPECT_EQ(character_tags_present({}), 0);
-    const uint16_t all = character_tags_present(all_ids());
-    EXPECT_NE(all, 0);
-    EXPECT_EQ(all & ~0x7F, 0);
+    using Tags = std::vector<std::string_view>;
+    EXPECT_EQ(character_tag_names(0x7F), (Tags{"Bright", "Dark", "Short", "Sustained", "Evolving", "Wide", "Inharmonic"}));
+    EXPECT_EQ(character_tag_names(presets::kBright | presets::kWide), (Tags{"Bright", "Wide"}));
+    // Sounds whose tags the bank's design gives, alone and together.
+    const std::pair<std::vector<uint8_t>, Tags> cases[] = {
+        {{0}, {}},  // Init
+        {{1}, {"Bright"}},
+        {{3}, {"Bright", "Sustained", "Wide"}},
+        {{23}, {"Dark"}},
+        {{70}, {"Short", "Evolving"}},
+        {{97}, {"Sustained"}},
+        {{137}, {"Bright", "Sustained"}},
+        {{23, 70, 97}, {"Dark", "Short", "Sustained", "Evolving"}},
+        {{}, {}},
+    };
+    for (const auto& [ids, tags] : cases)
+        EXPECT_EQ(character_tag_names(character_tags_present(ids)), tags) << ids.size() << " sounds";
+    // Every tag but Inharmonic, which no sound carries: the browser shows six chips.
+    EXPECT_EQ(character_tag_names(character_tags_present(all_ids())),
+              (Tags{"Bright", "Dark", "Short", "Sustained", "Evolving", "Wide"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -65,37 +67,76 @@ TEST(UiScale, TextsOfPercentagesAndFixedDecimals) {
     EXPECT_EQ(fmt_fixed(8.0, 2), "8.00");
 }
 
+// The editor's colours as its look gives them: RGB 0 to 255.
+const ui::Color kAccent = ui::rgb(255, 138, 61);
+const ui::Color kBright = ui::rgb(233, 235, 238);
+const ui::Color kSecondary = ui::rgb(154, 160, 168);
+const ui::Color kRaised = ui::rgb(38, 42, 48);
+const ui::Color kCardTop = ui::rgb(27, 30, 34);
+const ui::Color kNoColour = ui::Color::transparent();
+const ui::Shadow kNoShadow{};
+const ui::Shadow kChipShadow{ui::rgba(0, 0, 0, 0.45f), {0.0f, 1.0f}, 2.0f};
+
+struct Stop {
+    float offset;
+    float r, g, b;  // 0 to 255, as the look gives them (fractions where a colour is mixed)
+};
+
+// A linear gradient at `angle` with these stops, each channel within a rounding of the mixing.
+::testing::AssertionResult is_gradient(const ui::Background& background, float angle, std::vector<Stop> stops) {
+    if (background.kind != ui::Background::Kind::Linear) return ::testing::AssertionFailure() << "not a gradient";
+    const ui::Gradient& g = background.gradient;
+    if (std::fabs(g.angle() - angle) > 1e-6f) return ::testing::AssertionFailure() << "angle " << g.angle();
+    if (g.stop_count() != int(stops.size())) return ::testing::AssertionFailure() << g.stop_count() << " stops";
+    for (size_t i = 0; i < stops.size(); ++i) {
+        const ui::ColorStop& got = g.stop(int(i));
+        const Stop& want = stops[i];
+        const float channels[3][2] = {{got.color.r, want.r}, {got.color.g, want.g}, {got.color.b, want.b}};
+        bool same = got.offset == want.offset && got.color.a == 1.0f;
+        for (const auto& c : channels) same = same && std::fabs(c[0] * 255.0f - c[1]) < 1e-3f;
+        if (!same)
+            return ::testing::AssertionFailure() << "stop " << i << " is " << got.offset << ": " << got.color.r * 255.0f
+                                                 << ", " << got.color.g * 255.0f << ", " << got.color.b * 255.0f << ", "
+                                                 << got.color.a;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+constexpr float kDown = std::numbers::pi_v<float>;
+// 38, 42, 48 and 27, 30, 34 lightened by 0.08: each channel 8 % of the way to 255.
+constexpr float lightened(float c) { return c + (255.0f - c) * 0.08f; }
+
 TEST(Styles, TextButtonLightsOnlyWhenHoveredOrPressed) {
-    for (auto s : {ui::ButtonStatus::Active, ui::ButtonStatus::Disabled}) {
-        auto st = text_button_style(s);
-        EXPECT_EQ(st.background, ui::Background(palette::panel));
-        EXPECT_EQ(st.text_color, palette::secondary_text);
-        EXPECT_EQ(st.border.color, palette::divider);
+    using S = ui::ButtonStatus;
+    for (S status : {S::Active, S::Hovered, S::Pressed, S::Disabled}) {
+        const bool lit = status == S::Hovered || status == S::Pressed;
+        const ui::ButtonStyle st = text_button_style(status);
+        EXPECT_EQ(st.background, ui::Background(lit ? ui::rgb(28, 31, 35) : ui::rgb(21, 23, 26))) << int(status);
+        EXPECT_EQ(st.text_color, lit ? kBright : kSecondary) << int(status);
+        EXPECT_EQ(st.border, (ui::Border{ui::rgb(36, 40, 45), 1.0f, ui::Radius::all(8.0f)})) << int(status);
+        EXPECT_EQ(st.shadow, kNoShadow) << int(status);
     }
-    for (auto s : {ui::ButtonStatus::Hovered, ui::ButtonStatus::Pressed}) {
-        auto st = text_button_style(s);
-        EXPECT_EQ(st.background, ui::Background(palette::panel_hovered));
-        EXPECT_EQ(st.text_color, palette::text);
-    }
-    // Disabled looks exactly like idle.
-    auto idle = text_button_style(ui::ButtonStatus::Active);
-    auto disabled = text_button_style(ui::ButtonStatus::Disabled);
-    EXPECT_EQ(idle.background, disabled.background);
-    EXPECT_EQ(idle.text_color, disabled.text_color);
-    EXPECT_EQ(idle.border, disabled.border);
 }
 
 TEST(Styles, PickListBorderByStatus) {
-    const ui::Color accent = palette::accent;
-    EXPECT_EQ(pick_list_style(accent, ui::PickListStatus::Active).border.color, palette::pick_list_border);
-    EXPECT_EQ(pick_list_style(accent, ui::PickListStatus::Hovered).border.color, accent.with_alpha(0.6f));
-    EXPECT_EQ(pick_list_style(accent, ui::PickListStatus::Opened).border.color, accent.with_alpha(0.6f));
-    EXPECT_EQ(pick_list_style(accent, ui::PickListStatus::OpenedHovered).border.color, accent.with_alpha(0.6f));
-    // Open, hovered or not, is the same pressed-in gradient.
-    EXPECT_EQ(pick_list_style(accent, ui::PickListStatus::Opened).background,
-              pick_list_style(accent, ui::PickListStatus::OpenedHovered).background);
-    auto hovered = pick_list_style(accent, ui::PickListStatus::Hovered).background.gradient;
-    EXPECT_EQ(hovered.stop(0).color, palette::lighten(palette::raised_surface, 0.08f));
+    using S = ui::PickListStatus;
+    const ui::Color open_border = ui::rgba(255, 138, 61, 0.6f);
+    for (S status : {S::Active, S::Hovered, S::Opened, S::OpenedHovered}) {
+        const ui::PickListStyle st = pick_list_style(kAccent, status);
+        EXPECT_EQ(st.text_color, kBright);
+        EXPECT_EQ(st.placeholder_color, ui::rgb(126, 132, 140));
+        EXPECT_EQ(st.handle_color, kSecondary);
+        EXPECT_EQ(st.border.width, 1.0f);
+        EXPECT_EQ(st.border.radius, ui::Radius::all(6.0f));
+        EXPECT_EQ(st.border.color, status == S::Active ? ui::rgb(10, 11, 12) : open_border) << int(status);
+    }
+    EXPECT_TRUE(is_gradient(pick_list_style(kAccent, S::Active).background, kDown, {{0.0f, 38, 42, 48}, {1.0f, 27, 30, 34}}));
+    EXPECT_TRUE(is_gradient(pick_list_style(kAccent, S::Hovered).background, kDown,
+                            {{0.0f, lightened(38), lightened(42), lightened(48)},
+                             {1.0f, lightened(27), lightened(30), lightened(34)}}));
+    // Open, hovered or not: pressed in.
+    for (S status : {S::Opened, S::OpenedHovered})
+        EXPECT_TRUE(is_gradient(pick_list_style(kAccent, status).background, kDown, {{0.0f, 27, 30, 34}, {1.0f, 38, 42, 48}}));
 }
 
 TEST(Styles, SearchFieldShowsTheAccentOnlyWhileFocused) {
@@ -113,32 +154,66 @@ TEST(Styles, SearchFieldShowsTheAccentOnlyWhileFocused) {
 }
 
 TEST(Styles, ContainerStylesOfTheModulationViews) {
-    auto plain = chip_style(false, palette::accent);
-    EXPECT_EQ(plain.border.width, 0.0f);
-    EXPECT_GT(plain.shadow.color.a, 0.0f);
-    auto outlined = chip_style(true, ui::rgb(34, 201, 220));
-    EXPECT_EQ(outlined.border.color, ui::rgb(34, 201, 220));
+    const ui::Color cyan = ui::rgb(34, 201, 220);
+    const ui::ContainerStyle plain = chip_style(false, cyan);
+    EXPECT_TRUE(is_gradient(plain.background, kDown, {{0.0f, 38, 42, 48}, {1.0f, 27, 30, 34}}));
+    EXPECT_EQ(plain.border, (ui::Border{kNoColour, 0.0f, ui::Radius::all(4.0f)}));
+    EXPECT_EQ(plain.shadow, kChipShadow);
+    const ui::ContainerStyle outlined = chip_style(true, cyan);
+    EXPECT_TRUE(is_gradient(outlined.background, kDown, {{0.0f, 27, 30, 34}, {1.0f, 38, 42, 48}}));
+    EXPECT_EQ(outlined.border, (ui::Border{cyan, 1.0f, ui::Radius::all(4.0f)}));
     EXPECT_EQ(outlined.shadow.color.a, 0.0f);
 
-    EXPECT_EQ(badge_box_style(true, palette::accent, ui::rgb(1, 2, 3)).border.color, palette::accent);
-    EXPECT_EQ(badge_box_style(false, palette::accent, ui::rgb(1, 2, 3)).border.color, ui::rgb(1, 2, 3));
-    EXPECT_EQ(badge_box_style(false, palette::accent, std::nullopt).border.width, 0.0f);
-    EXPECT_EQ(inset_panel_style().border.color, palette::inset_border);
-    auto inset = inset_gradient();
-    ASSERT_EQ(inset.stop_count(), 2);
-    EXPECT_EQ(inset.stop(0).color, palette::darken(palette::inset_base, 0.55f));
-    EXPECT_EQ(inset.stop(1).offset, 0.12f);
+    // The route-badge box: the accent when highlighted, else the source's colour, else no border.
+    const ui::Color source = ui::rgb(1, 2, 3);
+    const std::pair<ui::ContainerStyle, ui::Border> badges[] = {
+        {badge_box_style(true, kAccent, source), {kAccent, 1.0f, ui::Radius::all(3.0f)}},
+        {badge_box_style(true, kAccent, std::nullopt), {kAccent, 1.0f, ui::Radius::all(3.0f)}},
+        {badge_box_style(false, kAccent, source), {source, 1.0f, ui::Radius::all(3.0f)}},
+        {badge_box_style(false, kAccent, std::nullopt), {kNoColour, 0.0f, ui::Radius::all(3.0f)}},
+    };
+    for (const auto& [style, border] : badges) {
+        EXPECT_EQ(style.background, ui::Background(ui::rgba(0, 0, 0, 0.25f)));
+        EXPECT_EQ(style.border, border);
+    }
+    EXPECT_EQ(shade_box_style().background, ui::Background(ui::rgba(0, 0, 0, 0.25f)));
+    EXPECT_EQ(shade_box_style().border, (ui::Border{kNoColour, 0.0f, ui::Radius::all(3.0f)}));
+    EXPECT_EQ(tooltip_style().background, ui::Background(ui::rgb(28, 31, 35)));
+    EXPECT_EQ(tooltip_style().border, (ui::Border{ui::rgb(36, 40, 45), 1.0f, ui::Radius::all(4.0f)}));
+
+    // The inset panel: 10, 11, 13 darkened 55 % towards black at the top, reaching it at 0.12.
+    const ui::ContainerStyle inset = inset_panel_style();
+    EXPECT_TRUE(is_gradient(inset.background, kDown, {{0.0f, 4.5f, 4.95f, 5.85f}, {0.12f, 10, 11, 13}}));
+    EXPECT_EQ(inset.text_color, kBright);
+    EXPECT_EQ(inset.border, (ui::Border{ui::rgb(5, 5, 6), 1.0f, ui::Radius::all(4.0f)}));
+    EXPECT_EQ(inset.shadow.color.a, 0.0f);
 }
 
 TEST(Styles, TabButtonsByStatusAndSelection) {
-    EXPECT_EQ(tab_button_style(false, ui::ButtonStatus::Active).background, ui::Background());
-    EXPECT_EQ(tab_button_style(false, ui::ButtonStatus::Active).text_color, palette::secondary_text);
-    EXPECT_EQ(tab_button_style(false, ui::ButtonStatus::Hovered).background,
-              ui::Background(ui::rgba(255, 255, 255, 0.035f)));
-    EXPECT_GT(tab_button_style(true, ui::ButtonStatus::Active).shadow.color.a, 0.0f);
-    EXPECT_GT(tab_button_style(true, ui::ButtonStatus::Hovered).shadow.color.a, 0.0f);
-    // Pressed wins over selected: the pressed-in gradient without a shadow.
-    EXPECT_EQ(tab_button_style(true, ui::ButtonStatus::Pressed).shadow.color.a, 0.0f);
+    using S = ui::ButtonStatus;
+    for (bool selected : {false, true}) {
+        for (S status : {S::Active, S::Hovered, S::Pressed, S::Disabled}) {
+            SCOPED_TRACE(::testing::Message() << "selected " << selected << ", status " << int(status));
+            const ui::ButtonStyle st = tab_button_style(selected, status);
+            EXPECT_EQ(st.border, (ui::Border{kNoColour, 0.0f, ui::Radius::all(6.0f)}));
+            if (status == S::Pressed) {
+                // Pressed wins over selected: pressed in, without a shadow.
+                EXPECT_TRUE(is_gradient(st.background, kDown, {{0.0f, 27, 30, 34}, {1.0f, 38, 42, 48}}));
+                EXPECT_EQ(st.text_color, kBright);
+                EXPECT_EQ(st.shadow.color.a, 0.0f);
+            } else if (selected) {
+                EXPECT_TRUE(is_gradient(st.background, kDown, {{0.0f, 38, 42, 48}, {1.0f, 27, 30, 34}}));
+                EXPECT_EQ(st.text_color, kBright);
+                EXPECT_EQ(st.shadow, kChipShadow);
+            } else if (status == S::Hovered) {
+                EXPECT_EQ(st.background, ui::Background(ui::rgba(255, 255, 255, 0.035f)));
+                EXPECT_EQ(st.text_color, kBright);
+            } else {
+                EXPECT_TRUE(st.background.is_none());
+                EXPECT_EQ(st.text_color, kSecondary);
+            }
+        }
+    }
 }
 
 // Element helpers, laid out in a window of the base size.

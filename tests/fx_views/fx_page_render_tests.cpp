@@ -1,4 +1,5 @@
-// Offscreen renders of the effects page with each effect selected, looked at and probed.
+// Offscreen renders of the effects page with each effect selected, checked for what a user would
+// see go wrong, and probed where colours are fixed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,9 @@
 #include "display_harness.h"
 #include "ui/backend/offscreen.h"
 #include "ui/backend/png.h"
+#include "ui/recording.h"
+#include "ui/testing/harness.h"
+#include "render_checks.h"
 
 namespace {
 
@@ -32,15 +36,48 @@ bool near(ui::Image::Pixel p, ui::Color c, int tolerance = 12) {
     return close(p.r, c.r) && close(p.g, c.g) && close(p.b, c.b);
 }
 
-TEST_F(FxPageRender, EveryEffectAtTwoScales) {
+TEST_F(FxPageRender, EveryEffectAtTwoScalesStaysInTheWindow) {
     for (float scale : {1.0f, 1.25f}) {
         FxPageUi page({1120, 620}, scale);
         for (int k = 0; k < 8; ++k) {
             page.select(FxKind(k));
-            const ui::Image img = renderer->render(*page.ui, scale);
-            const std::string name = output_dir() + "/fx_page_" + std::to_string(k) + "_" +
-                                     std::to_string(int(scale * 100)) + ".png";
-            ASSERT_TRUE(ui::write_png(name, img).ok());
+            EXPECT_TRUE(test_support::nothing_drawn_past_the_edges(*renderer, *page.ui, scale))
+                << korvane::params::fx::fx_kind_name(FxKind(k)) << " at " << scale;
+        }
+    }
+}
+
+TEST_F(FxPageRender, TheFilterHandleIsDrawnInsideItsDisplay) {
+    FxPageUi page;
+    page.select(FxKind::Filter);
+    auto& filter = page.fx.filter;
+    for (int mode = 0; mode < 4; ++mode) {
+        for (float resonance : {0.0f, 0.5f, 1.0f}) {
+            for (float cutoff : {20.0f, 1000.0f, 20000.0f}) {
+                filter.mode->set_index(mode);
+                filter.res->set_plain(resonance);
+                filter.cutoff->set_plain(cutoff);
+                page.ui->rebuild();
+                ui::testing::FindBounds find{ui::WidgetId("fx-filter-response")};
+                page.ui->operate(find);
+                ASSERT_EQ(find.found.size(), 1u);
+                const ui::Rect display = find.found[0];
+                ui::Recording rec;
+                ui::RecordingCanvas canvas(rec);
+                page.ui->draw(canvas);
+                // The handle: the one accent disc over the display's width.
+                std::vector<test_support::Placed::Disc> handles;
+                for (const auto& d : test_support::placed(rec).discs)
+                    if (d.color == page.program->state.accent && d.center.x >= display.x && d.center.x <= display.right())
+                        handles.push_back(d);
+                ASSERT_EQ(handles.size(), 1u) << "mode " << mode << ", resonance " << resonance << ", cutoff " << cutoff;
+                const auto& h = handles[0];
+                EXPECT_TRUE(h.center.x - h.radius >= display.x && h.center.x + h.radius <= display.right() &&
+                            h.center.y - h.radius >= display.y && h.center.y + h.radius <= display.bottom())
+                    << "mode " << mode << ", resonance " << resonance << ", cutoff " << cutoff << ": the handle at ("
+                    << h.center.x << ", " << h.center.y << "), the display " << display.x << ", " << display.y << " + "
+                    << display.width << " x " << display.height;
+            }
         }
     }
 }

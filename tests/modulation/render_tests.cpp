@@ -1,5 +1,6 @@
-// The modulation views rendered offscreen (EGL surfaceless, llvmpipe), saved as PNG for looking at
-// and probed where colours are fixed: the Mod page, the overlay in its forms, modulated knobs.
+// The modulation views rendered offscreen (EGL surfaceless, llvmpipe), saved as PNG for looking at,
+// checked for drawing past the window's edge and probed where colours are fixed: the Mod page, the
+// overlay in its forms, modulated knobs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "lumbrel/modulation/source_colours.h"
 #include "lumbrel/style/palette.h"
 #include "lumbrel/style/scale.h"
+#include "render_checks.h"
 #include "tests/modulation/fake_live.h"
 #include "ui/backend/offscreen.h"
 #include "ui/ui.h"
@@ -86,6 +88,7 @@ protected:
         program->build = std::move(build);
         program->scale = scale;
         ui::UserInterface<ModMessage> ui(std::move(program), {size.width * scale, size.height * scale});
+        EXPECT_TRUE(::test_support::nothing_drawn_past_the_edges(*renderer, ui, zoom)) << name;
         ui::Image img = renderer->render(ui, zoom);
         EXPECT_TRUE(ui::write_png(output_dir() + "/" + name + ".png", img).ok());
         return img;
@@ -125,7 +128,7 @@ TEST_F(Render, OverlayIdleArmedDraggingAndWithANotice) {
     levels[0] = 0.9f;
     levels[2] = -0.4f;
     levels[4] = 0.7f;
-    auto live = std::make_shared<test_support::FixedLive>(levels);
+    auto live = std::make_shared<lumbrel::test_support::FixedLive>(levels);
 
     ui::ManualClock clock;
     ModUiState idle;
@@ -146,13 +149,14 @@ TEST_F(Render, OverlayIdleArmedDraggingAndWithANotice) {
     ASSERT_TRUE(noticed.notice_live());
     shoot("overlay_notice", {1114, 34}, 1.5f, [&] { return view_mod_overlay(noticed); });
 
-    // Dragging: the ghost follows the cursor over a page of knobs, one of them hovered.
+    // Dragging: the ghost follows the cursor over a page of knobs, one of them hovered; wide enough
+    // for the overlay's hint.
     Sound knobs({{0.3f, 4, 2}});
     ModUiState dragging = idle;
     dragging.dragged = 1;
     dragging.cursor = {200, 40};
     dragging.hovered_target = 4;
-    const ui::Image img = shoot("overlay_dragging", {600, 120}, 1.0f, [&] {
+    const ui::Image img = shoot("overlay_dragging", {760, 120}, 1.0f, [&] {
         Knob k;
         k.param = ParamRef{&knobs.cutoff};
         k.label = "Cutoff";

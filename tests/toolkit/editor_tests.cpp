@@ -2,13 +2,12 @@
 // ticks from the redraw flag, the user scale, and fifty openings and closings.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "editor/editor.h"
 #include "tools/snapshot/placeholder_editor.h"
 
 #include <X11/Xlib.h>
+
+#include "x11_display.h"
 
 namespace {
 using vorlix::PlaceholderMessage;
@@ -41,8 +40,8 @@ public:
 class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr) << "no X display (run under xvfb-run)";
+        display = test_support::open_x_display();
+        ASSERT_NE(display, nullptr) << test_support::no_x_display_message();
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120, 800, 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
@@ -58,12 +57,17 @@ protected:
             return std::make_unique<vorlix::PlaceholderEditor>(c, gain);
         });
     }
-    void pump(plug::Editor& e, int rounds = 5) {
-        for (int i = 0; i < rounds; ++i) {
+    // Turns the editor's event loop until `done` holds; false at the deadline.
+    template <class Done>
+    bool pump_until(plug::Editor& e, Done&& done) {
+        return test_support::wait_until(done, [&] {
             XSync(display, False);
             e.idle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        });
+    }
+    // Until the editor's window is on screen in the host's.
+    bool pump_until_shown(plug::Editor& e) {
+        return pump_until(e, [&] { return test_support::viewable(display, child()); });
     }
     ::Window child() {
         ::Window root, p, *children = nullptr;
@@ -73,7 +77,7 @@ protected:
         if (children) XFree(children);
         return c;
     }
-    void click(plug::Editor& e, int x, int y) {
+    void click(int x, int y) {
         for (bool press : {true, false}) {
             XEvent ev{};
             ev.xbutton.type = press ? ButtonPress : ButtonRelease;
@@ -84,7 +88,6 @@ protected:
             ev.xbutton.button = Button1;
             ev.xbutton.same_screen = True;
             XSendEvent(display, ev.xbutton.window, True, press ? ButtonPressMask : ButtonReleaseMask, &ev);
-            pump(e, 3);
         }
     }
 
@@ -102,9 +105,10 @@ TEST_F(Editor, OpensAt1120By800AndSendsAClickAsBeginSetEnd) {
     auto editor = make();
     EXPECT_EQ(editor->size(), (plug::EditorSize{1120, 800}));
     ASSERT_TRUE(editor->attach(parent));
-    pump(*editor, 10);
+    ASSERT_TRUE(pump_until_shown(*editor)) << "the editor's window never showed";
     // The placeholder's button: padding 24, title line 16 * 1.3, spacing 24, then the button.
-    click(*editor, 40, 24 + 21 + 24 + 10);
+    click(40, 24 + 21 + 24 + 10);
+    pump_until(*editor, [&] { return host.log.size() >= 3; });
     ASSERT_EQ(host.log.size(), 3u);
     EXPECT_EQ(host.log[0], (Recorded{"begin Gain"}));
     EXPECT_EQ(host.log[1].what, "set Gain");
@@ -117,7 +121,8 @@ TEST_F(Editor, OpensAt1120By800AndSendsAClickAsBeginSetEnd) {
 TEST_F(Editor, TheRedrawFlagIsTakenOncePerFrame) {
     auto editor = make();
     ASSERT_TRUE(editor->attach(parent));
-    pump(*editor, 2);
+    ASSERT_TRUE(pump_until_shown(*editor)) << "the editor's window never showed";
+    editor->idle();
     EXPECT_FALSE(flag->value.load());
     flag->set();
     editor->idle();
@@ -127,9 +132,9 @@ TEST_F(Editor, TheRedrawFlagIsTakenOncePerFrame) {
 TEST_F(Editor, TheUserScaleResizesTheWindowAndKeepsTheLogicalSize) {
     auto editor = make();
     ASSERT_TRUE(editor->attach(parent));
-    pump(*editor);
+    ASSERT_TRUE(pump_until_shown(*editor)) << "the editor's window never showed";
     context->set_user_scale(0.5f);
-    pump(*editor, 10);
+    pump_until(*editor, [&] { return !host.resize_requests.empty() && editor->size() == plug::EditorSize{560, 400}; });
     ASSERT_EQ(host.resize_requests.size(), 1u);
     EXPECT_EQ(host.resize_requests[0], (plug::EditorSize{560, 400}));
     EXPECT_EQ(editor->size(), (plug::EditorSize{560, 400}));
@@ -139,7 +144,7 @@ TEST_F(Editor, TheUserScaleResizesTheWindowAndKeepsTheLogicalSize) {
     EXPECT_FLOAT_EQ(context->user_scale(), 0.5f);
     // A host resize is recorded in logical pixels.
     editor->set_size({700, 500});
-    pump(*editor, 10);
+    pump_until(*editor, [&] { return state->width.load() == 1400u && state->height.load() == 1000u; });
     EXPECT_EQ(state->width.load(), 1400u);
     EXPECT_EQ(state->height.load(), 1000u);
 }
@@ -150,7 +155,7 @@ TEST_F(Editor, OpensAndClosesFiftyTimes) {
         ASSERT_TRUE(editor->set_scale(1.0));
         ASSERT_TRUE(editor->attach(parent));
         editor->set_visible(true);
-        pump(*editor, 2);
+        ASSERT_TRUE(pump_until_shown(*editor)) << "opening " << i << " never showed";
     }
     EXPECT_EQ(child(), 0u);
 }

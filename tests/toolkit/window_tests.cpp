@@ -2,9 +2,7 @@
 // window follows resizes, the clipboard round-trips, and opening and closing repeat cleanly.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "ui/backend/png.h"
 #include "ui/testing/harness.h"
@@ -20,6 +18,9 @@ using EventStatus = ui::Status;  // X11's Status macro hides the name below
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "x11_capture.h"
+#include "x11_display.h"
 
 namespace {
 using Msg = std::string;
@@ -64,8 +65,8 @@ struct App final : Recorder {
 class Host : public ::testing::Test {
 protected:
     void SetUp() override {
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr) << "no X display (run under xvfb-run)";
+        display = test_support::open_x_display();
+        ASSERT_NE(display, nullptr) << test_support::no_x_display_message();
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 400, 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
@@ -75,12 +76,17 @@ protected:
         XDestroyWindow(display, parent);
         XCloseDisplay(display);
     }
-    void pump(ui::EmbeddedWindow& w, int rounds = 5) {
-        for (int i = 0; i < rounds; ++i) {
+    // Turns the window's event loop until `done` holds; false at the deadline.
+    template <class Done>
+    bool pump_until(ui::EmbeddedWindow& w, Done&& done) {
+        return test_support::wait_until(done, [&] {
             XSync(display, False);
             w.idle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        });
+    }
+    // Until the window has drawn a frame since `frames` were counted.
+    bool pump_until_drawn(ui::EmbeddedWindow& w, int frames = 0) {
+        return pump_until(w, [&] { return w.frames_drawn() > frames; });
     }
     void button(ui::EmbeddedWindow& w, bool press, int x, int y) {
         XEvent e{};
@@ -94,11 +100,13 @@ protected:
         e.xbutton.same_screen = True;
         e.xbutton.state = press ? 0 : Button1Mask;
         XSendEvent(display, ::Window(w.native_handle()), True, press ? ButtonPressMask : ButtonReleaseMask, &e);
-        pump(w, 3);
     }
-    void move(ui::EmbeddedWindow& w, int x, int y) {
+    // Moves the pointer and waits until the window shows `cursor` there.
+    ::testing::AssertionResult move(ui::EmbeddedWindow& w, int x, int y, ui::CursorKind cursor) {
         XWarpPointer(display, None, ::Window(w.native_handle()), 0, 0, 0, 0, x, y);
-        pump(w, 3);
+        if (pump_until(w, [&] { return w.applied_cursor() == cursor; })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the cursor at (" << x << ", " << y << ") never became kind " << int(cursor)
+                                             << "; it is " << int(w.applied_cursor());
     }
     void key(ui::EmbeddedWindow& w, KeySym sym) {
         for (bool press : {true, false}) {
@@ -110,31 +118,10 @@ protected:
             e.xkey.keycode = XKeysymToKeycode(display, sym);
             e.xkey.same_screen = True;
             XSendEvent(display, ::Window(w.native_handle()), True, press ? KeyPressMask : KeyReleaseMask, &e);
-            pump(w, 2);
         }
     }
     void screenshot(ui::EmbeddedWindow& w, const std::string& name) {
-        XSync(display, False);
-        unsigned width = w.physical_width(), height = w.physical_height();
-        XImage* img = XGetImage(display, ::Window(w.native_handle()), 0, 0, width, height, AllPlanes, ZPixmap);
-        if (!img) return;
-        ui::Image out;
-        out.width = int(width);
-        out.height = int(height);
-        out.rgba.resize(size_t(width) * height * 4);
-        for (unsigned y = 0; y < height; ++y)
-            for (unsigned x = 0; x < width; ++x) {
-                unsigned long p = XGetPixel(img, int(x), int(y));
-                uint8_t* d = &out.rgba[(size_t(y) * width + x) * 4];
-                d[0] = uint8_t(p >> 16);
-                d[1] = uint8_t(p >> 8);
-                d[2] = uint8_t(p);
-                d[3] = 255;
-            }
-        XDestroyImage(img);
-        const char* dir = std::getenv("TOOLKIT_TEST_OUTPUT");
-        ui::write_png(std::string(dir ? dir : ".") + "/" + name, out);
-        last = out;
+        last = test_support::screenshot(display, ::Window(w.native_handle()), name, "TOOLKIT_TEST_OUTPUT");
     }
 
     Display* display = nullptr;
@@ -149,34 +136,34 @@ TEST_F(Host, InputReachesTheWidgetsOfAnEmbeddedWindow) {
     auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
     ASSERT_TRUE(opened.ok()) << opened.error();
     auto& w = *opened.value();
-    pump(w, 10);
-    EXPECT_GT(w.frames_drawn(), 0);
+    ASSERT_TRUE(pump_until_drawn(w)) << "the window never drew";
     screenshot(w, "window_initial.png");
     // The root background, drawn through the window's own OpenGL context.
     EXPECT_EQ(last.at(630, 390).r, 8);
 
     // Title 26 px, then the button at y 46..86.
-    move(w, 50, 60);
-    EXPECT_EQ(w.applied_cursor(), ui::CursorKind::Pointer);
+    EXPECT_TRUE(move(w, 50, 60, ui::CursorKind::Pointer));
     button(w, true, 50, 60);
     button(w, false, 50, 60);
+    pump_until(w, [&] { return !state.received.empty(); });
     EXPECT_EQ(state.received, std::vector<Msg>{"pressed"});
 
     // The orange area (y 137..177) states the grab cursor.
-    move(w, 50, 155);
-    EXPECT_EQ(w.applied_cursor(), ui::CursorKind::Grab);
-    move(w, 300, 300);
+    EXPECT_TRUE(move(w, 50, 155, ui::CursorKind::Grab));
+    XWarpPointer(display, None, ::Window(w.native_handle()), 0, 0, 0, 0, 300, 300);
+    pump_until(w, [&] { return state.received.size() >= 3; });
     EXPECT_EQ(state.received, (std::vector<Msg>{"pressed", "enter", "exit"}));
 
     // Typing into the text input (y 96..127).
-    move(w, 50, 110);
-    EXPECT_EQ(w.applied_cursor(), ui::CursorKind::Text);
+    EXPECT_TRUE(move(w, 50, 110, ui::CursorKind::Text));
     button(w, true, 50, 110);
     button(w, false, 50, 110);
     key(w, XK_h);
     key(w, XK_i);
+    pump_until(w, [&] { return state.value == "hi"; });
     EXPECT_EQ(state.value, "hi");
     key(w, XK_BackSpace);
+    pump_until(w, [&] { return state.value == "h"; });
     EXPECT_EQ(state.value, "h");
     screenshot(w, "window_typed.png");
 }
@@ -186,13 +173,14 @@ TEST_F(Host, TheWindowFollowsResizesAndScale) {
     auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
     ASSERT_TRUE(opened.ok()) << opened.error();
     auto& w = *opened.value();
-    pump(w);
+    ASSERT_TRUE(pump_until_drawn(w)) << "the window never drew";
     w.set_physical_size(500, 300);
-    pump(w, 10);
+    pump_until(w, [&] { return ui.window_size() == ui::Size{500, 300}; });
     EXPECT_EQ(w.physical_width(), 500u);
     EXPECT_EQ(ui.window_size(), (ui::Size{500, 300}));
     w.set_scale(2.0f);
-    pump(w, 10);
+    const int frames = w.frames_drawn();
+    pump_until(w, [&] { return ui.window_size() == ui::Size{250, 150} && w.frames_drawn() > frames; });
     EXPECT_EQ(ui.window_size(), (ui::Size{250, 150}));
     screenshot(w, "window_scaled.png");
     EXPECT_EQ(last.width, 500);
@@ -203,7 +191,7 @@ TEST_F(Host, TheClipboardRoundTripsPlainText) {
     auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
     ASSERT_TRUE(opened.ok()) << opened.error();
     auto& w = *opened.value();
-    pump(w);
+    ASSERT_TRUE(pump_until_drawn(w)) << "the window never drew";
     ASSERT_TRUE(w.clipboard().write("vorlix-preset v1\nkey = 1").ok());
     auto back = w.clipboard().read();
     ASSERT_TRUE(back.ok()) << back.error();
@@ -255,14 +243,14 @@ TEST_F(Host, AHiddenCursorIsShownAgainWhenTheWindowCloses) {
         auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
         ASSERT_TRUE(opened.ok());
         auto& w = *opened.value();
-        pump(w);
+        ASSERT_TRUE(pump_until_drawn(w)) << "the window never drew";
         auto pos = w.cursor_control().position();
         ASSERT_TRUE(pos.has_value());
         w.cursor_control().hide();
         w.cursor_control().hide();
         w.cursor_control().show();
         w.cursor_control().set_position({pos->x + 3, pos->y});
-        pump(w);
+        pump_until(w, [&] { return w.cursor_control().position() && w.cursor_control().position()->x == pos->x + 3; });
         EXPECT_EQ(w.cursor_control().position()->x, pos->x + 3);
     }
 }
@@ -272,7 +260,7 @@ TEST_F(Host, OpeningAndClosingFiftyTimesLeavesNothingBehind) {
         ui::UserInterface<Msg> ui(std::make_unique<App>(), {320, 200});
         auto opened = ui::EmbeddedWindow::open(parent, 320, 200, 1.0f, ui);
         ASSERT_TRUE(opened.ok()) << opened.error();
-        pump(*opened.value(), 2);
+        ASSERT_TRUE(pump_until_drawn(*opened.value())) << "opening " << i << " never drew";
     }
     // The host window is still usable.
     XSync(display, False);
@@ -317,7 +305,7 @@ TEST_F(Host, AClickTakesTheKeyboardAndClosingGivesItBackToTheHost) {
     auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
     ASSERT_TRUE(opened.ok()) << opened.error();
     auto w = std::move(opened.value());
-    pump(*w);
+    ASSERT_TRUE(pump_until_drawn(*w)) << "the window never drew";
     ::Window focused = 0;
     int revert = 0;
     XGetInputFocus(display, &focused, &revert);
@@ -334,18 +322,19 @@ TEST_F(Host, AClickTakesTheKeyboardAndClosingGivesItBackToTheHost) {
     XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    pump(*w);
-    XGetInputFocus(display, &focused, &revert);
+    pump_until(*w, [&] {
+        XGetInputFocus(display, &focused, &revert);
+        return focused == ::Window(w->native_handle());
+    });
     EXPECT_EQ(focused, ::Window(w->native_handle()));
     // Keys follow the focus, not the pointer: typing goes on with the pointer outside the editor.
     ASSERT_GT(DisplayWidth(display, DefaultScreen(display)), 700);
     XTestFakeMotionEvent(display, -1, 690, 20, CurrentTime);
-    pump(*w);
+    // The server keeps the order of what it is sent, so the keys need no wait between them.
     auto type = [&](KeySym sym) {
         const KeyCode code = XKeysymToKeycode(display, sym);
         XTestFakeKeyEvent(display, code, True, CurrentTime);
         XTestFakeKeyEvent(display, code, False, CurrentTime);
-        pump(*w, 3);
     };
     type(XK_p);
     type(XK_a);
@@ -353,6 +342,7 @@ TEST_F(Host, AClickTakesTheKeyboardAndClosingGivesItBackToTheHost) {
     type(XK_Down);
     type(XK_Return);
     type(XK_Escape);
+    pump_until(*w, [&] { return app.received.size() >= 6; });
     EXPECT_EQ(app.received, (std::vector<Msg>{"input:p", "input:pa", "input:pad", "down", "submit", "escape"}));
 
     w.reset();

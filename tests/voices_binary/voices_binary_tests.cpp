@@ -210,7 +210,7 @@ struct StealCase {
     int stolen;
 };
 
-TEST(VoicesBinary, NinthNoteStealsAsSpecified) {
+TEST(VoicesBinary, NinthNoteStealsTheQuietestReleasedVoiceElseTheOldestHeld) {
     // Whole tones and one semitone within an octave and a half, away from each other's harmonics.
     const int keys[8] = {60, 62, 64, 66, 68, 70, 71, 73};
     const int ninth = 75;

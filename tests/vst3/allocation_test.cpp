@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "fixture.h"
 #include "host.h"
 #include "instance.h"
 

@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "editor_action_race.h"
-#include "fixture.h"
+#include "fixture_record.h"
 #include "host.h"
 #include "instance.h"
 
 namespace {
 
 using namespace vst3_test;
-using vst3_fixture::Record;
+using fixture::Record;
 
 constexpr ControllerMode kModes[] = {ControllerMode::SameObject, ControllerMode::Separate};
 constexpr uint8_t kClassId[16] = {'f', 'i', 'x', 't', 'u', 'r', 'e', '_', 'c', 'l', 'a', 's', 's', '_', 'i', 'd'};
@@ -47,10 +46,12 @@ protected:
         ASSERT_TRUE(module_->loaded()) << module_->error();
         factory_ = module_->factory();
         ASSERT_NE(factory_, nullptr);
-        auto record_fn = reinterpret_cast<vst3_fixture::RecordFn>(module_->symbol("fixture_record"));
+        auto record_fn = reinterpret_cast<fixture::RecordFn>(module_->symbol("fixture_record"));
+        reset_ = reinterpret_cast<fixture::ResetFn>(module_->symbol("fixture_reset"));
         ASSERT_NE(record_fn, nullptr);
+        ASSERT_NE(reset_, nullptr);
         record_ = record_fn();
-        std::memset(static_cast<void*>(record_), 0, sizeof *record_);
+        reset_();
     }
     void TearDown() override {
         if (factory_) {
@@ -65,13 +66,14 @@ protected:
     }
 
     const Record& record() const { return *record_; }
-    std::vector<vst3_fixture::LoggedEvent> logged() const {
+    std::vector<fixture::LoggedEvent> logged() const {
         return {record_->events, record_->events + record_->event_count};
     }
 
     static Module* module_;
     v3_plugin_factory** factory_ = nullptr;
     Record* record_ = nullptr;
+    fixture::ResetFn reset_ = nullptr;
 };
 
 Module* Vst3Fixture::module_ = nullptr;
@@ -81,7 +83,7 @@ Module* Vst3Fixture::module_ = nullptr;
 TEST_F(Vst3Fixture, FactoryPublishesTheComponentAndItsControllerFromPluginInfo) {
     v3_factory_info factory_info{};
     ASSERT_EQ(api(factory_)->get_factory_info(factory_, &factory_info), kOk);
-    EXPECT_STREQ(factory_info.vendor, "Test Vendor");
+    EXPECT_STREQ(factory_info.vendor, "Molvaneth");
     EXPECT_STREQ(factory_info.url, "https://example.org/fixture");
     EXPECT_STREQ(factory_info.email, "fixture@example.org");
     EXPECT_EQ(factory_info.flags, 0x10);
@@ -103,27 +105,27 @@ TEST_F(Vst3Fixture, FactoryPublishesTheComponentAndItsControllerFromPluginInfo) 
         ASSERT_EQ(api(factory_)->get_class_info(factory_, index, &info), kOk);
         EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
         EXPECT_STREQ(info.category, expected[index].category);
-        EXPECT_STREQ(info.name, "Fixture Synth");
+        EXPECT_STREQ(info.name, "Fixture");
         std::memcpy(ids[index], info.class_id, 16);
 
         v3_class_info_2 info2{};
         ASSERT_EQ(v3_cpp_obj(factory2)->get_class_info_2(factory2, index, &info2), kOk);
         EXPECT_TRUE(same_iid(info2.class_id, info.class_id));
         EXPECT_STREQ(info2.category, expected[index].category);
-        EXPECT_STREQ(info2.name, "Fixture Synth");
+        EXPECT_STREQ(info2.name, "Fixture");
         EXPECT_STREQ(info2.sub_categories, expected[index].subcategories);
-        EXPECT_STREQ(info2.vendor, "Test Vendor");
-        EXPECT_STREQ(info2.version, "1.2.3");
+        EXPECT_STREQ(info2.vendor, "Molvaneth");
+        EXPECT_STREQ(info2.version, "0.0.1");
         EXPECT_STREQ(info2.sdk_version, "VST 3.6.14");
 
         v3_class_info_3 info3{};
         ASSERT_EQ(v3_cpp_obj(factory3)->get_class_info_utf16(factory3, index, &info3), kOk);
         EXPECT_TRUE(same_iid(info3.class_id, info.class_id));
         EXPECT_STREQ(info3.category, expected[index].category);
-        EXPECT_EQ(utf8(info3.name, 64), "Fixture Synth");
+        EXPECT_EQ(utf8(info3.name, 64), "Fixture");
         EXPECT_STREQ(info3.sub_categories, expected[index].subcategories);
-        EXPECT_EQ(utf8(info3.vendor, 64), "Test Vendor");
-        EXPECT_EQ(utf8(info3.version, 64), "1.2.3");
+        EXPECT_EQ(utf8(info3.vendor, 64), "Molvaneth");
+        EXPECT_EQ(utf8(info3.version, 64), "0.0.1");
         EXPECT_EQ(utf8(info3.sdk_version, 64), "VST 3.6.14");
     }
     EXPECT_EQ(std::memcmp(ids[0], kClassId, 16), 0) << "the class id is the 16 bytes in order";
@@ -299,14 +301,14 @@ TEST_F(Vst3Fixture, OnlyThirtyTwoBitProcessingIsAccepted) {
     // The last accepted setup holds.
     ASSERT_EQ(api(instance->component)->set_active(instance->component, true), kOk);
     EXPECT_EQ(record().sample_rate, 48000.0f);
-    EXPECT_EQ(record().initializes, 1);
+    EXPECT_EQ(record().initializes, 1u);
 
     api(p)->set_processing(p, true);
-    EXPECT_EQ(record().resets, 1) << "starting to process resets the plug-in";
+    EXPECT_EQ(record().resets, 1u) << "starting to process resets the plug-in";
     Block block(64);
     block.data()->symbolic_sample_size = V3_SAMPLE_64;
     EXPECT_EQ(instance->process(block), kFalse);
-    EXPECT_EQ(record().process_calls, 0);
+    EXPECT_EQ(record().process_calls, 0u);
 }
 
 // ---- parameters
@@ -323,11 +325,20 @@ TEST_F(Vst3Fixture, ParametersAreTheMapInOrderThenHiddenMidiParameters) {
     };
     const double cutoff_default = std::pow((1000.0 - 20.0) / 19980.0, 0.25);
     const Expected expected[] = {
-        {"gain", "Gain", "", 0, 0.5, V3_PARAM_CAN_AUTOMATE, ""},
-        {"cutoff", "Cutoff", " Hz", 0, cutoff_default, V3_PARAM_CAN_AUTOMATE, "Filter"},
+        {"gain", "Gain", " x", 0, 0.5, V3_PARAM_CAN_AUTOMATE, ""},
+        {"mode", "Mode", "", 2, 0.5, V3_PARAM_CAN_AUTOMATE | V3_PARAM_IS_LIST, ""},
+        {"steps", "Steps", "", 15, 3.0 / 15.0, V3_PARAM_CAN_AUTOMATE, ""},
+        {"on", "On", "", 1, 1.0, V3_PARAM_CAN_AUTOMATE, ""},
+        {"filt_cutoff", "Cutoff", "", 0, cutoff_default, V3_PARAM_CAN_AUTOMATE, "Filter"},
+        {"mod_amt_1", "Amount", "", 0, 0.5, V3_PARAM_CAN_AUTOMATE, "Mod/Slot 1"},
+        {"mod_amt_2", "Amount", "", 0, 0.75, V3_PARAM_CAN_AUTOMATE, "Mod/Slot 2"},
+        {"latency", "Latency", "", 64, 0.0, V3_PARAM_IS_HIDDEN, ""},
+        {"preset", "Preset", "", 9, 0.0, 0, ""},
+        {"level", "Level", "", 0, 0.5, V3_PARAM_CAN_AUTOMATE, ""},
+        {"tone", "Tone", " Hz", 0, cutoff_default, V3_PARAM_CAN_AUTOMATE, "Filter"},
         {"voices", "Voices", "", 7, 3.0 / 7.0, V3_PARAM_CAN_AUTOMATE, "Engine"},
         {"drive", "Drive", "", 1, 0.0, V3_PARAM_CAN_AUTOMATE, "Effects/Distortion"},
-        {"mode", "Mode", "", 2, 0.5, V3_PARAM_CAN_AUTOMATE | V3_PARAM_IS_LIST, "Effects/Distortion"},
+        {"shape", "Shape", "", 2, 0.5, V3_PARAM_CAN_AUTOMATE | V3_PARAM_IS_LIST, "Effects/Distortion"},
         {"order", "Order", "", 7, 0.0, V3_PARAM_IS_HIDDEN, "Effects"},
         {"midi_cc_1", "Mod Wheel", "", 0, 0.0, V3_PARAM_IS_HIDDEN, ""},
         {"midi_cc_2", "Breath", "", 0, 0.0, V3_PARAM_IS_HIDDEN, ""},
@@ -367,7 +378,7 @@ TEST_F(Vst3Fixture, ParametersAreTheMapInOrderThenHiddenMidiParameters) {
             }
             return path;
         };
-        EXPECT_EQ(unit_count, 5) << "root, Filter, Engine, Effects, Effects/Distortion";
+        EXPECT_EQ(unit_count, 8) << "root, Filter, Mod, Mod/Slot 1, Mod/Slot 2, Engine, Effects, Effects/Distortion";
 
         for (int32_t i = 0; i < int32_t(std::size(expected)); ++i) {
             const Expected& e = expected[i];
@@ -397,9 +408,9 @@ TEST_F(Vst3Fixture, ParameterTextsGoBothWays) {
     };
     const double n1000 = std::pow((1000.0 - 20.0) / 19980.0, 0.25);
     const Text texts[] = {
-        {"gain", 0.25, "0.25"}, {"cutoff", n1000, "1000 Hz"}, {"cutoff", 1.0, "20000 Hz"}, {"voices", 1.0, "8"},
-        {"voices", 0.0, "1"},   {"drive", 1.0, "On"},         {"drive", 0.0, "Off"},       {"mode", 0.0, "Alpha"},
-        {"mode", 0.5, "Beta"},  {"mode", 1.0, "Gamma"},
+        {"level", 0.25, "0.25"}, {"tone", n1000, "1000 Hz"}, {"tone", 1.0, "20000 Hz"}, {"voices", 1.0, "8"},
+        {"voices", 0.0, "1"},   {"drive", 1.0, "On"},         {"drive", 0.0, "Off"},       {"shape", 0.0, "Alpha"},
+        {"shape", 0.5, "Beta"},  {"shape", 1.0, "Gamma"},
     };
     struct Reading {
         const char* id;
@@ -407,10 +418,10 @@ TEST_F(Vst3Fixture, ParameterTextsGoBothWays) {
         double normalized;
     };
     const Reading readings[] = {
-        {"mode", "gamma", 1.0}, {"mode", " BETA ", 0.5}, {"drive", "on", 1.0}, {"voices", "9", 1.0},
-        {"cutoff", "20", 0.0},
+        {"shape", "gamma", 1.0}, {"shape", " BETA ", 0.5}, {"drive", "on", 1.0}, {"voices", "9", 1.0},
+        {"tone", "20", 0.0},
     };
-    const char* refused[][2] = {{"cutoff", "loud"}, {"mode", "Delta"}, {"voices", ""}, {"drive", "maybe"}};
+    const char* refused[][2] = {{"tone", "loud"}, {"shape", "Delta"}, {"voices", ""}, {"drive", "maybe"}};
 
     HostContext host(false);
     for (ControllerMode mode : kModes) {
@@ -440,9 +451,9 @@ TEST_F(Vst3Fixture, ParameterTextsGoBothWays) {
         }
         v3_str_128 out{};
         EXPECT_NE(api(c)->get_parameter_string_for_value(c, 12345, 0.5, out), kOk);
-        EXPECT_NEAR(api(c)->normalised_parameter_to_plain(c, host_id("cutoff"), n1000), 1000.0, 0.01);
+        EXPECT_NEAR(api(c)->normalised_parameter_to_plain(c, host_id("tone"), n1000), 1000.0, 0.01);
         EXPECT_NEAR(api(c)->plain_parameter_to_normalised(c, host_id("voices"), 8.0), 1.0, 1e-9);
-        EXPECT_NEAR(api(c)->normalised_parameter_to_plain(c, host_id("mode"), 0.5), 1.0, 1e-9);
+        EXPECT_NEAR(api(c)->normalised_parameter_to_plain(c, host_id("shape"), 0.5), 1.0, 1e-9);
 
         EXPECT_EQ(api(c)->set_parameter_normalised(c, host_id("voices"), 0.5), kOk);
         EXPECT_NEAR(api(c)->get_parameter_normalised(c, host_id("voices")), 4.0 / 7.0, 1e-6) << "snapped to a step";
@@ -469,12 +480,12 @@ TEST_F(Vst3Fixture, NotesArriveAtTheirSampleOffsets) {
     const auto got = logged();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].at, 100u);
-    EXPECT_EQ(got[0].type, kNoteOn);
-    EXPECT_EQ(got[0].note, 60);
-    EXPECT_FLOAT_EQ(got[0].value, 0.8f);
+    EXPECT_EQ(uint8_t(got[0].event.type), kNoteOn);
+    EXPECT_EQ(got[0].event.note, 60);
+    EXPECT_FLOAT_EQ(got[0].event.value, 0.8f);
     EXPECT_EQ(got[1].at, 200u);
-    EXPECT_EQ(got[1].type, kNoteOff);
-    EXPECT_FLOAT_EQ(got[1].value, 0.3f);
+    EXPECT_EQ(uint8_t(got[1].event.type), kNoteOff);
+    EXPECT_FLOAT_EQ(got[1].event.value, 0.3f);
     for (int i = 0; i < 256; ++i) {
         EXPECT_EQ(block.channel(1)[size_t(i)], i >= 100 && i < 200 ? 1.0f : 0.0f) << "sample " << i;
     }
@@ -485,11 +496,11 @@ TEST_F(Vst3Fixture, ParameterChangesApplyAtTheirSampleOffsets) {
     HostContext host(false);
     for (ControllerMode mode : kModes) {
         SCOPED_TRACE(mode_name(mode));
-        std::memset(static_cast<void*>(record_), 0, sizeof *record_);
+        reset_();
         auto instance = make(mode, host);
         instance->activate();
         ParamChanges changes;
-        changes.add(host_id("gain"), {{0, 0.25}, {128, 0.75}, {200, 0.5}});
+        changes.add(host_id("level"), {{0, 0.25}, {128, 0.75}, {200, 0.5}});
         changes.add(host_id("voices"), {{128, 1.0}});
         changes.add(999, {{64, 1.0}});  // not ours: ignored
         Block block(256);
@@ -498,9 +509,9 @@ TEST_F(Vst3Fixture, ParameterChangesApplyAtTheirSampleOffsets) {
             const float expected = i < 128 ? 0.25f : i < 200 ? 0.75f : 0.5f;
             ASSERT_EQ(block.channel(0)[size_t(i)], expected) << "sample " << i;
         }
-        EXPECT_EQ(record().process_calls, 3) << "cut at 128 and 200";
+        EXPECT_EQ(record().process_calls, 3u) << "cut at 128 and 200";
         // The component's values are what the host saved; the controller learns them from the host.
-        EXPECT_NE(instance->component_state().find("\"gain\":0.5"), std::string::npos) << instance->component_state();
+        EXPECT_NE(instance->component_state().find("\"level\":0.5"), std::string::npos) << instance->component_state();
         EXPECT_TRUE(instance->close());
     }
 }
@@ -513,8 +524,8 @@ TEST_F(Vst3Fixture, BlocksLongerThanTheSetUpMaximumArriveInPieces) {
     events.note_on(130, 60, 1.0f);
     Block block(200);
     ASSERT_EQ(instance->process(block, nullptr, &events), kOk);
-    EXPECT_EQ(record().process_calls, 4) << "64 + 64 + 64 + 8";
-    ASSERT_EQ(record().event_count, 1);
+    EXPECT_EQ(record().process_calls, 4u) << "64 + 64 + 64 + 8";
+    ASSERT_EQ(record().event_count, 1u);
     EXPECT_EQ(record().events[0].at, 130u);
     EXPECT_EQ(block.channel(1)[129], 0.0f);
     EXPECT_EQ(block.channel(1)[130], 1.0f);
@@ -525,12 +536,12 @@ TEST_F(Vst3Fixture, AnInactiveComponentOutputsSilence) {
     auto instance = make(ControllerMode::SameObject, host);
     Block block(32);
     EXPECT_EQ(instance->process(block), kOk);
-    EXPECT_EQ(record().process_calls, 0);
+    EXPECT_EQ(record().process_calls, 0u);
     for (float sample : block.channel(0)) EXPECT_EQ(sample, 0.0f);
     instance->activate();
     api(instance->component)->set_active(instance->component, false);
     EXPECT_EQ(instance->process(block), kOk);
-    EXPECT_EQ(record().process_calls, 0);
+    EXPECT_EQ(record().process_calls, 0u);
 }
 
 TEST_F(Vst3Fixture, MidiMappedControllersBecomeEventsMergedWithNotesInTimeOrder) {
@@ -588,13 +599,13 @@ TEST_F(Vst3Fixture, MidiMappedControllersBecomeEventsMergedWithNotesInTimeOrder)
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(got[i].at, expected[i].at);
-        EXPECT_EQ(got[i].type, expected[i].type);
-        EXPECT_EQ(got[i].controller, expected[i].controller);
-        EXPECT_EQ(got[i].note, expected[i].note);
-        EXPECT_FLOAT_EQ(got[i].value, expected[i].value);
+        EXPECT_EQ(uint8_t(got[i].event.type), expected[i].type);
+        EXPECT_EQ(got[i].event.controller, expected[i].controller);
+        EXPECT_EQ(got[i].event.note, expected[i].note);
+        EXPECT_FLOAT_EQ(got[i].event.value, expected[i].value);
     }
-    EXPECT_EQ(got[2].value, 0.5f) << "the bend's centre is no bend at all";
-    EXPECT_EQ(record().process_calls, 1) << "controllers do not cut the block";
+    EXPECT_EQ(got[2].event.value, 0.5f) << "the bend's centre is no bend at all";
+    EXPECT_EQ(record().process_calls, 1u) << "controllers do not cut the block";
     EXPECT_EQ(instance->component_state().find("midi_"), std::string::npos) << "controllers are not saved";
 }
 
@@ -627,17 +638,17 @@ TEST_F(Vst3Fixture, BlocksWithoutSamplesOrBuffersAreHandled) {
     empty.data()->num_output_buses = 0;
     empty.data()->outputs = nullptr;
     ParamChanges changes;
-    changes.add(host_id("gain"), {{0, 0.9}});
+    changes.add(host_id("level"), {{0, 0.9}});
     EventList events;
     events.note_on(0, 61, 1.0f);
     EXPECT_EQ(instance->process(empty, &changes, &events), kOk);
-    EXPECT_EQ(record().process_calls, 0);
+    EXPECT_EQ(record().process_calls, 0u);
 
     Block block(16);
     EXPECT_EQ(instance->process(block), kOk);
     EXPECT_EQ(block.channel(0)[0], 0.9f);
-    ASSERT_EQ(record().event_count, 1);
-    EXPECT_EQ(record().events[0].note, 61);
+    ASSERT_EQ(record().event_count, 1u);
+    EXPECT_EQ(record().events[0].event.note, 61);
     EXPECT_EQ(record().events[0].at, 0u);
 
     // Samples but no buffers: the plug-in still runs, without channels.
@@ -647,7 +658,7 @@ TEST_F(Vst3Fixture, BlocksWithoutSamplesOrBuffersAreHandled) {
     more.note_off(5, 61);
     EXPECT_EQ(instance->process(unbuffered, nullptr, &more), kOk);
     EXPECT_EQ(record().last_channels, 0u);
-    EXPECT_EQ(record().event_count, 2);
+    EXPECT_EQ(record().event_count, 2u);
 
     Block null_channels(64);
     null_channels.bus.channel_buffers_32 = nullptr;
@@ -679,15 +690,15 @@ TEST_F(Vst3Fixture, StateRoundTripsThroughTheComponentAndIntoTheController) {
         auto source = make(ControllerMode::SameObject, host);
         source->activate();
         ParamChanges changes;
-        changes.add(host_id("gain"), {{0, 0.25}});
-        changes.add(host_id("mode"), {{0, 1.0}});
-        changes.add(host_id("cutoff"), {{0, 0.123}});
+        changes.add(host_id("level"), {{0, 0.25}});
+        changes.add(host_id("shape"), {{0, 1.0}});
+        changes.add(host_id("tone"), {{0, 0.123}});
         Block block(8);
         source->process(block, &changes);
         saved = source->component_state();
         EXPECT_TRUE(source->close());
     }
-    ASSERT_NE(saved.find("\"plugin\":\"org.example.fixture\""), std::string::npos) << saved;
+    ASSERT_NE(saved.find("\"plugin\":\"com.molvaneth.test-fixture\""), std::string::npos) << saved;
     ASSERT_NE(saved.find("\"ui-zoom\""), std::string::npos) << saved;
 
     for (ControllerMode mode : kModes) {
@@ -700,9 +711,9 @@ TEST_F(Vst3Fixture, StateRoundTripsThroughTheComponentAndIntoTheController) {
 
         MemoryStream for_controller(saved);
         ASSERT_EQ(api(target->controller)->set_component_state(target->controller, for_controller.stream()), kOk);
-        EXPECT_DOUBLE_EQ(target->value("Gain"), 0.25);
-        EXPECT_DOUBLE_EQ(target->value("Mode"), 1.0);
-        EXPECT_NEAR(target->value("Cutoff"), 0.123, 1e-6);
+        EXPECT_DOUBLE_EQ(target->value("Level"), 0.25);
+        EXPECT_DOUBLE_EQ(target->value("Shape"), 1.0);
+        EXPECT_NEAR(target->value("Tone"), 0.123, 1e-6);
 
         // The controller's own state is empty and accepted back.
         MemoryStream controller_state;
@@ -717,7 +728,7 @@ TEST_F(Vst3Fixture, StateRoundTripsThroughTheComponentAndIntoTheController) {
 TEST_F(Vst3Fixture, BadStateStreamsAreRefusedAndChangeNothing) {
     HostContext host(false);
     auto source = make(ControllerMode::SameObject, host);
-    api(source->controller)->set_parameter_normalised(source->controller, host_id("gain"), 0.125);
+    api(source->controller)->set_parameter_normalised(source->controller, host_id("level"), 0.125);
     const std::string good = source->component_state();
     source->close();
 
@@ -730,15 +741,15 @@ TEST_F(Vst3Fixture, BadStateStreamsAreRefusedAndChangeNothing) {
         {"empty", "", false},
         {"cut short", good.substr(0, good.size() / 2), false},
         {"not JSON", "\x01\x02garbage", false},
-        {"another plug-in's", replace_all(good, "org.example.fixture", "org.example.other"), false},
+        {"another plug-in's", replace_all(good, "com.molvaneth.test-fixture", "org.example.other"), false},
         {"unknown version", replace_all(good, "\"version\":1", "\"version\":99"), false},
-        {"a value that is not a number", replace_all(good, "\"gain\":0.125", "\"gain\":\"loud\""), false},
+        {"a value that is not a number", replace_all(good, "\"level\":0.125", "\"level\":\"loud\""), false},
         {"unreadable", good, true},
     };
     for (ControllerMode mode : kModes) {
         SCOPED_TRACE(mode_name(mode));
         auto target = make(mode, host);
-        api(target->controller)->set_parameter_normalised(target->controller, host_id("gain"), 0.75);
+        api(target->controller)->set_parameter_normalised(target->controller, host_id("level"), 0.75);
         const std::string before = target->component_state();
         for (const Bad& b : bad) {
             SCOPED_TRACE(b.what);
@@ -749,7 +760,7 @@ TEST_F(Vst3Fixture, BadStateStreamsAreRefusedAndChangeNothing) {
             again.fail_reads = b.fail_reads;
             EXPECT_EQ(api(target->controller)->set_component_state(target->controller, again.stream()), kFalse);
             EXPECT_EQ(target->component_state(), before);
-            EXPECT_DOUBLE_EQ(target->value("Gain"), 0.75);
+            EXPECT_DOUBLE_EQ(target->value("Level"), 0.75);
         }
         EXPECT_EQ(api(target->component)->set_state(target->component, nullptr), kFalse);
         EXPECT_TRUE(target->close());
@@ -765,13 +776,13 @@ constexpr const char* kNativeWindow = "X11EmbedWindowID";
 #endif
 
 TEST_F(Vst3Fixture, TheEditorOpensInTheHostWindowAsAView) {
-    auto gesture = reinterpret_cast<vst3_fixture::GestureFn>(module_->symbol("fixture_editor_gesture"));
-    auto resize = reinterpret_cast<vst3_fixture::ResizeFn>(module_->symbol("fixture_editor_resize"));
+    auto gesture = reinterpret_cast<fixture::GestureFn>(module_->symbol("fixture_editor_gesture"));
+    auto resize = reinterpret_cast<fixture::ResizeFn>(module_->symbol("fixture_editor_resize"));
     ASSERT_TRUE(gesture && resize);
     HostContext host(false);
     for (ControllerMode mode : kModes) {
         SCOPED_TRACE(mode_name(mode));
-        std::memset(static_cast<void*>(record_), 0, sizeof *record_);
+        reset_();
         ComponentHandler handler;
         PlugFrame frame;
         {
@@ -828,11 +839,11 @@ TEST_F(Vst3Fixture, TheEditorOpensInTheHostWindowAsAView) {
             EXPECT_EQ(record().editor_height, 650u);
 
             // Gestures reach the host, and the controller's value follows.
-            const v3_param_id gain = host_id("gain");
+            const v3_param_id gain = host_id("level");
             gesture(0.25f);
             const std::vector<ComponentHandler::Edit> expected{{'b', gain, 0.0}, {'p', gain, 0.25}, {'e', gain, 0.0}};
             EXPECT_EQ(handler.edits, expected);
-            EXPECT_DOUBLE_EQ(instance->value("Gain"), 0.25);
+            EXPECT_DOUBLE_EQ(instance->value("Level"), 0.25);
 
             ASSERT_EQ(api(view)->removed(view), kOk);
             EXPECT_EQ(record().editors_alive, 0) << "removing the view closes the editor";
@@ -855,7 +866,7 @@ TEST_F(Vst3Fixture, TheEditorOpensInTheHostWindowAsAView) {
 // instance that processes: what the audio side publishes reaches the editor, and its gestures and
 // notes act there at once.
 TEST_F(Vst3Fixture, ASeparateControllersEditorWorksOnTheProcessingInstance) {
-    auto gesture = reinterpret_cast<vst3_fixture::GestureFn>(module_->symbol("fixture_editor_gesture"));
+    auto gesture = reinterpret_cast<fixture::GestureFn>(module_->symbol("fixture_editor_gesture"));
     ASSERT_TRUE(gesture);
     for (const bool host_makes_messages : {true, false}) {
         SCOPED_TRACE(host_makes_messages ? "messages from the host" : "messages of our own");
@@ -880,53 +891,6 @@ TEST_F(Vst3Fixture, ASeparateControllersEditorWorksOnTheProcessingInstance) {
         EXPECT_FALSE(instance->close()) << "the view holds the controller and the component";
         EXPECT_EQ(release(view), 0u);
         EXPECT_EQ(record().editors_alive, 0);
-    }
-}
-
-// A chain reorder or a loaded sound is one editor action of several changes. Sent flat out while
-// the audio thread processes, with one object and with a separate controller linked to the
-// component, every block runs one whole action: "Voices" is always "Order" + 1.
-TEST_F(Vst3Fixture, AnAudioBlockNeverRunsHalfOfAnEditorAction) {
-    auto action = reinterpret_cast<vst3_fixture::ActionFn>(module_->symbol("fixture_editor_action"));
-    ASSERT_TRUE(action);
-    constexpr int kActions = 5000;
-    for (ControllerMode mode : kModes) {
-        SCOPED_TRACE(mode_name(mode));
-        HostContext host(false);
-        auto instance = make(mode, host);
-        v3_edit_controller** c = instance->controller;
-        instance->activate();
-        v3_plugin_view** view = api(c)->create_view(c, "editor");
-        ASSERT_NE(view, nullptr);
-        action(0);
-        Block first(64);
-        ASSERT_EQ(instance->process(first), kOk);
-        ASSERT_EQ(record().block_order, 0);
-        ASSERT_EQ(record().block_voices, 1) << "the action reached the processing instance";
-
-        const test_support::ActionRace race = test_support::race_actions_against_blocks(
-            kActions, [&](int r) { action(r % 8); },
-            [&] {
-                instance->process(first);
-                return record().block_voices == record().block_order + 1;
-            });
-        ASSERT_GT(race.sent, 0);
-        EXPECT_EQ(race.torn, 0) << "blocks that ran half of an action";
-        ASSERT_EQ(instance->process(first), kOk);
-        EXPECT_EQ(record().block_order, race.sent % 8);
-
-        // Once processing stops, an action applies at once.
-        api(instance->processor)->set_processing(instance->processor, false);
-        action(5);
-        if (mode == ControllerMode::SameObject) {
-            EXPECT_NEAR(instance->value("Voices"), 5.0 / 7.0, 1e-6) << "the controller is the processing instance";
-        }
-        api(instance->processor)->set_processing(instance->processor, true);
-        ASSERT_EQ(instance->process(first), kOk);
-        EXPECT_EQ(record().block_order, 5);
-        EXPECT_EQ(record().block_voices, 6);
-        EXPECT_EQ(release(view), 0u);
-        EXPECT_TRUE(instance->close());
     }
 }
 

@@ -26,11 +26,17 @@
 #include "instance.h"
 #include "src/editor/editor_state.h"
 #include "src/editor/preset_browser.h"
+#include "src/editor/preset_views.h"
+#include "tests/editor/widget_bounds.h"
 #include "ui/backend/png.h"
 
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "wait.h"
+#include "x11_capture.h"
+#include "x11_display.h"
 
 namespace {
 
@@ -271,8 +277,8 @@ protected:
         ASSERT_TRUE(module_->loaded()) << module_->error();
         factory_ = module_->factory();
         ASSERT_NE(factory_, nullptr);
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr) << "no X display (run under xvfb-run)";
+        display = test_support::open_x_display();
+        ASSERT_NE(display, nullptr) << test_support::no_x_display_message();
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120, 800, 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
@@ -340,11 +346,18 @@ protected:
         return {rect.right - rect.left, rect.bottom - rect.top};
     }
 
-    void run(int rounds) {
-        for (int i = 0; i < rounds; ++i) {
+    // Turns the host's run loop (input on the editor's connection, then the timers) until `done`
+    // holds; false at the deadline.
+    template <class Done>
+    bool pump_until(Done&& done) {
+        return test_support::wait_until(done, [&] {
             XSync(display, False);
-            frame.turn(5);
-        }
+            frame.turn(1);
+        });
+    }
+    // Until the editor's window is on screen and has drawn over its black start.
+    bool pump_until_shown() {
+        return pump_until([&] { return test_support::drawn_at(display, editor_window(), 1, 400); });
     }
     ::Window editor_window() const {
         ::Window root, p, *children = nullptr;
@@ -377,41 +390,23 @@ protected:
         }
         XSync(display, False);
     }
-    // The preset selector's "›": the header's left padding (3 + 13), the title block (200), a
-    // spacing of 12, then the selector of 300 with 4 of padding; the button is 28 wide.
-    static constexpr int kNextX = 3 + 13 + 200 + 12 + 300 - 4 - 14, kNextY = 26;
+    // The preset selector's "›".
+    void send_click_next_sound() {
+        const ui::Point next = vorlix::testing::widget_bounds(vorlix::kSelectorNextId).center();
+        send_click(int(next.x), int(next.y));
+    }
+    // ... and until the host has heard the "Preset" parameter's gesture end.
     void click_next_sound() {
-        send_click(kNextX, kNextY);
-        run(6);
+        send_click_next_sound();
+        EXPECT_TRUE(pump_until([&] {
+            return std::any_of(handler.edits.begin(), handler.edits.end(),
+                               [&](const auto& e) { return e.id == preset_id && e.kind == 'e'; });
+        })) << "the click loaded no sound";
     }
 
     // The editor window's pixels, saved as a PNG next to the test for looking at.
     ui::Image screenshot(const std::string& name) {
-        XSync(display, False);
-        ui::Image out;
-        XWindowAttributes attributes{};
-        const ::Window window = editor_window();
-        if (!window || !XGetWindowAttributes(display, window, &attributes)) return out;
-        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                  AllPlanes, ZPixmap);
-        if (!image) return out;
-        out.width = attributes.width;
-        out.height = attributes.height;
-        out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
-        for (int y = 0; y < out.height; ++y) {
-            for (int x = 0; x < out.width; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                uint8_t* d = &out.rgba[(size_t(y) * size_t(out.width) + size_t(x)) * 4];
-                d[0] = uint8_t(pixel >> 16);
-                d[1] = uint8_t(pixel >> 8);
-                d[2] = uint8_t(pixel);
-                d[3] = 255;
-            }
-        }
-        XDestroyImage(image);
-        const char* dir = std::getenv("VST3_GUI_TEST_OUTPUT");
-        ui::write_png(std::string(dir ? dir : ".") + "/" + name, out);
-        return out;
+        return test_support::screenshot(display, editor_window(), name, "VST3_GUI_TEST_OUTPUT");
     }
 
     static Module* module_;
@@ -443,7 +438,7 @@ TEST_F(Vst3Editor, OpensEmbeddedAt1120By800OnTheFramesRunLoop) {
     EXPECT_EQ(frame.timers[0].second, 16u);
     ASSERT_EQ(frame.inputs.size(), 1u) << "the frame's run loop watches the editor's X11 connection";
     EXPECT_GE(frame.inputs[0].second, 0);
-    run(10);
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     EXPECT_EQ(window_size(), std::make_pair(1120, 800));
     // The root background, drawn through the plug-in's own OpenGL context, shows in the margin.
     const ui::Image shown = screenshot("vst3_editor.png");
@@ -470,14 +465,14 @@ TEST_F(Vst3Editor, FollowsTheHostsContentScaleAndResizes) {
     EXPECT_EQ(view_size(), std::make_pair(1680, 1200));
     resize_parent(1680, 1200);
     ASSERT_EQ(api(view)->attached(view, reinterpret_cast<void*>(uintptr_t(parent)), kX11), kOk);
-    run(5);
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     EXPECT_EQ(window_size(), std::make_pair(1680, 1200));
     EXPECT_TRUE(frame.resizes.empty());
 
     // Told while open (the window moved to another screen): the logical size stays, so the
     // editor asks the host for the new physical size.
     ASSERT_EQ(set_scale(1.0f), kOk);
-    run(5);
+    pump_until([&] { return !frame.resizes.empty() && window_size() == std::make_pair(1120, 800); });
     ASSERT_EQ(frame.resizes.size(), 1u);
     EXPECT_EQ(frame.resizes[0].right - frame.resizes[0].left, 1120);
     EXPECT_EQ(frame.resizes[0].bottom - frame.resizes[0].top, 800);
@@ -494,7 +489,9 @@ TEST_F(Vst3Editor, FollowsTheHostsContentScaleAndResizes) {
     EXPECT_EQ(proposed.bottom, 1000);
     resize_parent(1400, 1000);
     ASSERT_EQ(api(view)->on_size(view, &proposed), kOk);
-    run(10);
+    pump_until([&] {
+        return window_size() == std::make_pair(1400, 1000) && test_support::drawn_at(display, editor_window(), 1398, 500);
+    });
     EXPECT_EQ(view_size(), std::make_pair(1400, 1000));
     EXPECT_EQ(window_size(), std::make_pair(1400, 1000));
     const ui::Image shown = screenshot("vst3_editor_resized.png");
@@ -510,16 +507,16 @@ TEST_F(Vst3Editor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt
     auto audio = std::make_unique<AudioThread>(*instance, handler);
 
     open_view();
-    run(10);
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     // Let the note settle, then click.
-    while (audio->blocks() < 120) run(1);
+    ASSERT_TRUE(pump_until([&] { return audio->blocks() >= 120; }));
     const size_t clicked_at = audio->blocks();
     click_next_sound();
     const double expected = double(next_after_init()) / 149.0;
     EXPECT_NEAR(instance->value("Preset"), expected, 1e-6) << "the controller follows at once";
     audio->retrigger();
     const size_t heard_by = audio->blocks();
-    while (audio->blocks() < heard_by + 100) run(1);
+    ASSERT_TRUE(pump_until([&] { return audio->blocks() >= heard_by + 100; }));
     audio->stop();
     screenshot("vst3_editor_after_click.png");
     const size_t sent = handler.edits.size();
@@ -548,11 +545,10 @@ TEST_F(Vst3Editor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt
 
 TEST_F(Vst3Editor, InputIsHandledWhenItArrivesWithoutWaitingForTheTimer) {
     open_view();
-    run(10);
-    send_click(kNextX, kNextY);
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
+    send_click_next_sound();
     // Only the watched connection wakes the host now; its timers stay still.
-    for (int i = 0; i < 50 && handler.edits.size() < 3; ++i) frame.turn(20, false);
-    ASSERT_GE(handler.edits.size(), 3u);
+    ASSERT_TRUE(test_support::wait_until([&] { return handler.edits.size() >= 3; }, [&] { frame.turn(20, false); }));
     EXPECT_EQ(handler.edits[0].kind, 'b');
     EXPECT_EQ(handler.edits[2].kind, 'e');
 }
@@ -563,16 +559,22 @@ TEST_F(Vst3Editor, RedrawsAfterAudioBlocksWhenTheHostChangesAValue) {
     instance->activate(48000.0, AudioThread::kBlock);
     auto audio = std::make_unique<AudioThread>(*instance, handler);
     open_view();
-    run(10);
-    const ui::Image before = screenshot("vst3_editor_before_automation.png");
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
+    // The Gain knob, whose value text follows the host.
+    const ui::Rect knob = vorlix::testing::widget_bounds("knob-Gain");
+    auto shown = [&] {
+        return test_support::capture_window(display, editor_window(), int(knob.x), int(knob.y), int(knob.width),
+                                            int(knob.height));
+    };
+    const ui::Image before = shown();
+    ASSERT_FALSE(before.rgba.empty());
+    screenshot("vst3_editor_before_automation.png");
     audio->automate(gain_id, 0.5);
     const size_t blocks = audio->blocks();
-    while (audio->blocks() < blocks + 10) run(1);
-    run(5);
+    EXPECT_TRUE(pump_until([&] { return audio->blocks() >= blocks + 10 && shown().rgba != before.rgba; }))
+        << "the Gain knob did not follow the host";
     audio->stop();
-    const ui::Image after = screenshot("vst3_editor_after_automation.png");
-    ASSERT_EQ(before.rgba.size(), after.rgba.size());
-    EXPECT_NE(before.rgba, after.rgba) << "the value text follows the host";
+    screenshot("vst3_editor_after_automation.png");
     EXPECT_TRUE(handler.edits.empty()) << "the host's own change is no gesture";
 }
 
@@ -582,14 +584,14 @@ TEST_F(Vst3Editor, OpensAndClosesFiftyTimes) {
         make_instance(mode);
         // Warm up once: the first opening loads what stays for the process (fonts, GL driver).
         open_view();
-        run(2);
+        ASSERT_TRUE(pump_until([&] { return test_support::viewable(display, editor_window()); }));
         close_view();
         const size_t descriptors = open_descriptors();
         for (int i = 0; i < 50; ++i) {
             open_view(false);
             ASSERT_EQ(set_scale(1.0f), kOk);
             ASSERT_EQ(api(view)->attached(view, reinterpret_cast<void*>(uintptr_t(parent)), kX11), kOk);
-            run(2);
+            ASSERT_TRUE(pump_until([&] { return test_support::viewable(display, editor_window()); })) << "opening " << i;
             ASSERT_EQ(view_size(), std::make_pair(1120, 800));
             ASSERT_EQ(frame.timers.size(), 1u);
             ASSERT_EQ(frame.inputs.size(), 1u);

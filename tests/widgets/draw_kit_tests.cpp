@@ -74,17 +74,30 @@ TEST(DrawKit, RaisedBoxHasAShadowAndOnePixelEdges) {
     EXPECT_FLOAT_EQ(edges.stop(2).offset, 0.9f);
 }
 
-TEST(DrawKit, CircleSegmentsAreFortyEightPerTurnFromThreeOClock) {
+TEST(DrawKit, CircleSegmentsRunClockwiseFromThreeOClockOnTheCircle) {
     Rec r;
     stroke_circle_segments(r.canvas, 0, 12, 0, 0, 10, 1, ui::Color::white());
-    stroke_circle_segments(r.canvas, 5, 4, 0, 0, 10, 1, ui::Color::white());
-    stroke_circle_segments(r.canvas, 0, 48, true, 0, 0, 10, 1, ui::Color::white());
+    stroke_circle_segments(r.canvas, 5, 4, 0, 0, 10, 1, ui::Color::white());  // last below first
+    stroke_circle_segments(r.canvas, 0, 48, true, 0, 0, 10, 1, ui::Color::white());  // skipped
+    stroke_circle_segments(r.canvas, 0, 48, 3, 4, 2, 1, ui::Color::white());
     auto strokes = r.rec.all<StrokePath>();
-    ASSERT_EQ(strokes.size(), 1u);
-    const auto& cmds = strokes[0]->path.commands();
-    ASSERT_EQ(cmds.size(), 13u);
-    EXPECT_NEAR(cmds.front().v[0], 10, 1e-5f);
-    EXPECT_NEAR(cmds.back().v[1], 10, 1e-5f);  // a quarter turn: 6 o'clock
+    ASSERT_EQ(strokes.size(), 2u);
+    // A quarter turn, 3 o'clock to 6 o'clock, through a point every 1/48 of a turn.
+    const auto quarter = strokes[0]->path.flatten();
+    ASSERT_EQ(quarter.size(), 1u);
+    ASSERT_EQ(quarter[0].points.size(), 13u);
+    for (size_t k = 0; k < quarter[0].points.size(); ++k) {
+        const float a = 2.0f * kPi * float(k) / 48.0f;
+        EXPECT_NEAR(quarter[0].points[k].x, 10.0f * std::cos(a), 1e-4f) << k;
+        EXPECT_NEAR(quarter[0].points[k].y, 10.0f * std::sin(a), 1e-4f) << k;
+    }
+    // The whole turn ends where it starts, on the circle around (3, 4).
+    const auto whole = strokes[1]->path.flatten();
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_NEAR(whole[0].points.front().x, 5.0f, 1e-4f);
+    EXPECT_NEAR(whole[0].points.back().x, 5.0f, 1e-4f);
+    EXPECT_NEAR(whole[0].points.back().y, 4.0f, 1e-4f);
+    for (const ui::Point p : whole[0].points) EXPECT_NEAR(std::hypot(p.x - 3.0f, p.y - 4.0f), 2.0f, 1e-4f);
 }
 
 TEST(DrawKit, ArcsTakeTheirAnglesInEitherOrder) {
@@ -93,7 +106,7 @@ TEST(DrawKit, ArcsTakeTheirAnglesInEitherOrder) {
     EXPECT_FLOAT_EQ(arc.commands().front().v[3], -kPi / 2);  // 12 o'clock in the toolkit's angles
 }
 
-TEST(DrawKit, PlotFunctionSamplesFortyNineTimesNeverAtOneAndClamps) {
+TEST(DrawKit, PlotFunctionDrawsAcrossTheBoxClampedAndNeverSamplesOne) {
     Rec r;
     std::vector<float> ts;
     plot_function(r.canvas, 50, 50, 48, 20,
@@ -102,13 +115,30 @@ TEST(DrawKit, PlotFunctionSamplesFortyNineTimesNeverAtOneAndClamps) {
                       return t < 0.5f ? 2.0f : -3.0f;
                   },
                   ui::Color::white());
+    // 49 samples, the last short of 1 so that periodic shapes do not wrap.
     ASSERT_EQ(ts.size(), 49u);
+    EXPECT_FLOAT_EQ(ts.front(), 0.0f);
     EXPECT_FLOAT_EQ(ts.back(), 0.9999f);
+    // Drawn: one unbroken line from the box's left edge to its right, at the top edge while f is
+    // above 1 and at the bottom edge while it is below -1, 1.5 wide.
     auto strokes = r.rec.all<StrokePath>();
-    ASSERT_EQ(strokes.size(), 48u);
-    EXPECT_FLOAT_EQ(strokes.front()->path.commands()[0].v[1], 40.0f);  // top edge
-    EXPECT_FLOAT_EQ(strokes.back()->path.commands()[1].v[1], 60.0f);   // bottom edge
-    EXPECT_FLOAT_EQ(strokes.back()->stroke.width, 1.5f);
+    ASSERT_FALSE(strokes.empty());
+    std::vector<ui::Point> line;
+    for (const auto* s : strokes) {
+        EXPECT_FLOAT_EQ(s->stroke.width, 1.5f);
+        for (const auto& piece : s->path.flatten()) {
+            ASSERT_FALSE(piece.points.empty());
+            if (!line.empty()) {
+                EXPECT_FLOAT_EQ(piece.points.front().x, line.back().x);
+                EXPECT_FLOAT_EQ(piece.points.front().y, line.back().y);
+            }
+            line.insert(line.end(), piece.points.begin() + (line.empty() ? 0 : 1), piece.points.end());
+        }
+    }
+    EXPECT_FLOAT_EQ(line.front().x, 26.0f);
+    EXPECT_FLOAT_EQ(line.back().x, 74.0f);
+    // f turns from 2 to -3 at t = 0.5, the sample at x = 50.
+    for (const ui::Point p : line) EXPECT_EQ(p.y, p.x < 50.0f ? 40.0f : 60.0f) << p.x;
 }
 
 TEST(DrawKit, GlowHaloIsClippedToItsOwnLayer) {
