@@ -167,6 +167,7 @@ TEST(HostSafety, PasteAnswersAtOnceWhateverHoldsTheClipboardAndTheHostLives) {
                 case Holder::SilentProgram: XSetSelectionOwner(h.display, clipboard, h.parent, CurrentTime); break;
                 case Holder::ProgramWithPreset: {
                     h.click_copy();
+                    h.run_timers(3);
                     const auto preset = h.read_clipboard_as_another_program();
                     ASSERT_TRUE(preset) << "the editor did not give other programs the text it copied";
                     ASSERT_EQ(preset->rfind("vorlix-preset v1\n", 0), 0u) << *preset;
@@ -185,6 +186,7 @@ TEST(HostSafety, PasteAnswersAtOnceWhateverHoldsTheClipboardAndTheHostLives) {
             h.host.sent_count.store(0);
             h.longest_timer_call = {};
             h.click_paste();
+            h.run_timers(3);
             h.flush();
             const ui::Image after = h.screenshot(name + ".png");
             EXPECT_LT(h.longest_timer_call, kLongestCall) << "the click held the host's main thread";
