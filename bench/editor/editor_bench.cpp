@@ -1,10 +1,12 @@
 // Frames of the editor: a rebuild (view, diff, layout) and a draw into the recording canvas, for
 // the Main page and for the preset browser open with all 150 sounds; a frame on which nothing
-// changed; and, where an offscreen OpenGL context exists, the NanoVG draw of the Main page.
+// changed; the NanoVG draw of the Main page on the CPU renderer (the goal: at most 12 ms at
+// 1120x800 on one core) and, where an offscreen OpenGL context exists, on OpenGL.
 #include <benchmark/benchmark.h>
 
 #include "src/editor/editor_app.h"
 #include "tests/editor/fake_context.h"
+#include "ui/backend/software_canvas.h"
 #include "ui/recording.h"
 #ifndef _WIN32
 #include "ui/backend/offscreen.h"
@@ -56,6 +58,24 @@ void BM_UnchangedFrame(benchmark::State& state) {
     }
     state.counters["rebuilds"] = double(editor.ui->rebuild_count() - before);
 }
+
+// Clear, draw and rasterize a whole frame into the pixel buffer a window would present.
+void BM_MainPageSoftware(benchmark::State& state) {
+    const float scale = float(state.range(0)) / 100.0f;
+    Editor editor(false);
+    editor.ui->set_scale(scale);
+    ui::SoftwareCanvas target;
+    target.resize(int(1120 * scale), int(800 * scale));
+    for (auto _ : state) {
+        target.clear(ui::Color::black());
+        target.begin_frame({1120, 800}, scale);
+        editor.ui->draw(target.canvas());
+        target.end_frame();
+        benchmark::DoNotOptimize(target.pixels());
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MainPageSoftware)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
 
 #ifndef _WIN32
 void BM_MainPageNanoVG(benchmark::State& state) {

@@ -1,11 +1,12 @@
 // Rebuilding, diffing and laying out a view of 1,000 widgets, and drawing it to the recording
-// canvas: the goal is at least 500 frames a second on one core (under 2 ms each). Then the views
-// whose cost the label cache and the redraw without rebuild cut: 24 pick lists, a 150-row list
-// rebuilt, and a hover across it.
+// canvas: the goal is at least 500 frames a second on one core (under 2 ms each); the same view
+// drawn and rasterized by the CPU renderer. Then the views whose cost the label cache and the
+// redraw without rebuild cut: 24 pick lists, a 150-row list rebuilt, and a hover across it.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "ui/backend/software_canvas.h"
 #include "ui/ui.h"
 
 namespace {
@@ -49,6 +50,23 @@ void RebuildLayoutAndDraw1000Widgets(benchmark::State& state) {
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(RebuildLayoutAndDraw1000Widgets)->Unit(benchmark::kMicrosecond);
+
+// The frame a window without OpenGL shows: 1120 x 800 pixels of the view cleared, drawn and
+// rasterized on the CPU.
+void DrawAndRasterize1000WidgetsOnTheCpu(benchmark::State& state) {
+    ui::UserInterface<Msg> ui(std::make_unique<Big>(), {1120, 800});
+    ui::SoftwareCanvas target;
+    target.resize(1120, 800);
+    for (auto _ : state) {
+        target.clear(ui::Color::black());
+        target.begin_frame({1120, 800}, 1.0f);
+        ui.draw(target.canvas());
+        target.end_frame();
+        benchmark::DoNotOptimize(target.pixels());
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(DrawAndRasterize1000WidgetsOnTheCpu)->Unit(benchmark::kMillisecond);
 
 void DispatchACursorMoveTo1000Widgets(benchmark::State& state) {
     ui::UserInterface<Msg> ui(std::make_unique<Big>(), {1120, 3000});

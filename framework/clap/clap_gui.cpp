@@ -98,6 +98,7 @@ void ClapGui::destroy() {
     }
     // Widgets end the gestures they hold while the editor closes; whatever stays open ends here.
     editor_.reset();
+    attached_ = false;
     close_open_gestures();
 }
 
@@ -133,11 +134,16 @@ bool ClapGui::set_size(uint32_t width, uint32_t height) {
 
 bool ClapGui::set_parent(const clap_window_t& window) {
     if (!editor_ || !window.api || std::strcmp(window.api, kWindowApi) != 0) return false;
-    return guarded("the editor could not open its window", [&] { return editor_->attach(native_parent(window)); }, false);
+    const bool opened =
+        guarded("the editor could not open its window", [&] { return editor_->attach(native_parent(window)); }, false);
+    // A second parent is refused; the window in the first stays open.
+    attached_ = attached_ || opened;
+    return opened;
 }
 
 bool ClapGui::show(bool visible) {
-    if (!editor_) return false;
+    // Without a window (set_parent failed, or never came) there is nothing to show.
+    if (!editor_ || !attached_) return false;
     return guarded("show", [&] { editor_->set_visible(visible); return true; }, false);
 }
 

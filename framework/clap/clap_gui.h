@@ -98,6 +98,7 @@ private:
     std::atomic<bool> processing_{false};
 
     std::unique_ptr<Editor> editor_;
+    bool attached_ = false;  // the editor's window is open in the host's
     clap_id timer_id_ = CLAP_INVALID_ID;
 };
 

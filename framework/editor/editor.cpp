@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "params/log.h"
 #include "window/window.h"
 
 namespace plug {
 namespace {
+
+constexpr std::string_view kLogTarget = "plug::editor";
 
 class Runtime final : public Editor, public EditorContext {
 public:
@@ -29,10 +32,14 @@ public:
         driver_ = make_driver_(*this, logical());
         auto opened = ui::EmbeddedWindow::open(parent, s.width, s.height, total_scale(), *driver_);
         if (!opened.ok()) {
+            log(LogLevel::Error, kLogTarget, "the editor's window could not be opened: " + opened.error());
             driver_.reset();
             return false;
         }
         window_ = std::move(opened.value());
+        if (window_->renderer() == ui::Renderer::Software && !window_->fallback_reason().empty())
+            log(LogLevel::Warning, kLogTarget,
+                "the editor draws in software: no OpenGL 2 for its window (" + window_->fallback_reason() + ")");
         // The application and its widgets read one clock and one clipboard.
         driver_->set_services(&clock_, &window_->clipboard(), &window_->cursor_control());
         return true;
@@ -45,7 +52,11 @@ public:
     EditorSize adjust_size(EditorSize p) const override { return {std::max<uint32_t>(p.width, 1), std::max<uint32_t>(p.height, 1)}; }
     bool set_size(EditorSize s) override {
         s = adjust_size(s);
-        if (window_) window_->set_physical_size(s.width, s.height);
+        if (window_) {
+            ui::EmbeddedWindow::ErrorScope errors(*window_);
+            window_->set_physical_size(s.width, s.height);
+            report(errors);
+        }
         else pending_logical_ = ui::Size{float(s.width) / total_scale(), float(s.height) / total_scale()};
         return true;
     }
@@ -60,17 +71,27 @@ public:
         window_->set_scale(total_scale());
         // An open window keeps its logical size: the host is asked for the new physical one.
         EditorSize want = physical(keep);
-        if (!(want == size()) && host_.request_resize(want)) window_->set_physical_size(want.width, want.height);
+        if (!(want == size()) && host_.request_resize(want)) {
+            ui::EmbeddedWindow::ErrorScope errors(*window_);
+            window_->set_physical_size(want.width, want.height);
+            report(errors);
+        }
         return true;
     }
     void set_visible(bool visible) override {
-        if (window_) window_->set_visible(visible);
+        if (!window_) return;
+        ui::EmbeddedWindow::ErrorScope errors(*window_);
+        window_->set_visible(visible);
+        report(errors);
     }
     int input_fd() const override { return window_ ? window_->input_fd() : -1; }
     void idle() override {
         if (!window_) return;
         if (redraw_->take()) window_->post(ui::WindowMoved{{0.0f, 0.0f}});
+        // Input, drawing, cursors, focus and the clipboard all talk to the window system.
+        ui::EmbeddedWindow::ErrorScope errors(*window_);
         window_->idle();
+        report(errors);
     }
 
     // --- EditorContext (the application's side)
@@ -115,6 +136,11 @@ private:
     private:
         Runtime& runtime_;
     };
+
+    // An error the window system reported about the editor's own requests: the editor goes on.
+    static void report(ui::EmbeddedWindow::ErrorScope& errors) {
+        if (auto error = errors.take_error()) log(LogLevel::Warning, kLogTarget, "the window system reported " + *error);
+    }
 
     float total_scale() const { return host_scale_ * user_scale_; }
     ui::Size logical() const {

@@ -7,6 +7,7 @@
 
 #include "korvane/lanes.h"
 #include "korvane/params/fx_lookup.h"
+#include "korvane/params/fx_table.h"
 #include "korvane/params/lfo.h"
 
 namespace korvane::effects {
@@ -18,9 +19,10 @@ using params::fx::ModWaveShape;
 using params::fx::ReverbType;
 using params::fx::RotarySpeed;
 
+// A choice outside its variants reads as the first.
 template <class E>
-E enum_or_first(int index, int count) {
-    return index >= 0 && index < count ? E(index) : E(0);
+E enum_or_first(const plug::EnumParam& param) {
+    return E(params::fx::choice_or_first(param.index(), param.variants().size()));
 }
 
 // One effect's fields of the frame; `read` gives a float parameter's value (stepping its smoother
@@ -32,7 +34,7 @@ void read_fx_group(Params& fx, FxKind kind, FxFrameValues& v, Read&& read) {
             auto& d = fx.dist;
             v.dist = {read(*d.drive), read(*d.tone),  read(*d.mix),   read(*d.bias),
                       read(*d.lcut),  read(*d.pres),  read(*d.xover), read(*d.keep),
-                      enum_or_first<DistShape>(d.shape->index(), 3)};
+                      enum_or_first<DistShape>(*d.shape)};
             break;
         }
         case FxKind::Chorus: {
@@ -52,13 +54,13 @@ void read_fx_group(Params& fx, FxKind kind, FxFrameValues& v, Read&& read) {
         case FxKind::Delay: {
             auto& dl = fx.delay;
             v.delay = {read(*dl.time), read(*dl.fb),   read(*dl.mix),
-                       read(*dl.lcut), read(*dl.hcut), enum_or_first<DelayType>(dl.type->index(), 4)};
+                       read(*dl.lcut), read(*dl.hcut), enum_or_first<DelayType>(*dl.type)};
             break;
         }
         case FxKind::Reverb: {
             auto& r = fx.reverb;
             v.reverb = {read(*r.size), read(*r.damp), read(*r.width), read(*r.mix),
-                        enum_or_first<ReverbType>(r.type->index(), 3)};
+                        enum_or_first<ReverbType>(*r.type)};
             break;
         }
         case FxKind::Flanger: {
@@ -78,7 +80,7 @@ void read_fx_group(Params& fx, FxKind kind, FxFrameValues& v, Read&& read) {
         case FxKind::Rotary: {
             auto& ro = fx.rotary;
             v.rotary = {read(*ro.dist), read(*ro.spread), read(*ro.bal), read(*ro.mix),
-                        enum_or_first<RotarySpeed>(ro.speed->index(), 3), ro.brake->value()};
+                        enum_or_first<RotarySpeed>(*ro.speed), ro.brake->value()};
             break;
         }
         default: {

@@ -28,7 +28,6 @@ struct FxFilterParams {
     std::unique_ptr<plug::FloatParam> cutoff;
     std::unique_ptr<plug::FloatParam> res;
     std::unique_ptr<plug::FloatParam> mix;
-    plug::ParamMap param_map() const;
 };
 
 struct DistortionParams {
@@ -42,7 +41,6 @@ struct DistortionParams {
     std::unique_ptr<plug::FloatParam> pres;  // dB
     std::unique_ptr<plug::FloatParam> xover;
     std::unique_ptr<plug::FloatParam> keep;
-    plug::ParamMap param_map() const;
 };
 
 struct ChorusParams {
@@ -58,7 +56,6 @@ struct ChorusParams {
     std::unique_ptr<plug::FloatParam> phase;  // degrees
     std::unique_ptr<plug::FloatParam> tone;   // Hz, 20000 = off
     std::unique_ptr<plug::FloatParam> drift;
-    plug::ParamMap param_map() const;
 };
 
 struct FlangerParams {
@@ -72,7 +69,6 @@ struct FlangerParams {
     std::unique_ptr<plug::EnumParam> shape;
     std::unique_ptr<plug::FloatParam> phase;
     std::unique_ptr<plug::FloatParam> damp;
-    plug::ParamMap param_map() const;
 };
 
 struct DelayParams {
@@ -84,7 +80,6 @@ struct DelayParams {
     std::unique_ptr<plug::FloatParam> lcut;
     std::unique_ptr<plug::FloatParam> hcut;
     std::unique_ptr<plug::FloatParam> mix;
-    plug::ParamMap param_map() const;
 };
 
 struct ReverbParams {
@@ -95,7 +90,6 @@ struct ReverbParams {
     std::unique_ptr<plug::FloatParam> width;
     std::unique_ptr<plug::FloatParam> mix;
     std::unique_ptr<plug::FloatParam> pre;  // seconds, shown in ms
-    plug::ParamMap param_map() const;
 };
 
 struct EqParams {
@@ -110,7 +104,6 @@ struct EqParams {
     std::unique_ptr<plug::FloatParam> hgain;  // dB
     std::unique_ptr<plug::FloatParam> hcut;
     std::unique_ptr<plug::FloatParam> mix;
-    plug::ParamMap param_map() const;
 };
 
 struct RotaryParams {
@@ -121,7 +114,6 @@ struct RotaryParams {
     std::unique_ptr<plug::FloatParam> spread;  // degrees
     std::unique_ptr<plug::FloatParam> bal;
     std::unique_ptr<plug::FloatParam> mix;
-    plug::ParamMap param_map() const;
 };
 
 // Slot n's value names the effect in chain position n: 1..8 for FxKind 0..7, anything else empty.
@@ -171,7 +163,17 @@ FxParams new_fx_params(const FxSnapshot& defaults, const std::array<uint8_t, kFx
 // The built-in defaults and the order 0..7.
 FxParams default_fx_params();
 
-// Builders shared by the effect groups.
+// Builders shared by the effect groups (korvane/params/fx_table.h holds each parameter's).
+// 2^-1.5: more travel for the slow rates and the low Q values.
+inline constexpr float kRateSkew = 0.35355338f;
+std::unique_ptr<plug::FloatParam> float_param(std::string name, float default_value, plug::FloatRange range,
+                                              plug::FloatOptions options);
+plug::FloatOptions float_options(plug::Smoothing smoothing, std::string unit, plug::ValueToText to_text,
+                                 plug::TextToValue to_value = {});
+// `digits` decimals, smoothed linearly over `smoothing_ms`.
+plug::FloatOptions decimals(int digits, std::string unit = {}, float smoothing_ms = 20.0f);
+std::unique_ptr<plug::FloatParam> two_decimals(std::string name, float default_value, plug::FloatRange range,
+                                               std::string unit = {});
 std::unique_ptr<plug::FloatParam> add_freq_param(std::string name, float default_value, float min, float max);
 std::unique_ptr<plug::FloatParam> add_cut_param(std::string name, float default_value, float min, float max,
                                                 float off_value);

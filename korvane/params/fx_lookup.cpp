@@ -10,6 +10,47 @@ namespace {
 constexpr std::array<float, 13> kDivisionSeconds = {0.0f,  960.0f, 480.0f, 240.0f, 120.0f, 60.0f, 40.0f,
                                                     45.0f, 30.0f,  20.0f,  15.0f,  10.0f,  7.5f};
 
+// The knobs in the order the pad axes index them; fx_knobs fills in their destinations.
+std::vector<FxKnob> knob_list(const FxParams& fx, FxKind kind) {
+    switch (kind) {
+        case FxKind::Filter:
+            return {{"Cutoff", fx.filter.cutoff.get()},     {"Resonance", fx.filter.res.get()},
+                    {"Mix", fx.filter.mix.get()}};
+        case FxKind::Distortion:
+            return {{"Drive", fx.dist.drive.get()},         {"Tone", fx.dist.tone.get()},
+                    {"Mix", fx.dist.mix.get()},             {"Bias", fx.dist.bias.get()},
+                    {"Low cut", fx.dist.lcut.get()},        {"Presence", fx.dist.pres.get()},
+                    {"Crossover", fx.dist.xover.get()},     {"Low keep", fx.dist.keep.get()}};
+        case FxKind::Chorus:
+            return {{"Rate", fx.chorus.rate.get()},         {"Depth", fx.chorus.depth.get()},
+                    {"Time", fx.chorus.delay.get()},        {"Mix", fx.chorus.mix.get()},
+                    {"Spread", fx.chorus.spread.get()},     {"Phase", fx.chorus.phase.get()},
+                    {"Tone", fx.chorus.tone.get()},         {"Drift", fx.chorus.drift.get()}};
+        case FxKind::Flanger:
+            return {{"Time", fx.flanger.delay.get()},       {"Feedback", fx.flanger.fb.get()},
+                    {"Rate", fx.flanger.rate.get()},        {"Depth", fx.flanger.depth.get()},
+                    {"Mix", fx.flanger.mix.get()},          {"Phase", fx.flanger.phase.get()},
+                    {"Damp", fx.flanger.damp.get()}};
+        case FxKind::Delay:
+            return {{"Time", fx.delay.time.get()},          {"Feedback", fx.delay.fb.get()},
+                    {"Low cut", fx.delay.lcut.get()},       {"High cut", fx.delay.hcut.get()},
+                    {"Mix", fx.delay.mix.get()}};
+        case FxKind::Reverb:
+            return {{"Size", fx.reverb.size.get()},         {"Damping", fx.reverb.damp.get()},
+                    {"Width", fx.reverb.width.get()},       {"Pre-delay", fx.reverb.pre.get()},
+                    {"Mix", fx.reverb.mix.get()}};
+        case FxKind::Eq:
+            return {{"Mid freq", fx.eq.mfreq.get()},        {"Mid gain", fx.eq.mgain.get()},
+                    {"Low", fx.eq.lfreq.get()},             {"Low gain", fx.eq.lgain.get()},
+                    {"Q", fx.eq.mq.get()},                  {"High", fx.eq.hfreq.get()},
+                    {"High gain", fx.eq.hgain.get()},       {"Low cut", fx.eq.lcut.get()},
+                    {"High cut", fx.eq.hcut.get()},         {"Mix", fx.eq.mix.get()}};
+        default:
+            return {{"Spread", fx.rotary.spread.get()},     {"Distance", fx.rotary.dist.get()},
+                    {"Balance", fx.rotary.bal.get()},       {"Mix", fx.rotary.mix.get()}};
+    }
+}
+
 }  // namespace
 
 plug::FloatParam* fx_dest_param(const FxParams& fx, FxDest dest) {
@@ -19,50 +60,17 @@ plug::FloatParam* fx_dest_param(const FxParams& fx, FxDest dest) {
     return dest < kFxDestCount ? params[dest] : nullptr;
 }
 
-std::vector<FxKnob> fx_knobs(const FxParams& fx, FxKind kind) {
-    switch (kind) {
-        case FxKind::Filter:
-            return {{"Cutoff", fx.filter.cutoff.get(), 0}, {"Resonance", fx.filter.res.get(), 1},
-                    {"Mix", fx.filter.mix.get(), 2}};
-        case FxKind::Distortion:
-            return {{"Drive", fx.dist.drive.get(), 3},          {"Tone", fx.dist.tone.get(), 4},
-                    {"Mix", fx.dist.mix.get(), 5},              {"Bias", fx.dist.bias.get(), kNoFxDest},
-                    {"Low cut", fx.dist.lcut.get(), kNoFxDest}, {"Presence", fx.dist.pres.get(), kNoFxDest},
-                    {"Crossover", fx.dist.xover.get(), kNoFxDest}, {"Low keep", fx.dist.keep.get(), kNoFxDest}};
-        case FxKind::Chorus:
-            return {{"Rate", fx.chorus.rate.get(), 6},          {"Depth", fx.chorus.depth.get(), 7},
-                    {"Time", fx.chorus.delay.get(), kNoFxDest}, {"Mix", fx.chorus.mix.get(), 8},
-                    {"Spread", fx.chorus.spread.get(), kNoFxDest}, {"Phase", fx.chorus.phase.get(), kNoFxDest},
-                    {"Tone", fx.chorus.tone.get(), kNoFxDest},  {"Drift", fx.chorus.drift.get(), kNoFxDest}};
-        case FxKind::Flanger:
-            return {{"Time", fx.flanger.delay.get(), kNoFxDest}, {"Feedback", fx.flanger.fb.get(), 11},
-                    {"Rate", fx.flanger.rate.get(), 9},          {"Depth", fx.flanger.depth.get(), 10},
-                    {"Mix", fx.flanger.mix.get(), 12},           {"Phase", fx.flanger.phase.get(), kNoFxDest},
-                    {"Damp", fx.flanger.damp.get(), kNoFxDest}};
-        case FxKind::Delay:
-            return {{"Time", fx.delay.time.get(), 13},
-                    {"Feedback", fx.delay.fb.get(), 14},
-                    {"Low cut", fx.delay.lcut.get(), kNoFxDest},
-                    {"High cut", fx.delay.hcut.get(), kNoFxDest},
-                    {"Mix", fx.delay.mix.get(), 15}};
-        case FxKind::Reverb:
-            return {{"Size", fx.reverb.size.get(), 16},
-                    {"Damping", fx.reverb.damp.get(), 17},
-                    {"Width", fx.reverb.width.get(), kNoFxDest},
-                    {"Pre-delay", fx.reverb.pre.get(), kNoFxDest},
-                    {"Mix", fx.reverb.mix.get(), 18}};
-        case FxKind::Eq:
-            return {{"Mid freq", fx.eq.mfreq.get(), 20},        {"Mid gain", fx.eq.mgain.get(), 21},
-                    {"Low", fx.eq.lfreq.get(), kNoFxDest},      {"Low gain", fx.eq.lgain.get(), 19},
-                    {"Q", fx.eq.mq.get(), kNoFxDest},           {"High", fx.eq.hfreq.get(), kNoFxDest},
-                    {"High gain", fx.eq.hgain.get(), 22},       {"Low cut", fx.eq.lcut.get(), kNoFxDest},
-                    {"High cut", fx.eq.hcut.get(), kNoFxDest},  {"Mix", fx.eq.mix.get(), kNoFxDest}};
-        default:
-            return {{"Spread", fx.rotary.spread.get(), kNoFxDest},
-                    {"Distance", fx.rotary.dist.get(), kNoFxDest},
-                    {"Balance", fx.rotary.bal.get(), kNoFxDest},
-                    {"Mix", fx.rotary.mix.get(), kNoFxDest}};
+FxDest fx_dest_of(const FxParams& fx, const plug::Param* param) {
+    for (FxDest d = 0; d < kFxDestCount; ++d) {
+        if (fx_dest_param(fx, d) == param) return d;
     }
+    return kNoFxDest;
+}
+
+std::vector<FxKnob> fx_knobs(const FxParams& fx, FxKind kind) {
+    std::vector<FxKnob> knobs = knob_list(fx, kind);
+    for (FxKnob& knob : knobs) knob.dest = fx_dest_of(fx, knob.param);
+    return knobs;
 }
 
 std::pair<uint32_t, uint32_t> fx_pad_axes(const FxParams& fx, FxKind kind) {

@@ -35,6 +35,8 @@ inline constexpr FxDest kNoFxDest = 255;
 
 // The float parameter that destination `dest` moves; null for an unknown destination.
 plug::FloatParam* fx_dest_param(const FxParams& fx, FxDest dest);
+// The destination that moves `param`; kNoFxDest for a parameter no destination moves.
+FxDest fx_dest_of(const FxParams& fx, const plug::Param* param);
 
 struct FxKnob {
     std::string label;

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+#include "korvane/params/fx_table.h"
 
 namespace korvane::params::fx {
 namespace {
-
-uint8_t index_or_zero(int index, int count) { return index >= 0 && index < count ? uint8_t(index) : 0; }
-
-int plain_index(const plug::EnumParam& param) { return int(param.plain_value()); }
 
 std::array<plug::IntParam*, kFxKindCount> slot_params(const FxParams& fx) {
     std::array<plug::IntParam*, kFxKindCount> slots{};
@@ -27,64 +26,19 @@ ParamUpdate sync_default_update(plug::EnumParam& sync) {
 // host would add again on top of a paste.
 FxSnapshot snapshot_fx_values(const FxParams& fx) {
     FxSnapshot s;
-    s.dist_drive = fx.dist.drive->plain_value();
-    s.dist_tone = fx.dist.tone->plain_value();
-    s.dist_mix = fx.dist.mix->plain_value();
-    s.dist_shape = index_or_zero(plain_index(*fx.dist.shape), 3);
-    s.dist_bias = fx.dist.bias->plain_value();
-    s.dist_low_cut = fx.dist.lcut->plain_value();
-    s.dist_presence = fx.dist.pres->plain_value();
-    s.dist_xover = fx.dist.xover->plain_value();
-    s.dist_keep = fx.dist.keep->plain_value();
-    s.chorus_rate = fx.chorus.rate->plain_value();
-    s.chorus_depth = fx.chorus.depth->plain_value();
-    s.chorus_delay = fx.chorus.delay->plain_value();
-    s.chorus_mix = fx.chorus.mix->plain_value();
-    s.chorus_voices = uint8_t(fx.chorus.voices->plain_value());
-    s.chorus_spread = fx.chorus.spread->plain_value();
-    s.chorus_shape = index_or_zero(plain_index(*fx.chorus.shape), 2);
-    s.chorus_phase = fx.chorus.phase->plain_value();
-    s.chorus_tone = fx.chorus.tone->plain_value();
-    s.chorus_drift = fx.chorus.drift->plain_value();
-    s.delay_time = fx.delay.time->plain_value();
-    s.delay_feedback = fx.delay.fb->plain_value();
-    s.delay_mix = fx.delay.mix->plain_value();
-    s.delay_type = index_or_zero(plain_index(*fx.delay.type), 4);
-    s.delay_low_cut = fx.delay.lcut->plain_value();
-    s.delay_high_cut = fx.delay.hcut->plain_value();
-    s.reverb_size = fx.reverb.size->plain_value();
-    s.reverb_damp = fx.reverb.damp->plain_value();
-    s.reverb_width = fx.reverb.width->plain_value();
-    s.reverb_mix = fx.reverb.mix->plain_value();
-    s.reverb_type = index_or_zero(plain_index(*fx.reverb.type), 3);
-    s.flanger_rate = fx.flanger.rate->plain_value();
-    s.flanger_depth = fx.flanger.depth->plain_value();
-    s.flanger_delay = fx.flanger.delay->plain_value();
-    s.flanger_feedback = fx.flanger.fb->plain_value();
-    s.flanger_mix = fx.flanger.mix->plain_value();
-    s.flanger_shape = index_or_zero(plain_index(*fx.flanger.shape), 2);
-    s.flanger_phase = fx.flanger.phase->plain_value();
-    s.flanger_damp = fx.flanger.damp->plain_value();
-    s.fxfilter_mode = index_or_zero(plain_index(*fx.filter.mode), 4);
-    s.fxfilter_cutoff = fx.filter.cutoff->plain_value();
-    s.fxfilter_res = fx.filter.res->plain_value();
-    s.fxfilter_mix = fx.filter.mix->plain_value();
-    s.eq_low_cut = fx.eq.lcut->plain_value();
-    s.eq_low_freq = fx.eq.lfreq->plain_value();
-    s.eq_low_gain = fx.eq.lgain->plain_value();
-    s.eq_mid_freq = fx.eq.mfreq->plain_value();
-    s.eq_mid_gain = fx.eq.mgain->plain_value();
-    s.eq_mid_q = fx.eq.mq->plain_value();
-    s.eq_high_freq = fx.eq.hfreq->plain_value();
-    s.eq_high_gain = fx.eq.hgain->plain_value();
-    s.eq_high_cut = fx.eq.hcut->plain_value();
-    s.eq_mix = fx.eq.mix->plain_value();
-    s.rotary_speed = index_or_zero(plain_index(*fx.rotary.speed), 3);
-    s.rotary_brake = fx.rotary.brake->plain_value() != 0.0f;
-    s.rotary_distance = fx.rotary.dist->plain_value();
-    s.rotary_spread = fx.rotary.spread->plain_value();
-    s.rotary_balance = fx.rotary.bal->plain_value();
-    s.rotary_mix = fx.rotary.mix->plain_value();
+    for_each_sound_row([&](const auto& table, const auto& row) {
+        const auto& param = row_param(fx, table, row);
+        using Param = std::remove_cvref_t<decltype(param)>;
+        if constexpr (std::is_same_v<Param, plug::FloatParam>) {
+            s.*row.field = param.plain_value();
+        } else if constexpr (std::is_same_v<Param, plug::EnumParam>) {
+            s.*row.field = choice_or_first(int(param.plain_value()), param.variants().size());
+        } else if constexpr (std::is_same_v<Param, plug::IntParam>) {
+            s.*row.field = uint8_t(param.plain_value());
+        } else {
+            s.*row.field = param.plain_value() != 0.0f;
+        }
+    });
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "korvane/params/fx_table.h"
 #include "korvane/params/lfo.h"
 
 namespace lumbrel {
@@ -19,17 +20,23 @@ constexpr float kDisplayTempo = 120.0f;
 FxControl knob(std::string label, plug::FloatParam* p, bool bipolar = false) {
     return {Cell::PlainKnob, std::move(label), p, kfx::kNoFxDest, bipolar, 0.0f, {}, nullptr};
 }
-FxControl mod_knob(std::string label, plug::FloatParam* p, uint8_t dest, bool bipolar = false) {
-    return {Cell::ModKnob, std::move(label), p, dest, bipolar, 0.0f, {}, nullptr};
+// A knob that a modulation destination moves, with that destination.
+FxControl mod_knob(const FxParams& fx, std::string label, plug::FloatParam* p, bool bipolar = false) {
+    return {Cell::ModKnob, std::move(label), p, kfx::fx_dest_of(fx, p), bipolar, 0.0f, {}, nullptr};
 }
 FxControl segmented(plug::Param* p, float width, std::vector<std::string_view> options) {
     return {Cell::Segmented, {}, p, kfx::kNoFxDest, false, width, std::move(options), nullptr};
 }
 FxControl model(plug::EnumParam* p) { return {Cell::Model, "Model", p, kfx::kNoFxDest, false, 0.0f, {}, nullptr}; }
-FxControl rate(std::string label, plug::FloatParam* p, plug::EnumParam* sync, uint8_t dest) {
-    return {Cell::Rate, std::move(label), p, dest, false, 0.0f, {}, sync};
+FxControl rate(const FxParams& fx, std::string label, plug::FloatParam* p, plug::EnumParam* sync) {
+    return {Cell::Rate, std::move(label), p, kfx::fx_dest_of(fx, p), false, 0.0f, {}, sync};
 }
 FxControl shape(plug::EnumParam* p) { return {Cell::Shape, {}, p, kfx::kNoFxDest, false, 84.0f, {}, nullptr}; }
+
+// The value a modulated knob's display shows.
+float shown(const FxParams& fx, const FxModValueLookup& mv, const plug::FloatParam& p) {
+    return fx_display_value(fx, mv, kfx::fx_dest_of(fx, &p));
+}
 
 bool is_division(const plug::EnumParam& sync) { return sync.index() >= 1 && sync.index() <= 12; }
 
@@ -41,32 +48,29 @@ float shown_rate(const plug::EnumParam& sync, float free_rate) {
 }
 
 // Enumeration values outside their variants show the first one.
-uint8_t variant_or_first(const plug::EnumParam& p, int count) {
-    const int i = p.index();
-    return i >= 0 && i < count ? uint8_t(i) : 0;
-}
+uint8_t variant_or_first(const plug::EnumParam& p) { return kfx::choice_or_first(p.index(), p.variants().size()); }
 
 FxPanelModel filter_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Color accent) {
     FilterResponseView d;
     d.cutoff_param = fx.filter.cutoff.get();
     d.resonance_param = fx.filter.res.get();
     d.accent = accent;
-    d.cutoff = fx_display_value(fx, mv, 0);
-    d.resonance = fx_display_value(fx, mv, 1);
-    d.mode = variant_or_first(*fx.filter.mode, 4);
+    d.cutoff = shown(fx, mv, *fx.filter.cutoff);
+    d.resonance = shown(fx, mv, *fx.filter.res);
+    d.mode = variant_or_first(*fx.filter.mode);
     return {d,
             {segmented(fx.filter.mode.get(), 180.0f, {"LP", "HP", "BP", "Notch"}),
-             mod_knob("Cutoff", fx.filter.cutoff.get(), 0), mod_knob("Resonance", fx.filter.res.get(), 1)}};
+             mod_knob(fx, "Cutoff", fx.filter.cutoff.get()), mod_knob(fx, "Resonance", fx.filter.res.get())}};
 }
 
 FxPanelModel distortion_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Color accent) {
     const auto& p = fx.dist;
     DistortionView d;
     d.accent = accent;
-    d.values = {fx_display_value(fx, mv, 3), fx_display_value(fx, mv, 4), p.bias->value(), p.lcut->value(),
-                p.pres->value(),             p.xover->value(),            p.keep->value(), variant_or_first(*p.shape, 3)};
+    d.values = {shown(fx, mv, *p.drive), shown(fx, mv, *p.tone), p.bias->value(), p.lcut->value(),
+                p.pres->value(),             p.xover->value(),            p.keep->value(), variant_or_first(*p.shape)};
     return {d,
-            {mod_knob("Drive", p.drive.get(), 3), mod_knob("Tone", p.tone.get(), 4),
+            {mod_knob(fx, "Drive", p.drive.get()), mod_knob(fx, "Tone", p.tone.get()),
              segmented(p.shape.get(), 150.0f, {"Soft", "Hard", "Fold"}), knob("Bias", p.bias.get()),
              knob("Low cut", p.lcut.get()), knob("Presence", p.pres.get()), knob("Crossover", p.xover.get()),
              knob("Low keep", p.keep.get())}};
@@ -76,8 +80,8 @@ FxPanelModel chorus_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Co
     const auto& p = fx.chorus;
     ChorusView d;
     d.accent = accent;
-    d.values.rate = shown_rate(*p.sync, fx_display_value(fx, mv, 6));
-    d.values.depth = fx_display_value(fx, mv, 7);
+    d.values.rate = shown_rate(*p.sync, shown(fx, mv, *p.rate));
+    d.values.depth = shown(fx, mv, *p.depth);
     d.values.delay = p.delay->value();
     d.values.spread = p.spread->value();
     d.values.phase = p.phase->value() / 360.0f;
@@ -86,7 +90,7 @@ FxPanelModel chorus_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Co
     d.values.voices = uint8_t(std::clamp(p.voices->value(), 0, 255));
     d.values.triangle = p.shape->index() == int(kfx::ModWaveShape::Triangle);
     return {d,
-            {rate("Rate", p.rate.get(), p.sync.get(), 6), mod_knob("Depth", p.depth.get(), 7),
+            {rate(fx, "Rate", p.rate.get(), p.sync.get()), mod_knob(fx, "Depth", p.depth.get()),
              knob("Time", p.delay.get()), segmented(p.voices.get(), 96.0f, {"1", "2", "3", "4"}),
              knob("Spread", p.spread.get()), shape(p.shape.get()), knob("Phase", p.phase.get()),
              knob("Tone", p.tone.get()), knob("Drift", p.drift.get())}};
@@ -96,17 +100,17 @@ FxPanelModel flanger_panel(const FxParams& fx, const FxModValueLookup& mv, ui::C
     const auto& p = fx.flanger;
     FlangerView d;
     d.accent = accent;
-    d.values.rate = shown_rate(*p.sync, fx_display_value(fx, mv, 9));
-    d.values.depth = fx_display_value(fx, mv, 10);
+    d.values.rate = shown_rate(*p.sync, shown(fx, mv, *p.rate));
+    d.values.depth = shown(fx, mv, *p.depth);
     d.values.delay = p.delay->value();
-    d.values.feedback = fx_display_value(fx, mv, 11);
-    d.values.mix = fx_display_value(fx, mv, 12);
+    d.values.feedback = shown(fx, mv, *p.fb);
+    d.values.mix = shown(fx, mv, *p.mix);
     d.values.phase = p.phase->value() / 360.0f;
     d.values.damp = p.damp->value();
     d.values.triangle = p.shape->index() == int(kfx::ModWaveShape::Triangle);
     return {d,
-            {rate("Rate", p.rate.get(), p.sync.get(), 9), mod_knob("Depth", p.depth.get(), 10),
-             knob("Time", p.delay.get()), mod_knob("Feedback", p.fb.get(), 11, true), shape(p.shape.get()),
+            {rate(fx, "Rate", p.rate.get(), p.sync.get()), mod_knob(fx, "Depth", p.depth.get()),
+             knob("Time", p.delay.get()), mod_knob(fx, "Feedback", p.fb.get(), true), shape(p.shape.get()),
              knob("Phase", p.phase.get()), knob("Damp", p.damp.get())}};
 }
 
@@ -117,10 +121,10 @@ FxPanelModel delay_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Col
     const auto synced = kfx::synced_delay_time(p, kDisplayTempo);
     if (!is_division(*p.sync)) d.echo = DelayTapsView::Pair{p.time.get(), p.fb.get()};
     d.loop = DelayTapsView::Pair{p.lcut.get(), p.hcut.get()};
-    d.time = synced ? *synced : fx_display_value(fx, mv, 13);
-    d.feedback = fx_display_value(fx, mv, 14);
+    d.time = synced ? *synced : shown(fx, mv, *p.time);
+    d.feedback = shown(fx, mv, *p.fb);
     return {d,
-            {model(p.type.get()), rate("Time", p.time.get(), p.sync.get(), 13), mod_knob("Feedback", p.fb.get(), 14),
+            {model(p.type.get()), rate(fx, "Time", p.time.get(), p.sync.get()), mod_knob(fx, "Feedback", p.fb.get()),
              knob("Low Cut", p.lcut.get()), knob("High Cut", p.hcut.get())}};
 }
 
@@ -129,10 +133,10 @@ FxPanelModel reverb_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Co
     ReverbEchoView d;
     d.pre_delay_param = p.pre.get();
     d.left_color = accent;
-    d.values = {fx_display_value(fx, mv, 16), fx_display_value(fx, mv, 17), p.width->value(), p.pre->value(),
-                variant_or_first(*p.type, 3)};
+    d.values = {shown(fx, mv, *p.size), shown(fx, mv, *p.damp), p.width->value(), p.pre->value(),
+                variant_or_first(*p.type)};
     return {d,
-            {model(p.type.get()), mod_knob("Size", p.size.get(), 16), mod_knob("Damping", p.damp.get(), 17),
+            {model(p.type.get()), mod_knob(fx, "Size", p.size.get()), mod_knob(fx, "Damping", p.damp.get()),
              knob("Width", p.width.get()), knob("Pre-delay", p.pre.get())}};
 }
 
@@ -142,9 +146,9 @@ FxPanelModel eq_panel(const FxParams& fx, ui::Color accent) {
     d.eq = &p;
     d.accent = accent;
     return {d,
-            {knob("Low cut", p.lcut.get()), knob("Low", p.lfreq.get()), mod_knob("Low gain", p.lgain.get(), 19),
-             mod_knob("Mid", p.mfreq.get(), 20), mod_knob("Mid gain", p.mgain.get(), 21), knob("Q", p.mq.get()),
-             knob("High", p.hfreq.get()), mod_knob("High gain", p.hgain.get(), 22), knob("High cut", p.hcut.get())}};
+            {knob("Low cut", p.lcut.get()), knob("Low", p.lfreq.get()), mod_knob(fx, "Low gain", p.lgain.get()),
+             mod_knob(fx, "Mid", p.mfreq.get()), mod_knob(fx, "Mid gain", p.mgain.get()), knob("Q", p.mq.get()),
+             knob("High", p.hfreq.get()), mod_knob(fx, "High gain", p.hgain.get()), knob("High cut", p.hcut.get())}};
 }
 
 FxPanelModel rotary_panel(const FxParams& fx, ui::Color accent, const RotorAngles& rotor) {

@@ -209,11 +209,6 @@ VoiceState idle_voice();
 // Starts a note in the voice at once.
 void start_voice(VoiceState& voice, const NoteStart& start);
 
-// One frame of an active voice; nothing for an inactive one. The voice may end here. `steps`
-// is brought up to date with `frame` by update_voice_frame_steps.
-StereoSample render_voice(VoiceState& voice, const VoiceFrame& frame, const VoiceFrameSteps& steps,
-                          VoicePublish& publish);
-
 // The glide of the pitch chain from a finite base: the base after glide, kept as the voice's base_hz.
 float glide_pitch(VoiceState& voice, float base, float glide_seconds, float sample_rate);
 

@@ -1,9 +1,10 @@
 #pragma once
 // The eight voices side by side, one per lane: what changes from sample to sample lives here in
 // lanes while a run of frames without note events plays; between runs the voices' own states
-// (VoiceState) hold everything. The lanes compute exactly what render_voice computes (the SSE2
-// kernel to the bit, the AVX2 kernel with fused multiply-adds); the rare steps (a voice starting or
-// ending, a new pulse, a changed waveform) run per voice through the same functions as render_voice.
+// (VoiceState) hold everything. The lanes compute exactly what the tests' voice-at-a-time reference
+// (render_voice, tests/engine/reference_voice) computes (the SSE2 kernel to the bit, the AVX2 kernel
+// with fused multiply-adds); the rare steps (a voice starting or ending, a new pulse, a changed
+// waveform) run per voice through the functions of voice.h.
 #include <array>
 #include <cstdint>
 
@@ -123,7 +124,7 @@ void load_voice_lane(VoiceLanes& lanes, const VoiceState& voice, int k);
 // Hands over the newest voice's values that the lanes kept, if any.
 void flush_voice_publish(VoiceLanes& lanes, VoicePublish& publish);
 
-// The rare steps of one lane, through the functions render_voice uses.
+// The rare steps of one lane, through the functions of voice.h.
 namespace lane_steps {
 void start_parked(VoiceLanes& lanes, Voices& voices, int k);
 float glide(VoiceLanes& lanes, Voices& voices, int k, float base, float glide_seconds, float sample_rate);

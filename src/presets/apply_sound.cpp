@@ -3,7 +3,9 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <type_traits>
 
+#include "korvane/params/fx_table.h"
 #include "korvane/params/fx_updates.h"
 #include "korvane/params/matrix.h"
 #include "src/params/instrument_params.h"
@@ -58,65 +60,21 @@ std::vector<ParamUpdate> fx_param_updates(FxParams& fx, const FxSnapshot& s, con
     std::vector<ParamUpdate> updates;
     updates.reserve(78);
     UpdateList add(updates);
-    add.number(*fx.dist.drive, s.dist_drive);
-    add.number(*fx.dist.tone, s.dist_tone);
-    add.number(*fx.dist.mix, s.dist_mix);
-    add.choice(*fx.dist.shape, s.dist_shape);
-    add.number(*fx.dist.bias, s.dist_bias);
-    add.number(*fx.dist.lcut, s.dist_low_cut);
-    add.number(*fx.dist.pres, s.dist_presence);
-    add.number(*fx.dist.xover, s.dist_xover);
-    add.number(*fx.dist.keep, s.dist_keep);
-    add.number(*fx.chorus.rate, s.chorus_rate);
-    add.number(*fx.chorus.depth, s.chorus_depth);
-    add.number(*fx.chorus.delay, s.chorus_delay);
-    add.number(*fx.chorus.mix, s.chorus_mix);
-    add.integer(*fx.chorus.voices, s.chorus_voices);
-    add.number(*fx.chorus.spread, s.chorus_spread);
-    add.choice(*fx.chorus.shape, s.chorus_shape);
-    add.number(*fx.chorus.phase, s.chorus_phase);
-    add.number(*fx.chorus.tone, s.chorus_tone);
-    add.number(*fx.chorus.drift, s.chorus_drift);
-    add.number(*fx.delay.time, s.delay_time);
-    add.number(*fx.delay.fb, s.delay_feedback);
-    add.number(*fx.delay.mix, s.delay_mix);
-    add.choice(*fx.delay.type, s.delay_type);
-    add.number(*fx.delay.lcut, s.delay_low_cut);
-    add.number(*fx.delay.hcut, s.delay_high_cut);
-    add.number(*fx.reverb.size, s.reverb_size);
-    add.number(*fx.reverb.damp, s.reverb_damp);
-    add.number(*fx.reverb.width, s.reverb_width);
-    add.number(*fx.reverb.mix, s.reverb_mix);
-    add.choice(*fx.reverb.type, s.reverb_type);
-    add.number(*fx.flanger.rate, s.flanger_rate);
-    add.number(*fx.flanger.depth, s.flanger_depth);
-    add.number(*fx.flanger.delay, s.flanger_delay);
-    add.number(*fx.flanger.fb, s.flanger_feedback);
-    add.number(*fx.flanger.mix, s.flanger_mix);
-    add.choice(*fx.flanger.shape, s.flanger_shape);
-    add.number(*fx.flanger.phase, s.flanger_phase);
-    add.number(*fx.flanger.damp, s.flanger_damp);
-    // Modes outside the four (two factory sounds store one) load as Lowpass.
-    add.choice(*fx.filter.mode, s.fxfilter_mode <= 3 ? s.fxfilter_mode : 0);
-    add.number(*fx.filter.cutoff, s.fxfilter_cutoff);
-    add.number(*fx.filter.res, s.fxfilter_res);
-    add.number(*fx.filter.mix, s.fxfilter_mix);
-    add.number(*fx.eq.lcut, s.eq_low_cut);
-    add.number(*fx.eq.lfreq, s.eq_low_freq);
-    add.number(*fx.eq.lgain, s.eq_low_gain);
-    add.number(*fx.eq.mfreq, s.eq_mid_freq);
-    add.number(*fx.eq.mgain, s.eq_mid_gain);
-    add.number(*fx.eq.mq, s.eq_mid_q);
-    add.number(*fx.eq.hfreq, s.eq_high_freq);
-    add.number(*fx.eq.hgain, s.eq_high_gain);
-    add.number(*fx.eq.hcut, s.eq_high_cut);
-    add.number(*fx.eq.mix, s.eq_mix);
-    add.choice(*fx.rotary.speed, s.rotary_speed);
-    add.boolean(*fx.rotary.brake, s.rotary_brake);
-    add.number(*fx.rotary.dist, s.rotary_distance);
-    add.number(*fx.rotary.spread, s.rotary_spread);
-    add.number(*fx.rotary.bal, s.rotary_balance);
-    add.number(*fx.rotary.mix, s.rotary_mix);
+    korvane::params::fx::for_each_sound_row([&](const auto& table, const auto& row) {
+        auto& param = korvane::params::fx::row_param(fx, table, row);
+        using Param = std::remove_cvref_t<decltype(param)>;
+        const auto value = s.*row.field;
+        if constexpr (std::is_same_v<Param, plug::FloatParam>) {
+            add.number(param, value);
+        } else if constexpr (std::is_same_v<Param, plug::EnumParam>) {
+            // Modes outside the four (two factory sounds store one) load as Lowpass.
+            add.choice(param, korvane::params::fx::choice_or_first(value, param.variants().size()));
+        } else if constexpr (std::is_same_v<Param, plug::IntParam>) {
+            add.integer(param, value);
+        } else {
+            add.boolean(param, value);
+        }
+    });
 
     // An effect is on when the sound mixes it in or a slot modulates it; the Rotary by its mix alone.
     add.boolean(*fx.filter.on, s.fxfilter_mix > 0.0f || routes_to(routes, {ModDest::FxFilterCutoff,

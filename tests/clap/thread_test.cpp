@@ -12,13 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "fake_host.h"
 #include "fixture_module.h"
+#include "tests/clap_gui/fake_host.h"
 #include "wait.h"
 
 namespace {
 
 using namespace clap_tests;
+using clap_gui_test::FakeHost;
+using clap_gui_test::Sent;
 
 TEST_F(FixtureModule, MainThreadCallsWhileTheAudioThreadProcesses) {
     start(48000.0, 256);
@@ -124,7 +126,7 @@ TEST_F(FixtureModule, EditorGesturesAndTimerTicksWhileTheAudioThreadProcessesAnd
     // Every gesture reached the host whole: begin, value, end, in that order.
     const std::vector<Sent> sent = host.received();
     ASSERT_EQ(sent.size(), size_t(3 * gestures.load() + 3));
-    constexpr uint16_t kOrder[3] = {kBegin, kValue, kEnd};
+    constexpr uint16_t kOrder[3] = {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END};
     for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].type, kOrder[i % 3]) << i;
     double level = -1.0;
     ASSERT_TRUE(params->get_value(plugin, hash_param_id("level"), &level));

@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "clap_host.h"
-#include "tests/clap/fake_host.h"
 #include "params/param_map.h"
 #include "lumbrel/widgets/keyboard.h"
 #include "src/editor/editor_app.h"
 #include "src/editor/preset_browser.h"
+#include "fake_host.h"
+#include "lumbrel/modulation/interaction.h"
 #include "src/editor/preset_views.h"
+#include "tests/editor/fake_context.h"
+#include "ui/testing/harness.h"
 #include "tests/editor/widget_bounds.h"
 #include "ui/backend/png.h"
 
@@ -43,11 +46,8 @@ using vorlix::testing::widget_bounds;
 constexpr clap_id kPresetId = plug::hash_param_id("preset");
 constexpr clap_id kCyclesId = plug::hash_param_id("cycles");
 
-using clap_tests::FakeHost;
-using clap_tests::kBegin;
-using clap_tests::kEnd;
-using clap_tests::kValue;
-using clap_tests::Sent;
+constexpr uint16_t kBegin = CLAP_EVENT_PARAM_GESTURE_BEGIN, kValue = CLAP_EVENT_PARAM_VALUE,
+                   kEnd = CLAP_EVENT_PARAM_GESTURE_END;
 
 // The host processes on its audio thread the whole time: a held note, 256-frame blocks in real time.
 class AudioThread {
@@ -165,9 +165,21 @@ protected:
         ASSERT_TRUE(gui->show(plugin));
     }
     // One turn of a host's event loop: its timers fire, and the editor handles what X11 sent it.
+    // The longest the editor kept a timer call is in `longest_timer_call`.
     void turn() {
         XSync(display, False);
-        for (clap_id id : std::vector<clap_id>(host.timers)) timer->on_timer(plugin, id);
+        for (clap_id id : std::vector<clap_id>(host.timers)) {
+            const auto start = std::chrono::steady_clock::now();
+            timer->on_timer(plugin, id);
+            longest_timer_call = std::max(longest_timer_call, std::chrono::steady_clock::now() - start);
+        }
+    }
+    // A number of turns, paced as a host's timer.
+    void run_timers(int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            turn();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     // Turns the host's loop until `done` holds; false at the deadline.
     template <class Done>
@@ -333,9 +345,85 @@ protected:
     const clap_plugin_t* plugin = nullptr;
     const clap_plugin_gui_t* gui = nullptr;
     const clap_plugin_timer_support_t* timer = nullptr;
+    std::chrono::steady_clock::duration longest_timer_call{};
     const clap_plugin_params_t* params = nullptr;
     Display* display = nullptr;
     ::Window parent = 0;
 };
+
+// Whether `drawn` shows `text`: the whole of it, or its start followed by an ellipsis.
+inline bool is_shown_as(std::string_view text, std::string_view drawn) {
+    constexpr std::string_view kEllipsis = "\u2026";
+    if (drawn == text) return true;
+    if (drawn.size() <= kEllipsis.size() || !drawn.ends_with(kEllipsis)) return false;
+    return text.starts_with(drawn.substr(0, drawn.size() - kEllipsis.size()));
+}
+
+// A text as the editor draws it: its box in a window of 1120 × 800 and its colour.
+struct DrawnText {
+    ui::Rect box;
+    ui::Color color;
+};
+
+// Where the editor draws `text` as its warning notice (cut with an ellipsis where it does not fit),
+// from a headless build of it.
+inline std::optional<DrawnText> notice_as_drawn(const std::string& text) {
+    auto data = vorlix::testing::make_init_data();
+    vorlix::testing::RecordingContext context;
+    auto program = std::make_unique<vorlix::VorlixEditor>(vorlix::init_editor_state(data, context));
+    lumbrel::show_notice_owned(program->state().modulation, text, true);
+    ui::testing::Harness<vorlix::EditorMessage> h(std::move(program), ui::Size{1120, 800});
+    const ui::Recording drawn = h.draw();
+    std::vector<ui::Point> saved;
+    ui::Point origin{0.0f, 0.0f};
+    for (const auto& command : drawn.commands) {
+        if (std::holds_alternative<ui::draw::Save>(command)) {
+            saved.push_back(origin);
+        } else if (std::holds_alternative<ui::draw::Restore>(command) && !saved.empty()) {
+            origin = saved.back();
+            saved.pop_back();
+        } else if (const auto* t = std::get_if<ui::draw::Translate>(&command)) {
+            origin = {origin.x + t->dx, origin.y + t->dy};
+        } else if (const auto* run = std::get_if<ui::draw::FillText>(&command); run && is_shown_as(text, run->text)) {
+            const ui::TextStyle& style = run->style;
+            const ui::Size size = ui::measure_text(run->text, style.font, style.size, style.line_height);
+            const float along = style.align_x == ui::HAlign::Left ? 0.0f : style.align_x == ui::HAlign::Center ? 0.5f : 1.0f;
+            const float down = style.align_y == ui::VAlign::Top ? 0.0f : style.align_y == ui::VAlign::Center ? 0.5f : 1.0f;
+            return DrawnText{{origin.x + run->anchor.x - along * size.width, origin.y + run->anchor.y - down * size.height,
+                              size.width, size.height},
+                             style.color};
+        }
+    }
+    return std::nullopt;
+}
+
+// The first and last columns inside `box` (widened by a few pixels) where `after` shows text of
+// `color` drawn over what `before` shows: pixels at least half way from the old pixel to the colour
+// and close to the line between them, as the well covered parts of glyphs are. Nothing when none.
+inline std::optional<std::pair<int, int>> text_columns(const ui::Image& before, const ui::Image& after,
+                                                       const ui::Rect& box, const ui::Color& color) {
+    constexpr int kMargin = 4;
+    const int x0 = std::max(0, int(box.x) - kMargin), x1 = std::min(after.width, int(box.right()) + kMargin);
+    const int y0 = std::max(0, int(box.y) - kMargin), y1 = std::min(after.height, int(box.bottom()) + kMargin);
+    std::optional<std::pair<int, int>> found;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const auto p = after.at(x, y), q = before.at(x, y);
+            const float base[3] = {q.r / 255.0f, q.g / 255.0f, q.b / 255.0f};
+            const float towards[3] = {color.r - base[0], color.g - base[1], color.b - base[2]};
+            const float moved[3] = {p.r / 255.0f - base[0], p.g / 255.0f - base[1], p.b / 255.0f - base[2]};
+            const float length2 = towards[0] * towards[0] + towards[1] * towards[1] + towards[2] * towards[2];
+            if (length2 < 0.05f) continue;  // the old pixel already had about that colour
+            const float t = (moved[0] * towards[0] + moved[1] * towards[1] + moved[2] * towards[2]) / length2;
+            float off = 0.0f;
+            for (int i = 0; i < 3; ++i) off += std::fabs(moved[i] - t * towards[i]);
+            if (t < 0.5f || off > 0.15f) continue;
+            if (!found) found = std::pair{x, x};
+            found->first = std::min(found->first, x);
+            found->second = std::max(found->second, x);
+        }
+    }
+    return found;
+}
 
 }  // namespace clap_gui_test

@@ -120,8 +120,11 @@ TEST_F(ClapEditorDrag, TheLfo1ChipDroppedOnCutoffRoutesItAndTheLevelMoves) {
         if (value_of(id_named("Mod " + std::to_string(n) + " Dst")) == 0.0) free_slot = n;
     ASSERT_NE(free_slot, 0);
     const std::string slot = "Mod " + std::to_string(free_slot);
-    // Three seconds each: more than a cycle of the LFO at its default rate.
-    wait_blocks(600);
+    // Both swings are taken at the same note age, past the note's attack and decay (the editor
+    // opens in a time of its own after the note starts), over three seconds: more than a cycle of
+    // the LFO at its default rate.
+    constexpr size_t kAge = 1200;
+    wait_blocks(kAge - std::min(audio->blocks(), kAge));
     const double still = level_swing(560);
 
     const ui::Point chip = widget_bounds("mod-chip-L1").center();
@@ -138,9 +141,8 @@ TEST_F(ClapEditorDrag, TheLfo1ChipDroppedOnCutoffRoutesItAndTheLevelMoves) {
     EXPECT_NE(*dest, 0.0);
     EXPECT_NE(*amount, 0.0);
     audio->retrigger();
-    wait_blocks(600);
+    wait_blocks(kAge);
     const double moving = level_swing(560);
-    screenshot("clap_editor_lfo_on_cutoff.png");
     EXPECT_LT(still, 1.0);
     // The held note alone swings the same fraction of a dB every time; the LFO adds to it.
     EXPECT_GT(moving, still + 0.2) << still << " " << moving;

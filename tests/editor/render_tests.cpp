@@ -1,7 +1,9 @@
 // The editor drawn offscreen, checked for what a user would see go wrong: drawing past the
 // window's edge, rows of equal parts drawn unequal, the train strip on the wrong pages, the
-// browser's list disagreeing with its search. The pictures to look at come from the snapshot tool.
+// browser's list disagreeing with its search, the two NanoVG renderers (OpenGL on llvmpipe and the
+// CPU renderer) drawing a page differently. The pictures to look at come from the snapshot tool.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "tests/editor/fake_context.h"
 #include "ui/backend/offscreen.h"
 #include "ui/testing/harness.h"
+#include "ui/testing/image_difference.h"
 
 namespace vorlix {
 namespace {
@@ -210,6 +213,78 @@ TEST_F(EditorRender, TheModPagesSourceCardsShareTheWidthEqually) {
         widths.push_back(window.width - 3.0f - (titles.back() - inset));
         EXPECT_TRUE(test_support::equal_within_a_pixel(widths));
     }
+}
+
+class RendererParity : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto gl = ui::OffscreenRenderer::create(ui::Renderer::OpenGL);
+        if (gl.ok()) opengl = std::move(gl.value());
+        auto cpu = ui::OffscreenRenderer::create(ui::Renderer::Software);
+        if (cpu.ok()) software = std::move(cpu.value());
+    }
+    static void TearDownTestSuite() {
+        opengl.reset();
+        software.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(software) << "the CPU renderer is always there";
+        if (!opengl) GTEST_SKIP() << "no offscreen OpenGL to compare with";
+        data = testing::make_init_data();
+    }
+
+    ui::Image render(ui::OffscreenRenderer& r, float scale, const std::function<void(VorlixGui&)>& prepare) {
+        auto program = std::make_unique<VorlixEditor>(init_editor_state(data, context));
+        prepare(program->state());
+        ui::UserInterface<EditorMessage> ui(std::move(program), {1120, 800});
+        return r.render(ui, scale);
+    }
+
+    // What a user would see differ between the renderers: a shifted edge, a missing stroke, a
+    // wrong colour. Anti-aliasing rounding differs by a step or two here and there.
+    void expect_alike(const std::string& name, const std::function<void(VorlixGui&)>& prepare) {
+        for (float scale : {1.0f, 1.5f}) {
+            const ui::Image gl = render(*opengl, scale, prepare);
+            const ui::Image cpu = render(*software, scale, prepare);
+            ui::Image map;
+            const ui::testing::ImageDifference d = ui::testing::image_difference(gl, cpu, 16, &map);
+            const std::string tag = name + "_" + std::to_string(int(scale * 100));
+            std::printf("%s: mean difference %.4f, %.4f%% of pixels off by more than 16, largest %d\n", tag.c_str(), d.mean,
+                        d.differing_share * 100, d.largest);
+            EXPECT_LT(d.mean, 0.05) << tag;
+            EXPECT_LT(d.differing_share, 0.0001) << tag;
+            if (d.mean >= 0.05 || d.differing_share >= 0.0001) {
+                // Both pictures and where they differ, to see what went wrong.
+                const char* dir = std::getenv("EDITOR_TEST_OUTPUT");
+                const std::string prefix = std::string(dir ? dir : ".") + "/parity_" + tag;
+                EXPECT_TRUE(ui::write_png(prefix + "_gl.png", gl).ok());
+                EXPECT_TRUE(ui::write_png(prefix + "_cpu.png", cpu).ok());
+                EXPECT_TRUE(ui::write_png(prefix + "_diff.png", map).ok());
+            }
+        }
+    }
+
+    static std::unique_ptr<ui::OffscreenRenderer> opengl, software;
+    EditorInitData data;
+    RecordingContext context;
+};
+std::unique_ptr<ui::OffscreenRenderer> RendererParity::opengl;
+std::unique_ptr<ui::OffscreenRenderer> RendererParity::software;
+
+TEST_F(RendererParity, MainPage) {
+    expect_alike("main", [](VorlixGui& g) { g.page = kMainPage; });
+}
+
+TEST_F(RendererParity, ModPage) {
+    expect_alike("mod", [](VorlixGui& g) { g.page = kModPage; });
+}
+
+TEST_F(RendererParity, FxPage) {
+    expect_alike("fx", [](VorlixGui& g) { g.page = kFxPage; });
+}
+
+TEST_F(RendererParity, PresetBrowserOpen) {
+    expect_alike("browser", [](VorlixGui& g) { g.shell.browser.open = true; });
 }
 
 }  // namespace

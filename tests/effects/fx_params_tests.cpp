@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <limits>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "framework/params/log.h"
 #include "korvane/params/fx.h"
 #include "korvane/params/fx_lookup.h"
+#include "korvane/params/fx_table.h"
 #include "korvane/params/fx_updates.h"
 
 namespace {
@@ -58,6 +62,35 @@ TEST(FxParams, OnlyOrderAndPadParametersAreHiddenAndNotAutomatable) {
             EXPECT_EQ(e.param->step_count(), 0) << e.id;
         }
     }
+}
+
+// Every snapshot field is some row's, or the text, the loading and the equality would all skip
+// it: the rows' fields, by offset, tile the snapshot with nothing between them but alignment.
+TEST(FxTable, TheRowsCoverEverySnapshotField) {
+    struct Span {
+        size_t offset, size, align;
+    };
+    std::vector<Span> spans;
+    for_each_sound_row([&](const auto&, const auto& row) {
+        using Value = std::remove_cvref_t<decltype(DEFAULT_FX_SNAPSHOT.*row.field)>;
+        spans.push_back({snapshot_offset(row.field), sizeof(Value), alignof(Value)});
+    });
+    ASSERT_EQ(spans.size(), 58u);
+    size_t end = 0;
+    for (const Span& s : spans) {
+        const size_t aligned = (end + s.align - 1) / s.align * s.align;
+        EXPECT_EQ(s.offset, aligned) << "a field between bytes " << end << " and " << s.offset << " has no row";
+        end = s.offset + s.size;
+    }
+    EXPECT_EQ((end + alignof(FxSnapshot) - 1) / alignof(FxSnapshot) * alignof(FxSnapshot), sizeof(FxSnapshot));
+
+    // And each row's field takes part in the equality.
+    for_each_sound_row([&](const auto&, const auto& row) {
+        FxSnapshot changed = DEFAULT_FX_SNAPSHOT;
+        using Value = std::remove_cvref_t<decltype(changed.*row.field)>;
+        changed.*row.field = changed.*row.field ? Value(0) : Value(1);
+        EXPECT_FALSE(changed == DEFAULT_FX_SNAPSHOT) << row.key;
+    });
 }
 
 TEST(FxParams, DefaultsComeFromTheSnapshotAndTheOrder) {

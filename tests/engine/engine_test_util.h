@@ -5,6 +5,7 @@
 #include "src/engine/pulse_train.h"
 #include "src/engine/voice.h"
 #include "src/engine/voice_lanes.h"
+#include "tests/engine/reference_voice.h"
 
 namespace vorlix {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/editor.h"
-#include "src/editor/placeholder.h"
+#include "tools/snapshot/placeholder_editor.h"
 
 #include <X11/Xlib.h>
 

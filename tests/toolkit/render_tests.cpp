@@ -1,4 +1,5 @@
-// Renders views offscreen (EGL surfaceless, llvmpipe) and probes pixels of the result.
+// Renders views offscreen with each NanoVG renderer (OpenGL on EGL surfaceless with llvmpipe, and
+// the CPU renderer) and probes pixels of the result.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,26 +55,34 @@ std::string output_dir() {
     return d ? d : ".";
 }
 
-class Render : public ::testing::Test {
+class Render : public ::testing::TestWithParam<Renderer> {
 protected:
     void SetUp() override {
-        auto r = OffscreenRenderer::create();
+        auto r = OffscreenRenderer::create(GetParam());
         ASSERT_TRUE(r.ok()) << r.error();
         renderer = std::move(r.value());
     }
+    // Output file names per renderer.
+    std::string png(const std::string& name) const {
+        return output_dir() + "/" + name + (GetParam() == Renderer::Software ? "_software" : "") + ".png";
+    }
     std::unique_ptr<OffscreenRenderer> renderer;
 };
+INSTANTIATE_TEST_SUITE_P(EachRenderer, Render, ::testing::Values(Renderer::OpenGL, Renderer::Software),
+                         [](const ::testing::TestParamInfo<Renderer>& info) {
+                             return std::string(info.param == Renderer::OpenGL ? "OpenGL" : "Software");
+                         });
 
 bool near(Image::Pixel p, int r, int g, int b, int tol = 6) {
     return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
 }
 
-TEST_F(Render, AViewRendersToAPngWithItsColoursInPlace) {
+TEST_P(Render, AViewRendersToAPngWithItsColoursInPlace) {
     UserInterface<Msg> ui(std::make_unique<View>(), {400, 200});
     Image img = renderer->render(ui, 1.0f);
     ASSERT_EQ(img.width, 400);
     ASSERT_EQ(img.height, 200);
-    ASSERT_TRUE(write_png(output_dir() + "/render_view.png", img).ok());
+    ASSERT_TRUE(write_png(png("render_view"), img).ok());
 
     // Text line: 32 * 1.3 = 41.6 px; the row starts at 20 + 41.6 + 10 = 71.6.
     const int top = 72;
@@ -95,12 +104,12 @@ TEST_F(Render, AViewRendersToAPngWithItsColoursInPlace) {
     EXPECT_GT(bright, 100);
 }
 
-TEST_F(Render, TheScaleMultipliesThePixelsNotTheLayout) {
+TEST_P(Render, TheScaleMultipliesThePixelsNotTheLayout) {
     UserInterface<Msg> ui(std::make_unique<View>(), {400, 200});
     Image img = renderer->render(ui, 2.0f);
     ASSERT_EQ(img.width, 800);
     ASSERT_EQ(img.height, 400);
-    ASSERT_TRUE(write_png(output_dir() + "/render_view_2x.png", img).ok());
+    ASSERT_TRUE(write_png(png("render_view_2x"), img).ok());
     EXPECT_TRUE(near(img.at(120, 2 * 72 + 60), 220, 30, 40));
 }
 
@@ -132,7 +141,7 @@ Image decode_png(const std::vector<uint8_t>& png) {
     return img;
 }
 
-TEST_F(Render, PngFilesAreCompressedAndReadBackExactly) {
+TEST_P(Render, PngFilesAreCompressedAndReadBackExactly) {
     Image img = renderer->render({200, 100}, 1.5f, [](Canvas& c) {
         c.fill_rect({0, 0, 200, 100}, rgb(10, 11, 13));
         c.fill_path(Path().circle({100, 50}, 30), rgb(255, 138, 61));
@@ -145,7 +154,7 @@ TEST_F(Render, PngFilesAreCompressedAndReadBackExactly) {
     EXPECT_TRUE(back.rgba == img.rgba);
 }
 
-TEST_F(Render, PngFilesAreReadableImages) {
+TEST_P(Render, PngFilesAreReadableImages) {
     Image img = renderer->render({3, 2}, 1.0f, [](Canvas& c) { c.fill_rect({0, 0, 1, 2}, rgb(255, 0, 0)); });
     std::vector<uint8_t> png = encode_png(img);
     ASSERT_GT(png.size(), 8u);
@@ -163,7 +172,7 @@ std::pair<int, int> ink_columns(const Image& img, int y0, int y1) {
     return {first, last};
 }
 
-TEST_F(Render, TextIsMeasuredAsWideAsItIsDrawnAtEveryScale) {
+TEST_P(Render, TextIsMeasuredAsWideAsItIsDrawnAtEveryScale) {
     const std::string line = "Unknown error while interacting with the clipboard: 1234567890";
     for (float scale : {1.0f, 1.25f, 1.5f, 1.75f, 2.0f}) {
         Size measured;
@@ -183,7 +192,7 @@ TEST_F(Render, TextIsMeasuredAsWideAsItIsDrawnAtEveryScale) {
     }
 }
 
-TEST_F(Render, TheBrailleHandleDrawsItsSixDots) {
+TEST_P(Render, TheBrailleHandleDrawsItsSixDots) {
     for (Font font : {Font::geist(), Font::geist_mono(Weight::Medium)}) {
         Image img = renderer->render({80, 80}, 1.0f, [&](Canvas& c) {
             c.fill_text("\u283F", {10, 0}, TextStyle{font, 64, 1.0f});

@@ -8,10 +8,12 @@
 #include "ui/testing/harness.h"
 #include "ui/ui.h"
 #include "window/window.h"
+#include "window/x11_error_trap.h"
 
 using EventStatus = ui::Status;  // X11's Status macro hides the name below
 
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -194,6 +196,45 @@ TEST_F(Host, TheClipboardRoundTripsPlainText) {
     auto back = w.clipboard().read();
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(back.value(), "vorlix-preset v1\nkey = 1");
+}
+
+// The errors of the trapped connection stay in the trap, however deep; another connection's reach
+// the handler that was in place; and that handler is back when the trap goes.
+TEST_F(Host, AnXErrorTrapKeepsItsConnectionsErrorsFromTheHostsHandler) {
+    static int host_errors = 0;
+    host_errors = 0;
+    const XErrorHandler host_handler = [](Display*, XErrorEvent*) {
+        ++host_errors;
+        return 0;
+    };
+    const XErrorHandler before = XSetErrorHandler(host_handler);
+    Display* editor = XOpenDisplay(nullptr);
+    ASSERT_NE(editor, nullptr);
+    // A request that fails: the properties of a window that does not exist.
+    auto fail = [](Display* d) {
+        XDeleteProperty(d, ::Window(0x7ffffff0), XA_PRIMARY);
+        XSync(d, False);
+    };
+    {
+        ui::X11ErrorTrap outer(editor);
+        fail(editor);
+        {
+            ui::X11ErrorTrap inner(editor);
+            fail(editor);
+            const auto caught = inner.take_error();
+            ASSERT_TRUE(caught);
+            EXPECT_NE(caught->find("BadWindow"), std::string::npos) << *caught;
+            EXPECT_FALSE(inner.take_error()) << "taken once";
+        }
+        EXPECT_TRUE(outer.take_error());
+        fail(display);
+        EXPECT_EQ(host_errors, 1) << "the host's own error went elsewhere";
+    }
+    EXPECT_EQ(host_errors, 1) << "the trapped connection's errors reached the host's handler";
+    fail(editor);
+    EXPECT_EQ(host_errors, 2) << "the host's handler is not back";
+    XCloseDisplay(editor);
+    XSetErrorHandler(before);
 }
 
 TEST_F(Host, AHiddenCursorIsShownAgainWhenTheWindowCloses) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "lumbrel/widgets/keyboard.h"
-#include "src/editor/gallery.h"
+#include "tools/snapshot/instrument_gallery.h"
 #include "ui/backend/offscreen.h"
 
 namespace {

@@ -1,9 +1,11 @@
 // The window shell on Windows: a real window embedded in a stand-in host window (under wine with a
 // display): it draws, input reaches the widgets, the cursor shapes hold while the pointer moves,
 // the clipboard round-trips and a cursor hidden for a drag is shown again. (Wine shows no OpenGL
-// child window on Xvfb, so the pixels are checked by the Linux window tests only.)
+// child window on Xvfb: the pixels are checked where the window draws on the CPU.)
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <variant>
@@ -142,6 +144,49 @@ TEST_F(Win32Host, TheWindowDrawsAndInputReachesItsWidgets) {
     EXPECT_EQ(state.value, "hi");
     type(w, VK_BACK, 0);
     EXPECT_EQ(state.value, "h");
+}
+
+// Drawn on the CPU, the window is a plain one whose pixels can be read back (wine shows them).
+TEST_F(Win32Host, DrawnInSoftwareTheWindowShowsTheFrame) {
+    const char* before = std::getenv("VORLIX_RENDERER");
+    const std::string restore = before ? before : "";
+    _putenv_s("VORLIX_RENDERER", "software");
+    auto app = std::make_unique<App>();
+    ui::UserInterface<Msg> ui(std::move(app), {640, 400});
+    auto opened = ui::EmbeddedWindow::open(uintptr_t(parent), 640, 400, 1.0f, ui);
+    _putenv_s("VORLIX_RENDERER", restore.c_str());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto& w = *opened.value();
+    EXPECT_EQ(w.renderer(), ui::Renderer::Software);
+    pump(w, 10);
+    // The window's pixels, copied into a bitmap of our own.
+    HDC dc = GetDC(hwnd(w));
+    ASSERT_NE(dc, nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 640;
+    info.bmiHeader.biHeight = -400;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, 640, 400, dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    auto pixel = [&](int x, int y) {
+        const uint32_t p = static_cast<const uint32_t*>(bits)[y * 640 + x];
+        return RGB((p >> 16) & 255, (p >> 8) & 255, p & 255);
+    };
+    // The root's background below the widgets, and the orange of the grab area.
+    const COLORREF background = pixel(600, 380), orange = pixel(60, 120);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(hwnd(w), dc);
+    EXPECT_EQ(background, RGB(8, 9, 10));
+    EXPECT_EQ(orange, RGB(255, 138, 61));
 }
 
 TEST_F(Win32Host, WheelTurnsArriveInLinesWithTheirFractions) {

@@ -1,6 +1,8 @@
 // The Windows clipboard as UTF-8 text, through a window of this program (no display needed).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "window/windows_clipboard.h"
@@ -56,12 +58,23 @@ TEST_F(WindowsClipboard, WritingReplacesWhatOtherFormatsHeld) {
 }
 
 TEST_F(WindowsClipboard, AClipboardWithoutTextIsAnError) {
-    ASSERT_TRUE(OpenClipboard(owner));
-    EmptyClipboard();
-    CloseClipboard();
-    auto back = ui::read_windows_clipboard(handle());
-    ASSERT_FALSE(back.ok());
-    EXPECT_EQ(back.error(), ui::kClipboardEmptyError);
+    const UINT other = RegisterClipboardFormatW(L"VorlixTestFormat");
+    // What the clipboard holds: nothing; only another program's format; text promised for later
+    // that its owner never renders.
+    const std::function<void()> holdings[] = {
+        [] {},
+        [&] { SetClipboardData(other, GlobalAlloc(GMEM_MOVEABLE, 4)); },
+        [] { SetClipboardData(CF_UNICODETEXT, nullptr); },
+    };
+    for (size_t i = 0; i < std::size(holdings); ++i) {
+        ASSERT_TRUE(OpenClipboard(owner));
+        EmptyClipboard();
+        holdings[i]();
+        CloseClipboard();
+        auto back = ui::read_windows_clipboard(handle());
+        ASSERT_FALSE(back.ok()) << i;
+        EXPECT_EQ(back.error(), ui::kClipboardEmptyError) << i;
+    }
 }
 
 }  // namespace

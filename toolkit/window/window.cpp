@@ -9,26 +9,84 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "ui/backend/nanovg_canvas.h"
+#include "ui/backend/software_canvas.h"
 #include "window/keys.h"
 #include "window/native_cursor.h"
 #include "window/native_focus.h"
+#include "window/software_present.h"
 #ifdef _WIN32
 #include "window/windows_clipboard.h"
+#else
+#include "window/x11_clipboard.h"
+#include "window/x11_error_trap.h"
 #endif
 
 namespace dgl = DGL_NAMESPACE;
 
-// DGL's Window grants this class its private data: the pugl view, whose events we take first.
+// pugl's backend for a window without OpenGL, compiled into DGL with the others.
+namespace DGL_NAMESPACE {
+#include "src/pugl-upstream/include/pugl/stub.h"
+#ifdef _WIN32
+#include "src/pugl-upstream/src/stub.h"
+#include "src/pugl-upstream/src/win.h"
+#endif
+}
+
+namespace {
+
+// The window the CPU renderer's frames are copied into. On Windows pugl's stub back end still gives
+// the window an OpenGL pixel format, into which GDI does not draw reliably (wine shows nothing):
+// this one makes the window alone.
+const DGL_NAMESPACE::PuglBackend* plain_window_backend() {
+#ifdef _WIN32
+    namespace p = DGL_NAMESPACE;
+    static const p::PuglBackend backend = {
+        [](p::PuglView* view) { return p::puglWinCreateWindow(view, "Pugl", &view->impl->hwnd, &view->impl->hdc); },
+        p::puglStubCreate, p::puglStubDestroy, p::puglWinEnter, p::puglWinLeave, p::puglStubGetContext};
+    return &backend;
+#else
+    return DGL_NAMESPACE::puglStubBackend();
+#endif
+}
+
+}  // namespace
+
+// DGL's Application and Window grant these classes their private data: the pugl world and view,
+// whose events we take first.
 namespace DISTRHO_NAMESPACE {
+class PluginApplication {
+public:
+    static dgl::PuglWorld* world(dgl::Application& a) { return a.pData->world; }
+};
+
 class PluginWindow {
 public:
     static dgl::PuglView* view(dgl::Window& w) { return w.pData->view; }
     static dgl::PuglWorld* world(dgl::Window& w) { return w.pData->appData->world; }
+    // A window whose view is made but not yet a window of the system's (see `realize`).
+    static std::unique_ptr<dgl::Window> make(dgl::Application& app, uintptr_t parent, uint32_t width,
+                                             uint32_t height, double scale) {
+        return std::unique_ptr<dgl::Window>(new dgl::Window(app, parent, width, height, scale, true, false, false));
+    }
+    // What DGL's own set-up does after making the view, with the failure left to the caller.
+    static dgl::PuglStatus realize(dgl::Window& w) {
+        const dgl::PuglStatus status = dgl::puglRealize(w.pData->view);
+        if (status == dgl::PUGL_SUCCESS) w.pData->appData->oneWindowShown();
+        return status;
+    }
+    // A view that never became a window, freed with whatever part of it was made (a window inside
+    // the host's, a context) before DGL's window goes.
+    static void discard_unrealized(dgl::Window& w) {
+        dgl::puglFreeView(w.pData->view);
+        w.pData->view = nullptr;
+    }
     static dgl::PuglStatus forward(dgl::PuglView* v, const dgl::PuglEvent* e) {
         return dgl::Window::PrivateData::puglEventCallback(v, e);
     }
@@ -37,6 +95,7 @@ public:
 
 namespace ui {
 
+using DISTRHO_NAMESPACE::PluginApplication;
 using DISTRHO_NAMESPACE::PluginWindow;
 
 // --- The window ----------------------------------------------------------------------------------
@@ -46,7 +105,9 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     dgl::Application app{false};
     std::unique_ptr<dgl::Window> window;
     dgl::PuglView* view = nullptr;
-    std::unique_ptr<NanoVGCanvas> canvas;
+    std::unique_ptr<NanoVGCanvas> canvas;           // OpenGL
+    std::unique_ptr<SoftwareCanvas> software;       // the CPU renderer, and what shows its frames
+    std::unique_ptr<SoftwarePresenter> presenter;
     std::unique_ptr<NativeCursor> cursors;
     std::unique_ptr<NativeFocus> focus;
     SteadyClock clock;
@@ -64,7 +125,28 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     std::optional<KeyInfo> pending_press;  // waits for the text its press types
     uint32_t pending_keycode = 0;
 
+    Renderer renderer = Renderer::OpenGL;
+    std::string fallback_reason;
+    bool realized = false;
+    bool services_lent = false;
+#ifndef _WIN32
+    std::string own_clipboard_text;  // what this window last put on the clipboard
+#endif
+
     explicit Impl(Driver& d) : driver(d) {}
+    ~Impl();
+
+    // The window's connection to the display: an X11 Display; null on Windows and without one.
+    void* native_display() {
+#ifdef _WIN32
+        return nullptr;
+#else
+        dgl::PuglWorld* world = PluginApplication::world(app);
+        return world ? dgl::puglGetNativeWorld(world) : nullptr;
+#endif
+    }
+    // Makes the window and what draws into it, with `renderer`.
+    plug::Result<plug::Ok> create(Renderer with, uintptr_t parent);
 
     static std::vector<std::pair<dgl::PuglView*, Impl*>>& registry() {
         static std::vector<std::pair<dgl::PuglView*, Impl*>> r;
@@ -243,7 +325,8 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
                 return s;
             }
             case PUGL_EXPOSE:
-                self->draw_now();
+                if (self->software) self->draw_software();
+                else self->draw_now();
                 return PUGL_SUCCESS;
             case PUGL_CLOSE:
                 return PUGL_SUCCESS;  // the host closes an embedded window
@@ -266,6 +349,23 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
             driver.draw(*canvas);
             canvas->end_frame();
         }
+        ++frames;
+    }
+
+    // A frame drawn on the CPU and copied into the window whole; as the OpenGL frame, on black.
+    void draw_software() {
+        if (dispatching) {
+            redraw_pending = true;
+            return;
+        }
+        software->resize(int(width), int(height));
+        software->clear(Color::black());
+        software->begin_frame(logical_size(), scale);
+        driver.draw(software->canvas());
+        software->end_frame();
+        // A window the host has already destroyed shows nothing; it is about to be closed.
+        (void)presenter->present(software->pixels(), software->width(), software->height(), software->stride_bytes(),
+                                 {0, 0, software->width(), software->height()});
         ++frames;
     }
 
@@ -303,15 +403,20 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         return write_windows_clipboard(window->getNativeWindowHandle(), text);
     }
 #else
+    // DGL's read waits seconds for answers that never come, and reads a property that does not
+    // exist when the clipboard has no owner (an X error that ends a host with Xlib's default
+    // handler): the window asks the clipboard's owner itself. Writing stays with pugl, which
+    // answers other programs' requests for the text.
     plug::Result<std::string> read() override {
-        size_t size = 0;
-        const void* data = window->getClipboard(size);
-        if (!data) return plug::Error{std::string(kClipboardEmptyError)};
-        return std::string(static_cast<const char*>(data), size);
+        return read_x11_clipboard(static_cast<Display*>(native_display()), window->getNativeWindowHandle(),
+                                  own_clipboard_text);
     }
     plug::Result<plug::Ok> write(std::string_view text) override {
+        X11ErrorTrap trap(static_cast<Display*>(native_display()));
         if (!window->setClipboard("text/plain", text.data(), text.size()))
             return plug::Error{unknown_clipboard_error(kClipboardPlaceTextFailure)};
+        if (auto error = trap.take_error()) return plug::Error{unknown_clipboard_error(*error)};
+        own_clipboard_text = std::string(text);
         return plug::Ok{};
     }
 #endif
@@ -335,55 +440,131 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     }
 };
 
+namespace {
+
+// The major version of the current OpenGL context; 0 without one.
+int gl_major_version() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version ? std::atoi(version) : 0;
+}
+
+}  // namespace
+
+plug::Result<plug::Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent) {
+    renderer = with;
+    if (!PluginApplication::world(app)) return plug::Error{"no connection to the display"};
+#ifndef _WIN32
+    // Everything the window system reports while the window and its context are made stays here.
+    X11ErrorTrap trap(static_cast<Display*>(native_display()));
+#endif
+    auto failure = [&](std::string what) {
+#ifndef _WIN32
+        if (auto error = trap.take_error()) what += " (" + *error + ")";
+#endif
+        return plug::Error{std::move(what)};
+    };
+    // Made without DGL's own set-up, which gives up on a view that fails to become a window
+    // without freeing it (the window would stay inside the host's).
+    window = PluginWindow::make(app, parent, width, height, double(scale));
+    view = PluginWindow::view(*window);
+    if (!view) return failure("pugl could not make a view");
+    // A plain window: the software renderer draws into memory and copies it in.
+    if (with == Renderer::Software) dgl::puglSetBackend(view, plain_window_backend());
+    registry().push_back({view, this});
+    dgl::puglSetEventFunc(view, &Impl::on_event);
+    const dgl::PuglStatus status = PluginWindow::realize(*window);
+    realized = status == dgl::PUGL_SUCCESS;
+    if (!realized) return failure(std::string("the window could not be made: ") + dgl::puglStrerror(status));
+    if (with == Renderer::OpenGL) {
+        const dgl::Window::ScopedGraphicsContext context(*window);
+        // NanoVG's renderer needs OpenGL 2; an older context is what a driver without it gives.
+        if (const int major = gl_major_version(); major < 2)
+            return failure(major ? "the OpenGL context is version " + std::to_string(major) + ", below 2"
+                                 : std::string("no OpenGL context"));
+        canvas = std::make_unique<NanoVGCanvas>();
+        if (!canvas->valid()) return failure("cannot create a NanoVG context for the window");
+    } else {
+#ifdef _WIN32
+        auto made = SoftwarePresenter::create(nullptr, window->getNativeWindowHandle());
+#else
+        auto made = SoftwarePresenter::create(native_display(), window->getNativeWindowHandle());
+#endif
+        if (!made.ok()) return failure(made.error());
+        presenter = std::move(made.value());
+        software = std::make_unique<SoftwareCanvas>();
+        if (!software->valid()) return failure("cannot create the CPU renderer's NanoVG context");
+    }
+    cursors = std::make_unique<NativeCursor>(native_display(), window->getNativeWindowHandle(), view);
+    focus = std::make_unique<NativeFocus>(native_display(), window->getNativeWindowHandle(), parent);
+    dgl::puglShow(view);
+    return plug::Ok{};
+}
+
+EmbeddedWindow::Impl::~Impl() {
+    if (!window) return;
+#ifndef _WIN32
+    X11ErrorTrap trap(static_cast<Display*>(native_display()));
+#endif
+    // A cursor hidden for a drag does not stay hidden after the window.
+    while (hide_count > 0) show();
+    if (services_lent) driver.set_services(nullptr, nullptr, nullptr);
+    if (canvas) {
+        const dgl::Window::ScopedGraphicsContext context(*window);
+        canvas.reset();
+    }
+    software.reset();
+    presenter.reset();
+    cursors.reset();
+    // The host's keys work again at once, not after a click into the host.
+    if (focus) focus->give_back();
+    focus.reset();
+    auto& r = registry();
+    r.erase(std::remove_if(r.begin(), r.end(), [&](auto& p) { return p.second == this; }), r.end());
+    if (view) dgl::puglSetEventFunc(view, &PluginWindow::forward);
+    if (realized) window->close();
+    else if (view) PluginWindow::discard_unrealized(*window);
+    window.reset();
+}
+
 plug::Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t parent, uint32_t width, uint32_t height,
                                                                     float scale, Driver& driver) {
     if (width == 0 || height == 0 || !(scale > 0.0f)) return plug::Error{"the window needs a size and a scale above 0"};
-    auto impl = std::make_unique<Impl>(driver);
-    impl->scale = scale;
-    impl->width = width;
-    impl->height = height;
-    impl->window = std::make_unique<dgl::Window>(impl->app, parent, width, height, double(scale), true);
-    impl->view = PluginWindow::view(*impl->window);
-    if (!impl->view) return plug::Error{"DGL could not create the window"};
-    Impl::registry().push_back({impl->view, impl.get()});
-    dgl::puglSetEventFunc(impl->view, &Impl::on_event);
-    {
-        const dgl::Window::ScopedGraphicsContext context(*impl->window);
-        impl->canvas = std::make_unique<NanoVGCanvas>();
+    auto attempt = [&](Renderer renderer) -> plug::Result<std::unique_ptr<Impl>> {
+        auto impl = std::make_unique<Impl>(driver);
+        impl->scale = scale;
+        impl->width = width;
+        impl->height = height;
+        auto made = impl->create(renderer, parent);
+        if (!made.ok()) return plug::Error{made.error()};
+        return impl;
+    };
+    const Renderer wanted = renderer_from_environment();
+    std::unique_ptr<Impl> impl;
+    std::string opengl_failure;
+    if (wanted != Renderer::Software) {
+        auto opengl = attempt(Renderer::OpenGL);
+        if (opengl.ok()) impl = std::move(opengl.value());
+        else if (wanted == Renderer::OpenGL) return plug::Error{"OpenGL: " + opengl.error()};
+        else opengl_failure = opengl.error();
     }
-    if (!impl->canvas->valid()) return plug::Error{"cannot create a NanoVG context for the window"};
-    impl->cursors = std::make_unique<NativeCursor>(dgl::puglGetNativeWorld(PluginWindow::world(*impl->window)),
-                                                   impl->window->getNativeWindowHandle(), impl->view);
-    impl->focus = std::make_unique<NativeFocus>(dgl::puglGetNativeWorld(PluginWindow::world(*impl->window)),
-                                                impl->window->getNativeWindowHandle(), parent);
+    if (!impl) {
+        auto software = attempt(Renderer::Software);
+        if (!software.ok())
+            return plug::Error{(opengl_failure.empty() ? "" : "OpenGL: " + opengl_failure + "; ") +
+                               "software: " + software.error()};
+        impl = std::move(software.value());
+        impl->fallback_reason = opengl_failure;
+    }
     driver.set_services(&impl->clock, impl.get(), impl.get());
+    impl->services_lent = true;
     driver.set_scale(scale);
     driver.dispatch(WindowResized{impl->logical_size()});
-    impl->window->show();
     return std::unique_ptr<EmbeddedWindow>(new EmbeddedWindow(std::move(impl)));
 }
 
 EmbeddedWindow::EmbeddedWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-EmbeddedWindow::~EmbeddedWindow() {
-    Impl& d = *impl_;
-    // A cursor hidden for a drag does not stay hidden after the window.
-    while (d.hide_count > 0) d.show();
-    d.driver.set_services(nullptr, nullptr, nullptr);
-    {
-        const dgl::Window::ScopedGraphicsContext context(*d.window);
-        d.canvas.reset();
-    }
-    d.cursors.reset();
-    // The host's keys work again at once, not after a click into the host.
-    d.focus->give_back();
-    d.focus.reset();
-    auto& r = Impl::registry();
-    r.erase(std::remove_if(r.begin(), r.end(), [&](auto& p) { return p.second == &d; }), r.end());
-    dgl::puglSetEventFunc(d.view, &PluginWindow::forward);
-    d.window->close();
-    d.window.reset();
-}
+EmbeddedWindow::~EmbeddedWindow() = default;
 
 void EmbeddedWindow::idle() {
     Impl& d = *impl_;
@@ -420,6 +601,22 @@ Clipboard& EmbeddedWindow::clipboard() { return *impl_; }
 CursorControl& EmbeddedWindow::cursor_control() { return *impl_; }
 CursorKind EmbeddedWindow::applied_cursor() const { return impl_->applied; }
 int EmbeddedWindow::frames_drawn() const { return impl_->frames; }
+Renderer EmbeddedWindow::renderer() const { return impl_->renderer; }
+const std::string& EmbeddedWindow::fallback_reason() const { return impl_->fallback_reason; }
+
+#ifdef _WIN32
+struct EmbeddedWindow::ErrorScope::Trap {};
+EmbeddedWindow::ErrorScope::ErrorScope(EmbeddedWindow&) {}
+std::optional<std::string> EmbeddedWindow::ErrorScope::take_error() { return std::nullopt; }
+#else
+struct EmbeddedWindow::ErrorScope::Trap : X11ErrorTrap {
+    using X11ErrorTrap::X11ErrorTrap;
+};
+EmbeddedWindow::ErrorScope::ErrorScope(EmbeddedWindow& window)
+    : trap_(std::make_unique<Trap>(static_cast<Display*>(window.impl_->native_display()))) {}
+std::optional<std::string> EmbeddedWindow::ErrorScope::take_error() { return trap_->take_error(); }
+#endif
+EmbeddedWindow::ErrorScope::~ErrorScope() = default;
 
 }  // namespace ui
 

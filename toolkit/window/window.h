@@ -4,10 +4,18 @@
 // toolkit's, in logical pixels (physical pixels divided by the scale), feeds them to a Driver one
 // at a time, draws when the driver asks, sets the mouse cursor the driver wants (with the hidden
 // and grab shapes DGL lacks), and lends widgets the clipboard and the cursor control.
+//
+// The window never takes the host down: it is made, and the clipboard read, under a trap for the
+// window system's errors (see x11_error_trap.h), and a failure is an error result. Where no
+// OpenGL 2 context can be had it draws on the CPU (ui/backend/software_canvas.h) and copies the
+// picture in (software_present.h).
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "params/result.h"
+#include "ui/backend/renderer.h"
 #include "ui/runtime.h"
 #include "ui/services.h"
 
@@ -15,7 +23,9 @@ namespace ui {
 
 class EmbeddedWindow {
 public:
-    // Opens a window of `physical` size inside `parent`. GUI thread.
+    // Opens a window of `physical` size inside `parent`. GUI thread. It draws with OpenGL 2 where
+    // a context can be had, else with the CPU renderer into a plain window (VORLIX_RENDERER
+    // "gl" or "software" allows only that one); it fails when neither can draw.
     static plug::Result<std::unique_ptr<EmbeddedWindow>> open(uintptr_t parent, uint32_t width, uint32_t height,
                                                               float scale, Driver& driver);
     ~EmbeddedWindow();
@@ -43,6 +53,27 @@ public:
     // The cursor shape last applied to the window.
     CursorKind applied_cursor() const;
     int frames_drawn() const;
+    // OpenGL or Software.
+    Renderer renderer() const;
+    // Why the window draws in software although OpenGL was tried first; empty otherwise.
+    const std::string& fallback_reason() const;
+
+    // While it lives, the window system's errors on the window's own connection are caught instead
+    // of reaching the host's error handler (X11; nothing on Windows). Held around calls such as
+    // `idle` that the host makes into the window.
+    class ErrorScope {
+    public:
+        explicit ErrorScope(EmbeddedWindow& window);
+        ~ErrorScope();
+        ErrorScope(const ErrorScope&) = delete;
+        ErrorScope& operator=(const ErrorScope&) = delete;
+        // The first error caught so far, described; nothing when there was none.
+        std::optional<std::string> take_error();
+
+    private:
+        struct Trap;
+        std::unique_ptr<Trap> trap_;
+    };
 
     struct Impl;
 

@@ -1,4 +1,4 @@
-// snapshot VIEW OUT.png [--size WxH] [--scale S] [--events SCRIPT] [--probe X,Y]...
+// snapshot VIEW OUT.png [--size WxH] [--scale S] [--renderer gl|software] [--events SCRIPT] [--probe X,Y]...
 // Renders a registered view offscreen (no X server: EGL surfaceless, Mesa's llvmpipe) to a PNG,
 // after a short script of events; `snapshot --list` names the views.
 #include <cstdio>
@@ -35,8 +35,9 @@ private:
 };
 
 constexpr const char* kUsage =
-    "usage: snapshot VIEW OUT.png [--size WxH] [--scale S] [--events SCRIPT] [--probe X,Y]...\n"
+    "usage: snapshot VIEW OUT.png [--size WxH] [--scale S] [--renderer gl|software] [--events SCRIPT] [--probe X,Y]...\n"
     "       snapshot --list\n"
+    "The renderer is OpenGL where a context can be had, else the CPU's; VORLIX_RENDERER or --renderer picks one.\n"
     "SCRIPT: commands separated by ';', points as X Y (logical pixels) or @name (a widget's centre):\n"
     "  move P | click P | press [right] | release [right] | drag P DX DY | wheel LINES | leave\n"
     "  shift | ctrl | nomods | key NAME | keyup NAME | type TEXT | focuslost | tick | wait MS\n"
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
     float scale = 1.0f;
     std::string script;
     std::vector<std::pair<int, int>> probes;
+    ui::Renderer renderer_choice = ui::renderer_from_environment();
     for (int i = 3; i < argc; i += 2) {
         if (i + 1 >= argc) return usage(std::string(argv[i]) + " needs a value");
         const char* value = argv[i + 1];
@@ -182,6 +184,9 @@ int main(int argc, char** argv) {
             if (!(scale > 0.0f && scale <= 8.0f)) return usage("bad scale");
         } else if (std::strcmp(argv[i], "--events") == 0) {
             script = value;
+        } else if (std::strcmp(argv[i], "--renderer") == 0) {
+            renderer_choice = ui::parse_renderer(value);
+            if (renderer_choice == ui::Renderer::Automatic) return usage("bad renderer");
         } else if (std::strcmp(argv[i], "--probe") == 0) {
             int x = 0, y = 0;
             if (std::sscanf(value, "%d,%d", &x, &y) != 2) return usage("bad probe");
@@ -195,7 +200,7 @@ int main(int argc, char** argv) {
         if (v.name == name) view = &v;
     if (!view) return usage("no view named '" + name + "' (snapshot --list)");
 
-    auto renderer = ui::OffscreenRenderer::create();
+    auto renderer = ui::OffscreenRenderer::create(renderer_choice);
     if (!renderer.ok()) {
         std::fprintf(stderr, "snapshot: %s\n", renderer.error().c_str());
         return 1;

@@ -1,7 +1,7 @@
 // The toolkit's own views: its widget gallery and the instrument's placeholder editor.
 #include "gallery.h"
 #include "registry.h"
-#include "src/editor/placeholder.h"
+#include "tools/snapshot/placeholder_editor.h"
 
 namespace {
 

@@ -10,15 +10,44 @@ namespace ui {
 
 static NVGcolor nvg(Color c, float alpha) { return nvgRGBAf(c.r, c.g, c.b, c.a * alpha); }
 
-NanoVGCanvas::NanoVGCanvas() {
-    vg_ = DGL_NAMESPACE::nvgCreateGL(kNvgAntialias | kNvgStencilStrokes);
+// nvgRoundedRectVarying's outline, point for point, less the curves of square corners: NanoVG
+// flattens a curve of zero length by halving it down to its deepest level (2047 steps) only to add
+// no point, and a piano key has two such corners.
+static void rounded_rect(NVGcontext* vg, float x, float y, float w, float h, float tl, float tr, float br, float bl) {
+    if (tl < 0.1f && tr < 0.1f && br < 0.1f && bl < 0.1f) {
+        nvgRect(vg, x, y, w, h);
+        return;
+    }
+    const float halfw = std::abs(w) * 0.5f, halfh = std::abs(h) * 0.5f;
+    const float sw = w >= 0.0f ? 1.0f : -1.0f, sh = h >= 0.0f ? 1.0f : -1.0f;
+    const float rxBL = std::min(bl, halfw) * sw, ryBL = std::min(bl, halfh) * sh;
+    const float rxBR = std::min(br, halfw) * sw, ryBR = std::min(br, halfh) * sh;
+    const float rxTR = std::min(tr, halfw) * sw, ryTR = std::min(tr, halfh) * sh;
+    const float rxTL = std::min(tl, halfw) * sw, ryTL = std::min(tl, halfh) * sh;
+    constexpr float k = 1 - 0.5522847493f;  // one minus NanoVG's handle length for a quarter circle
+    auto curved = [](float rx, float ry) { return rx != 0.0f || ry != 0.0f; };
+    nvgMoveTo(vg, x, y + ryTL);
+    nvgLineTo(vg, x, y + h - ryBL);
+    if (curved(rxBL, ryBL)) nvgBezierTo(vg, x, y + h - ryBL * k, x + rxBL * k, y + h, x + rxBL, y + h);
+    nvgLineTo(vg, x + w - rxBR, y + h);
+    if (curved(rxBR, ryBR)) nvgBezierTo(vg, x + w - rxBR * k, y + h, x + w, y + h - ryBR * k, x + w, y + h - ryBR);
+    nvgLineTo(vg, x + w, y + ryTR);
+    if (curved(rxTR, ryTR)) nvgBezierTo(vg, x + w, y + ryTR * k, x + w - rxTR * k, y, x + w - rxTR, y);
+    nvgLineTo(vg, x + rxTL, y);
+    if (curved(rxTL, ryTL)) nvgBezierTo(vg, x + rxTL * k, y, x, y + ryTL * k, x, y + ryTL);
+    nvgClosePath(vg);
+}
+
+NanoVGCanvas::NanoVGCanvas() : NanoVGCanvas(DGL_NAMESPACE::nvgCreateGL(kNvgAntialias | kNvgStencilStrokes), nvgDeleteGL2) {}
+
+NanoVGCanvas::NanoVGCanvas(NVGcontext* vg, void (*destroy)(NVGcontext*)) : vg_(vg), destroy_(destroy) {
     if (vg_) register_fonts(vg_);
 }
 
 NanoVGCanvas::~NanoVGCanvas() {
     if (!vg_) return;
     for (auto& [key, img] : gradient_images_) nvgDeleteImage(vg_, img.image);
-    nvgDeleteGL2(vg_);
+    destroy_(vg_);
 }
 
 void NanoVGCanvas::begin_frame(Size logical, float scale) {
@@ -78,7 +107,7 @@ void NanoVGCanvas::emit(const Path& path) {
                 }
                 break;
             case Path::Op::Rect: nvgRect(vg_, v[0], v[1], v[2], v[3]); break;
-            case Path::Op::RoundedRect: nvgRoundedRectVarying(vg_, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); break;
+            case Path::Op::RoundedRect: rounded_rect(vg_, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); break;
             case Path::Op::Circle: nvgCircle(vg_, v[0], v[1], v[2]); break;
             case Path::Op::Close: nvgClosePath(vg_); break;
         }

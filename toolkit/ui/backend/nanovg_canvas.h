@@ -1,6 +1,6 @@
 #pragma once
-// The canvas on a NanoVG context (a window's or an offscreen one). Call begin_frame/end_frame
-// around each frame with the GL context current.
+// The canvas on a NanoVG context (a window's or an offscreen one, drawn by OpenGL or on the CPU).
+// Call begin_frame/end_frame around each frame, with the GL context current for a GL context.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +15,9 @@ class NanoVGCanvas final : public Canvas {
 public:
     // Creates a GL2 NanoVG context on the current OpenGL context and registers the fonts.
     NanoVGCanvas();
+    // Draws through `vg` (null: not valid), registering the fonts on it; `destroy` deletes it with
+    // the canvas.
+    NanoVGCanvas(NVGcontext* vg, void (*destroy)(NVGcontext*));
     ~NanoVGCanvas() override;
     NanoVGCanvas(const NanoVGCanvas&) = delete;
     NanoVGCanvas& operator=(const NanoVGCanvas&) = delete;
@@ -42,6 +45,7 @@ private:
     int gradient_image(const Gradient& g);
 
     NVGcontext* vg_ = nullptr;
+    void (*destroy_)(NVGcontext*) = nullptr;
     std::vector<float> alpha_stack_;
     float alpha_ = 1.0f;
     // Gradients of more than two stops are drawn from a 1-pixel-high image per gradient.

@@ -1,26 +1,75 @@
 #include "ui/backend/offscreen.h"
 
+#ifndef _WIN32
 #define GL_GLEXT_PROTOTYPES
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#endif
 
 #include <cmath>
 
 #include "ui/backend/nanovg_canvas.h"
+#include "ui/backend/software_canvas.h"
 #include "ui/text.h"
 
 namespace ui {
 
+// One renderer's frame: clear, draw through the canvas, read the picture back.
 struct OffscreenRenderer::Impl {
+    virtual ~Impl() = default;
+    virtual Renderer kind() const = 0;
+    virtual Image frame(int width, int height, Size logical, float scale, const std::function<void(Canvas&)>& draw, Color clear) = 0;
+};
+
+namespace {
+
+struct SoftwareFrames final : OffscreenRenderer::Impl {
+    SoftwareCanvas target;
+
+    Renderer kind() const override { return Renderer::Software; }
+    Image frame(int width, int height, Size logical, float scale, const std::function<void(Canvas&)>& draw, Color clear) override {
+        target.resize(width, height);
+        target.clear(clear);
+        target.begin_frame(logical, scale);
+        draw(target.canvas());
+        target.end_frame();
+        return target.image();
+    }
+};
+
+#ifndef _WIN32
+struct GlFrames final : OffscreenRenderer::Impl {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
     std::unique_ptr<NanoVGCanvas> canvas;
     GLuint fbo = 0, color = 0, depth = 0;
     int width = 0, height = 0;
 
+    Renderer kind() const override { return Renderer::OpenGL; }
+
     bool make_current() { return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE; }
+
+    plug::Result<plug::Ok> open() {
+        auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!get_display) return plug::Error{"EGL has no eglGetPlatformDisplayEXT"};
+        display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY) return plug::Error{"no surfaceless EGL display"};
+        EGLint major = 0, minor = 0;
+        if (!eglInitialize(display, &major, &minor)) return plug::Error{"eglInitialize failed"};
+        if (!eglBindAPI(EGL_OPENGL_API)) return plug::Error{"EGL cannot bind the OpenGL API"};
+        const EGLint config_attrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        if (!eglChooseConfig(display, config_attrs, &config, 1, &count) || count < 1) config = nullptr;
+        context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+        if (context == EGL_NO_CONTEXT) return plug::Error{"cannot create an OpenGL context on EGL"};
+        if (!make_current()) return plug::Error{"cannot make the EGL context current"};
+        canvas = std::make_unique<NanoVGCanvas>();
+        if (!canvas->valid()) return plug::Error{"cannot create a NanoVG context"};
+        return plug::Ok{};
+    }
 
     void resize(int w, int h) {
         if (w == width && h == height && fbo) return;
@@ -44,7 +93,43 @@ struct OffscreenRenderer::Impl {
         height = h;
     }
 
-    ~Impl() {
+    Image frame(int w, int h, Size logical, float scale, const std::function<void(Canvas&)>& draw, Color clear) override {
+        make_current();
+        resize(w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, w, h);
+        glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        canvas->begin_frame(logical, scale);
+        draw(*canvas);
+        canvas->end_frame();
+        glFinish();
+
+        Image img;
+        img.width = w;
+        img.height = h;
+        img.rgba.resize(size_t(w) * size_t(h) * 4);
+        std::vector<uint8_t> raw(img.rgba.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        const size_t stride = size_t(w) * 4;
+        for (int y = 0; y < h; ++y) {
+            // OpenGL's rows run bottom up; the framebuffer holds premultiplied colour.
+            const uint8_t* src = &raw[size_t(h - 1 - y) * stride];
+            uint8_t* dst = &img.rgba[size_t(y) * stride];
+            for (int x = 0; x < w; ++x) {
+                uint8_t a = src[x * 4 + 3];
+                for (int c = 0; c < 3; ++c) {
+                    int v = src[x * 4 + c];
+                    dst[x * 4 + c] = a == 0 ? 0 : uint8_t(std::min(255, (v * 255 + a / 2) / a));
+                }
+                dst[x * 4 + 3] = a;
+            }
+        }
+        return img;
+    }
+
+    ~GlFrames() override {
         if (context == EGL_NO_CONTEXT) return;
         make_current();
         canvas.reset();
@@ -58,25 +143,30 @@ struct OffscreenRenderer::Impl {
         // The display is shared by every renderer in the process: it stays initialised.
     }
 };
+#endif
 
-plug::Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::create() {
-    auto impl = std::make_unique<Impl>();
-    auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!get_display) return plug::Error{"EGL has no eglGetPlatformDisplayEXT"};
-    impl->display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (impl->display == EGL_NO_DISPLAY) return plug::Error{"no surfaceless EGL display"};
-    EGLint major = 0, minor = 0;
-    if (!eglInitialize(impl->display, &major, &minor)) return plug::Error{"eglInitialize failed"};
-    if (!eglBindAPI(EGL_OPENGL_API)) return plug::Error{"EGL cannot bind the OpenGL API"};
-    const EGLint config_attrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (!eglChooseConfig(impl->display, config_attrs, &config, 1, &count) || count < 1) config = nullptr;
-    impl->context = eglCreateContext(impl->display, config, EGL_NO_CONTEXT, nullptr);
-    if (impl->context == EGL_NO_CONTEXT) return plug::Error{"cannot create an OpenGL context on EGL"};
-    if (!impl->make_current()) return plug::Error{"cannot make the EGL context current"};
-    impl->canvas = std::make_unique<NanoVGCanvas>();
-    if (!impl->canvas->valid()) return plug::Error{"cannot create a NanoVG context"};
+}  // namespace
+
+plug::Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::create(Renderer renderer) {
+    std::unique_ptr<Impl> impl;
+    if (renderer != Renderer::Software) {
+#ifndef _WIN32
+        auto gl = std::make_unique<GlFrames>();
+        auto opened = gl->open();
+        if (opened.ok()) {
+            impl = std::move(gl);
+        } else if (renderer == Renderer::OpenGL) {
+            return plug::Error{opened.error()};
+        }
+#else
+        if (renderer == Renderer::OpenGL) return plug::Error{"no offscreen OpenGL on Windows"};
+#endif
+    }
+    if (!impl) {
+        auto software = std::make_unique<SoftwareFrames>();
+        if (!software->target.valid()) return plug::Error{"cannot create a NanoVG context on the CPU"};
+        impl = std::move(software);
+    }
     std::unique_ptr<OffscreenRenderer> r(new OffscreenRenderer());
     r->impl_ = std::move(impl);
     return r;
@@ -84,45 +174,14 @@ plug::Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::create() {
 
 OffscreenRenderer::~OffscreenRenderer() = default;
 
+Renderer OffscreenRenderer::renderer() const { return impl_->kind(); }
+
 Image OffscreenRenderer::render(Size logical, float scale, const std::function<void(Canvas&)>& draw, Color clear) {
-    Impl& d = *impl_;
-    d.make_current();
     const int w = std::max(1, int(std::lround(logical.width * scale)));
     const int h = std::max(1, int(std::lround(logical.height * scale)));
-    d.resize(w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
-    glViewport(0, 0, w, h);
-    glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    d.canvas->begin_frame({float(w) / scale, float(h) / scale}, scale);
     // What the drawing measures, it measures at the frame's scale.
     ScopedTextScale text_scale(scale);
-    draw(*d.canvas);
-    d.canvas->end_frame();
-    glFinish();
-
-    Image img;
-    img.width = w;
-    img.height = h;
-    img.rgba.resize(size_t(w) * size_t(h) * 4);
-    std::vector<uint8_t> raw(img.rgba.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    const size_t stride = size_t(w) * 4;
-    for (int y = 0; y < h; ++y) {
-        // OpenGL's rows run bottom up; the framebuffer holds premultiplied colour.
-        const uint8_t* src = &raw[size_t(h - 1 - y) * stride];
-        uint8_t* dst = &img.rgba[size_t(y) * stride];
-        for (int x = 0; x < w; ++x) {
-            uint8_t a = src[x * 4 + 3];
-            for (int c = 0; c < 3; ++c) {
-                int v = src[x * 4 + c];
-                dst[x * 4 + c] = a == 0 ? 0 : uint8_t(std::min(255, (v * 255 + a / 2) / a));
-            }
-            dst[x * 4 + 3] = a;
-        }
-    }
-    return img;
+    return impl_->frame(w, h, {float(w) / scale, float(h) / scale}, scale, draw, clear);
 }
 
 Image OffscreenRenderer::render(Driver& ui, float scale, Color clear) {

@@ -1,22 +1,23 @@
 #pragma once
-// Rendering without a window: an OpenGL context on EGL's surfaceless platform (Mesa's llvmpipe
-// where there is no GPU), a framebuffer of the asked size and a NanoVG canvas on it.
+// Rendering without a window, with either NanoVG renderer: OpenGL on EGL's surfaceless platform
+// (Mesa's llvmpipe where there is no GPU; Linux only) into a framebuffer of the asked size, or the
+// CPU renderer into a pixel buffer.
 #include <memory>
 #include <string>
 
 #include "params/result.h"
 #include "ui/backend/png.h"
+#include "ui/backend/renderer.h"
 #include "ui/canvas.h"
 #include "ui/runtime.h"
 
 namespace ui {
 
-class NanoVGCanvas;
-
 class OffscreenRenderer {
 public:
-    // Fails with a message when no EGL display or OpenGL context can be had.
-    static plug::Result<std::unique_ptr<OffscreenRenderer>> create();
+    // OpenGL fails with a message when no EGL display or OpenGL context can be had; Automatic
+    // falls back to the CPU then.
+    static plug::Result<std::unique_ptr<OffscreenRenderer>> create(Renderer renderer = Renderer::OpenGL);
     ~OffscreenRenderer();
     OffscreenRenderer(const OffscreenRenderer&) = delete;
     OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;
@@ -27,9 +28,13 @@ public:
     // Draws a runtime's current view.
     Image render(Driver& ui, float scale, Color clear = Color::black());
 
+    // OpenGL or Software.
+    Renderer renderer() const;
+
+    struct Impl;  // one per renderer, in offscreen.cpp
+
 private:
     OffscreenRenderer() = default;
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,20 +1,20 @@
 #pragma once
-// A CLAP host as far as an editor needs one: timer support, the gui extension and parameter
-// flushes; it records what the plug-in sends it. Main thread, except the output events (whichever
-// thread processes or flushes) and request_flush (the editor's).
-#include <clap/events.h>
-#include <clap/ext/gui.h>
-#include <clap/ext/params.h>
-#include <clap/ext/timer-support.h>
-#include <clap/host.h>
-
+// A CLAP host as far as the built plug-in's editor needs one: timer-support, gui and params, on the
+// calling thread, recording the parameter events the plug-in sends it. For the editor's tests and
+// benchmarks.
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <vector>
 
-namespace clap_tests {
+#include <clap/events.h>
+#include <clap/ext/gui.h>
+#include <clap/ext/params.h>
+#include <clap/ext/timer-support.h>
+#include <clap/host.h>
+
+namespace clap_gui_test {
 
 struct Sent {
     uint16_t type = 0;
@@ -23,6 +23,7 @@ struct Sent {
     friend bool operator==(const Sent&, const Sent&) = default;
 };
 
+// A host as far as the editor needs one. Main thread, except the output events and request_flush.
 struct FakeHost {
     FakeHost() {
         host.clap_version = CLAP_VERSION;
@@ -102,7 +103,4 @@ inline const clap_host_params_t FakeHost::params_ext = {
     [](const clap_host_t*, clap_id, clap_param_clear_flags) {},
     [](const clap_host_t* h) { of(h).flush_requests.fetch_add(1); }};
 
-constexpr uint16_t kBegin = CLAP_EVENT_PARAM_GESTURE_BEGIN, kValue = CLAP_EVENT_PARAM_VALUE,
-                   kEnd = CLAP_EVENT_PARAM_GESTURE_END;
-
-}  // namespace clap_tests
+}  // namespace clap_gui_test

@@ -1,4 +1,4 @@
-#include "src/editor/placeholder.h"
+#include "tools/snapshot/placeholder_editor.h"
 
 #include <cmath>
 

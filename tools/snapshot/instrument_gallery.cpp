@@ -1,4 +1,4 @@
-#include "src/editor/gallery.h"
+#include "tools/snapshot/instrument_gallery.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,0 +1,95 @@
+// From a host's set_parent to the editor's first whole frame on the screen, through the built
+// Vorlix.clap in a stand-in X11 window: the window and its renderer made, the editor laid out and
+// drawn, the picture presented. The host's timer is called back to back, so the figure is the
+// editor's own time, not the host's timer period. Run under tests/with-xvfb.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "clap_host.h"
+#include "tests/clap_gui/fake_host.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// The editor's root background, which shows in the margin once a frame is on the screen.
+bool frame_shown(Display* display, ::Window parent) {
+    ::Window root, p, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(display, parent, &root, &p, &children, &n);
+    const ::Window editor = n ? children[0] : 0;
+    if (children) XFree(children);
+    if (!editor) return false;
+    XImage* image = XGetImage(display, editor, 1, 400, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return false;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel == 0x08090a;
+}
+
+void open_to_first_frame(benchmark::State& state, const char* renderer) {
+    setenv("VORLIX_RENDERER", renderer, 1);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        state.SkipWithError("no X display: run under tests/with-xvfb");
+        return;
+    }
+    auto module = offline_host::Module::load(VORLIX_CLAP_PATH);
+    if (!module.ok()) {
+        state.SkipWithError(module.error().c_str());
+        XCloseDisplay(display);
+        return;
+    }
+    clap_gui_test::FakeHost host;
+    const clap_plugin_factory_t& factory = module.value()->factory();
+    const clap_plugin_t* plugin = factory.create_plugin(&factory, &host.host, factory.get_plugin_descriptor(&factory, 0)->id);
+    plugin->init(plugin);
+    const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+    const auto* timer = static_cast<const clap_plugin_timer_support_t*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+    const ::Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120, 800, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+
+    for (auto _ : state) {
+        gui->create(plugin, CLAP_WINDOW_API_X11, false);
+        gui->set_scale(plugin, 1.0);
+        const auto start = std::chrono::steady_clock::now();
+        if (!gui->set_parent(plugin, &window)) {
+            state.SkipWithError("set_parent failed");
+            break;
+        }
+        gui->show(plugin);
+        const auto deadline = start + std::chrono::seconds(10);
+        bool shown = false;
+        while (!shown && std::chrono::steady_clock::now() < deadline) {
+            for (clap_id id : std::vector<clap_id>(host.timers)) timer->on_timer(plugin, id);
+            shown = frame_shown(display, parent);
+        }
+        const auto end = std::chrono::steady_clock::now();
+        gui->destroy(plugin);
+        XSync(display, False);
+        if (!shown) {
+            state.SkipWithError("no frame within 10 s");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    plugin->destroy(plugin);
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+}
+
+void BM_OpenToFirstFrameOpenGL(benchmark::State& state) { open_to_first_frame(state, "gl"); }
+void BM_OpenToFirstFrameSoftware(benchmark::State& state) { open_to_first_frame(state, "software"); }
+
+BENCHMARK(BM_OpenToFirstFrameOpenGL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenToFirstFrameSoftware)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

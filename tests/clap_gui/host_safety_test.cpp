@@ -1,0 +1,288 @@
+// The built Vorlix.clap's editor never takes its host down. Each host runs in a child process with
+// Xlib's default error handler, which ends the process on any X error, so a host that dies fails
+// the test instead of ending the test runner.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "child_process.h"
+#include "clap_editor_fixture.h"
+#include "x11_clipboard_owner.h"
+#include "xvfb_server.h"
+
+namespace {
+
+using namespace clap_gui_test;
+using namespace std::chrono_literals;
+
+// One host process: the fixture set up, a scenario, the fixture torn down.
+class HostProcess final : public ClapEditor {
+public:
+    explicit HostProcess(std::function<void(HostProcess&)> scenario) : scenario_(std::move(scenario)) {}
+    void run() {
+        SetUp();
+        if (!HasFatalFailure()) TestBody();
+        TearDown();
+    }
+    void TestBody() override {
+        // Xlib's default handler: an X error left for the host ends the process with status 1.
+        XSetErrorHandler(nullptr);
+        scenario_(*this);
+    }
+
+    // The clipboard's text as another program reads it: the host asks on its own connection while
+    // the editor's timer runs (the editor answers from there).
+    std::optional<std::string> read_clipboard_as_another_program() {
+        const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+        const Atom property = XInternAtom(display, "HOST_PASTE", False);
+        XConvertSelection(display, clipboard, utf8, property, parent, CurrentTime);
+        XEvent answer{};
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        bool answered = false;
+        while (!answered && std::chrono::steady_clock::now() < deadline) {
+            run_timers(1);
+            answered = XCheckTypedWindowEvent(display, parent, SelectionNotify, &answer);
+        }
+        if (!answered || answer.xselection.property == None) return std::nullopt;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, parent, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data);
+        std::optional<std::string> text;
+        if (data && format == 8) text = std::string(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
+        return text;
+    }
+
+    using ClapEditor::click_copy;
+    using ClapEditor::editor_window;
+    using ClapEditor::gui;
+    using ClapEditor::click_paste;
+    using ClapEditor::display;
+    using ClapEditor::flush;
+    using ClapEditor::host;
+    using ClapEditor::longest_timer_call;
+    using ClapEditor::open_editor;
+    using ClapEditor::params;
+    using ClapEditor::parent;
+    using ClapEditor::plugin;
+    using ClapEditor::run_timers;
+    using ClapEditor::screenshot;
+    using ClapEditor::value_of;
+
+private:
+    std::function<void(HostProcess&)> scenario_;
+};
+
+// Runs `scenario` in a host process of its own, on `display` (default: DISPLAY's) with the
+// environment variables `environment` set.
+void run_host(const std::function<void(HostProcess&)>& scenario, const std::string& display = {},
+              const std::vector<std::pair<const char*, const char*>>& environment = {}) {
+    const auto ending = child_process::run(
+        [&] {
+            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+            // The renderer is the editor's own choice unless the case sets one.
+            unsetenv("VORLIX_RENDERER");
+            for (auto [name, value] : environment) setenv(name, value, 1);
+            HostProcess(scenario).run();
+        },
+        60s);
+    EXPECT_TRUE(ending.passed()) << ending.describe();
+}
+
+// What the plug-in wrote to stderr (its log) while `body` ran. In the host process only: it takes
+// the process's stderr for that long.
+std::string plugin_log_during(const std::function<void()>& body) {
+    char path[] = "/tmp/vorlix-host-log-XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0) {
+        body();
+        return "(no log file)";
+    }
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(file, 2);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(path);
+    std::fprintf(stderr, "%s", text.str().c_str());
+    return text.str();
+}
+
+// A display of the test's own: with or without the GLX extension.
+std::optional<xvfb_server::Server> start_display(bool glx) {
+    std::string why;
+    auto server = xvfb_server::Server::start(glx ? std::vector<std::string>{} : std::vector<std::string>{"-extension", "GLX"},
+                                             why);
+    if (!server) std::fprintf(stderr, "%s\n", why.c_str());
+    return server;
+}
+
+// Who holds the clipboard when Paste is clicked.
+enum class Holder {
+    Nobody,
+    ProgramWithoutText,  // offers only an image
+    SilentProgram,       // never answers (here the host itself, busy in the editor's timer)
+    ProgramWithPreset,   // offers a preset text the editor copied earlier
+};
+
+TEST(HostSafety, PasteAnswersAtOnceWhateverHoldsTheClipboardAndTheHostLives) {
+    const std::string read_failed = "Paste failed: clipboard read failed: ";
+    const struct {
+        Holder holder;
+        std::string notice;  // the warning shown; empty: the sound is pasted
+    } cases[] = {
+        {Holder::Nobody, read_failed + std::string(ui::kClipboardEmptyError)},
+        {Holder::ProgramWithoutText, read_failed + std::string(ui::kClipboardEmptyError)},
+        {Holder::SilentProgram, read_failed + std::string(ui::kClipboardOccupiedError)},
+        {Holder::ProgramWithPreset, ""},
+    };
+    // The editor waits 200 ms at most for the clipboard's owner (DGL's read waited 2 s, and more);
+    // a timer call may also draw a frame or two.
+    constexpr auto kLongestCall = 1200ms;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.holder));
+        run_host([&](HostProcess& h) {
+            h.open_editor();
+            h.run_timers(10);
+            const Atom clipboard = XInternAtom(h.display, "CLIPBOARD", False);
+            const double cycles = h.value_of(kCyclesId);
+            std::unique_ptr<x11_clipboard_owner::Owner> owner;
+            switch (c.holder) {
+                case Holder::Nobody: XSetSelectionOwner(h.display, clipboard, None, CurrentTime); break;
+                case Holder::ProgramWithoutText:
+                    owner = std::make_unique<x11_clipboard_owner::Owner>(std::nullopt);
+                    break;
+                case Holder::SilentProgram: XSetSelectionOwner(h.display, clipboard, h.parent, CurrentTime); break;
+                case Holder::ProgramWithPreset: {
+                    h.click_copy();
+                    h.run_timers(3);
+                    const auto preset = h.read_clipboard_as_another_program();
+                    ASSERT_TRUE(preset) << "the editor did not give other programs the text it copied";
+                    ASSERT_EQ(preset->rfind("vorlix-preset v1\n", 0), 0u) << *preset;
+                    owner = std::make_unique<x11_clipboard_owner::Owner>(*preset);
+                    // The host changes the sound (values are normalised) before the paste.
+                    offline_host::EventList change(1);
+                    change.param_value(0, kCyclesId, cycles < 0.5 ? cycles + 0.3 : cycles - 0.3);
+                    h.params->flush(h.plugin, change.list(), &h.host.out);
+                    break;
+                }
+            }
+            XSync(h.display, False);
+            h.run_timers(2);
+            const std::string name = "host_safety_paste_" + std::to_string(int(c.holder));
+            const ui::Image before = h.screenshot(name + "_before.png");
+            h.host.sent_count.store(0);
+            h.longest_timer_call = {};
+            h.click_paste();
+            h.run_timers(3);
+            h.flush();
+            const ui::Image after = h.screenshot(name + ".png");
+            EXPECT_LT(h.longest_timer_call, kLongestCall) << "the click held the host's main thread";
+            if (c.notice.empty()) {
+                EXPECT_NEAR(h.value_of(kCyclesId), cycles, 1e-6) << "the other program's preset was not pasted";
+                EXPECT_GT(owner->requests(), 0);
+                return;
+            }
+            EXPECT_TRUE(h.host.received().empty()) << "a failed paste changed parameters";
+            const auto drawn = notice_as_drawn(c.notice);
+            ASSERT_TRUE(drawn) << "the editor does not draw the notice " << c.notice;
+            const auto shown = text_columns(before, after, drawn->box, drawn->color);
+            ASSERT_TRUE(shown) << "no notice where the editor draws " << c.notice;
+            // As wide as that text (up to the window's edge): another message would not fit the box.
+            EXPECT_NEAR(shown->first, drawn->box.x, 4.0);
+            EXPECT_NEAR(shown->second, std::min(drawn->box.right(), float(after.width - 1)), 4.0);
+        });
+    }
+}
+
+// Where no OpenGL 2 context can be had the editor draws with the CPU renderer, looks the same and
+// works the same; the host lives.
+TEST(HostSafety, WithoutOpenGL2TheEditorDrawsInSoftware) {
+    const struct {
+        const char* name;
+        bool glx;
+        const char* gl_version;  // MESA_GL_VERSION_OVERRIDE; null: unset
+    } cases[] = {
+        {"OpenGL 1.4 only", true, "1.4"},
+        {"no GLX on the display", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = start_display(c.glx);
+        if (!server) GTEST_SKIP() << "the machine could not start an Xvfb server";
+        run_host([&](HostProcess& h) {
+            int event = 0, error = 0, opcode = 0;
+            EXPECT_EQ(bool(XQueryExtension(h.display, "GLX", &opcode, &event, &error)), c.glx);
+            const std::string log = plugin_log_during([&] {
+                h.open_editor();
+                h.run_timers(10);
+            });
+            EXPECT_NE(log.find("the editor draws in software"), std::string::npos) << log;
+            const ui::Image shown = h.screenshot(std::string("host_safety_software_") + (c.glx ? "gl14" : "noglx") + ".png");
+            ASSERT_EQ(shown.width, 1120);
+            ASSERT_EQ(shown.height, 800);
+            // The root background in the margin, as the OpenGL renderer draws it, and far more than
+            // a blank window's colours.
+            EXPECT_EQ(shown.at(1, 400).r, 8);
+            EXPECT_EQ(shown.at(1, 400).b, 10);
+            std::set<uint32_t> colours;
+            for (int y = 0; y < shown.height; y += 2)
+                for (int x = 0; x < shown.width; x += 2) {
+                    const auto p = shown.at(x, y);
+                    colours.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+                }
+            EXPECT_GT(colours.size(), 500u);
+
+            // Input works as with OpenGL: a knob drag reaches the host as Begin, Set..., End.
+            constexpr clap_id kGainId = plug::hash_param_id("gain");
+            const ui::Rect knob = widget_bounds("knob-Gain");
+            h.host.sent_count.store(0);
+            x11_pointer::drag_vertically(h.display, h.editor_window(), int(knob.center().x), int(knob.y + 22), 3, -10,
+                                         [&] { h.run_timers(3); });
+            h.flush();
+            const std::vector<Sent> got = h.host.received();
+            ASSERT_GE(got.size(), 3u);
+            EXPECT_EQ(got.front(), (Sent{kBegin, kGainId, 0.0}));
+            EXPECT_EQ(got.back(), (Sent{kEnd, kGainId, 0.0}));
+            for (size_t i = 1; i + 1 < got.size(); ++i) EXPECT_EQ(got[i], (Sent{kValue, kGainId, got[i].value})) << i;
+            h.gui->destroy(h.plugin);
+        }, server->display(), c.gl_version ? std::vector<std::pair<const char*, const char*>>{{"MESA_GL_VERSION_OVERRIDE", c.gl_version}}
+                                          : std::vector<std::pair<const char*, const char*>>{});
+    }
+}
+
+// When nothing can draw (OpenGL on a display without GLX), set_parent fails with
+// the reason in the log, show has no window to show, and the host lives.
+TEST(HostSafety, WhenNoRendererCanDrawTheWindowIsRefused) {
+    auto server = start_display(false);
+    if (!server) GTEST_SKIP() << "the machine could not start an Xvfb server";
+    run_host([&](HostProcess& h) {
+        ASSERT_TRUE(h.gui->create(h.plugin, CLAP_WINDOW_API_X11, false));
+        clap_window_t window{};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = h.parent;
+        bool attached = true;
+        const std::string log = plugin_log_during([&] { attached = h.gui->set_parent(h.plugin, &window); });
+        EXPECT_FALSE(attached);
+        EXPECT_FALSE(h.gui->show(h.plugin));
+        EXPECT_NE(log.find("the editor's window could not be opened: OpenGL: "), std::string::npos) << log;
+        XSync(h.display, False);
+        EXPECT_EQ(h.editor_window(), 0u) << "a window was left inside the host's";
+        h.run_timers(3);
+        h.gui->destroy(h.plugin);
+    }, server->display(), {{"VORLIX_RENDERER", "gl"}});
+}
+
+}  // namespace

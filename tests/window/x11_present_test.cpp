@@ -1,0 +1,106 @@
+// Frames drawn on the CPU shown in a real X11 window under Xvfb: with shared memory and with plain
+// XPutImage, the window holds exactly the pixels presented, a region updates only itself, and a
+// window that is gone gives an error rather than an X error.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "tests/window/present_frame.h"
+#include "window/software_present.h"
+
+// After the toolkit: X11 defines macros (None, Status) that clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+using present_test::kHeight;
+using present_test::kWidth;
+
+// Any X error that reaches the default handler ends the process; record it instead.
+int x_errors = 0;
+int count_error(Display*, XErrorEvent*) {
+    ++x_errors;
+    return 0;
+}
+
+class Present : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "no X display (run under tests/with-xvfb)";
+        XSetErrorHandler(count_error);
+        x_errors = 0;
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+        auto p = ui::SoftwarePresenter::create(display, window, GetParam());
+        ASSERT_TRUE(p.ok()) << p.error();
+        presenter = std::move(p.value());
+    }
+    void TearDown() override {
+        presenter.reset();
+        if (window) XDestroyWindow(display, window);
+        if (display) {
+            XSync(display, False);
+            EXPECT_EQ(x_errors, 0) << "an X error reached the process's handler";
+            XCloseDisplay(display);
+        }
+    }
+    // The window's pixel as 0xRRGGBB.
+    unsigned long window_pixel(int x, int y) {
+        XImage* img = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!img) return ~0ul;
+        const unsigned long p = XGetPixel(img, 0, 0) & 0xffffff;
+        XDestroyImage(img);
+        return p;
+    }
+    void draw(ui::Color background, ui::Color box) { present_test::draw_box(frame, background, box); }
+    plug::Result<plug::Ok> present(ui::PixelRect r) {
+        return presenter->present(frame.pixels(), frame.width(), frame.height(), frame.stride_bytes(), r);
+    }
+
+    Display* display = nullptr;
+    ::Window window = 0;
+    ui::SoftwareCanvas frame;
+    std::unique_ptr<ui::SoftwarePresenter> presenter;
+};
+INSTANTIATE_TEST_SUITE_P(SharedMemoryOrNot, Present, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "XShm" : "XPutImage"); });
+
+TEST_P(Present, TheWindowShowsThePixelsPresented) {
+    draw(ui::rgb(10, 20, 30), ui::rgb(255, 138, 61));
+    ASSERT_TRUE(present({0, 0, kWidth, kHeight}).ok());
+    EXPECT_EQ(presenter->shared_memory(), GetParam());
+    EXPECT_EQ(window_pixel(2, 2), 0x0a141eul);
+    EXPECT_EQ(window_pixel(30, 20), 0xff8a3dul);
+    EXPECT_EQ(window_pixel(kWidth - 1, kHeight - 1), 0x0a141eul);
+}
+
+TEST_P(Present, ARegionUpdatesOnlyItself) {
+    draw(ui::rgb(10, 20, 30), ui::rgb(255, 138, 61));
+    ASSERT_TRUE(present({0, 0, kWidth, kHeight}).ok());
+    draw(ui::rgb(200, 200, 200), ui::rgb(0, 0, 255));
+    // The right half only, and a region reaching past the picture (clipped).
+    ASSERT_TRUE(present({80, 0, 200, 200}).ok());
+    EXPECT_EQ(window_pixel(2, 2), 0x0a141eul);
+    EXPECT_EQ(window_pixel(30, 20), 0xff8a3dul);
+    EXPECT_EQ(window_pixel(100, 50), 0xc8c8c8ul);
+    // A buffer whose rows are wider than the picture.
+    std::vector<uint32_t> wide(size_t(kWidth + 16) * kHeight, 0xff00ff00u);
+    ASSERT_TRUE(presenter->present(wide.data(), kWidth, kHeight, (kWidth + 16) * 4, {0, 0, 10, 10}).ok());
+    EXPECT_EQ(window_pixel(5, 5), 0x00ff00ul);
+    EXPECT_EQ(window_pixel(15, 15), 0x0a141eul);
+}
+
+TEST_P(Present, AWindowThatIsGoneGivesAnErrorNotAnXError) {
+    draw(ui::rgb(10, 20, 30), ui::rgb(255, 138, 61));
+    ASSERT_TRUE(present({0, 0, kWidth, kHeight}).ok());
+    XDestroyWindow(display, window);
+    window = 0;
+    XSync(display, False);
+    EXPECT_FALSE(present({0, 0, kWidth, kHeight}).ok());
+    presenter.reset();
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include "window/software_present.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#endif
+
+namespace ui {
+
+namespace {
+
+#ifndef _WIN32
+// Catches the X errors of the requests made while it lives (and syncs so that none arrives
+// later): the host's handler never sees them. The handler is process-wide, so it is held briefly.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : display_(display) {
+        XSync(display_, False);
+        error_ = 0;
+        previous_ = XSetErrorHandler(&ErrorTrap::on_error);
+    }
+    ~ErrorTrap() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Whether a request so far failed.
+    bool failed() {
+        XSync(display_, False);
+        return error_ != 0;
+    }
+
+private:
+    static int on_error(Display*, XErrorEvent* e) {
+        error_ = e->error_code;
+        return 0;
+    }
+    static inline int error_ = 0;
+    Display* display_;
+    XErrorHandler previous_;
+};
+
+constexpr int kNativeByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+#endif
+
+}  // namespace
+
+#ifndef _WIN32
+
+struct SoftwarePresenter::Impl {
+    Display* display = nullptr;
+    ::Window window = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+    bool try_shm = true;
+    // The shared image, the size of the last picture.
+    XImage* image = nullptr;
+    XShmSegmentInfo segment{};
+    int image_width = 0, image_height = 0;
+
+    ~Impl() {
+        release_image();
+        if (gc) {
+            ErrorTrap trap(display);
+            XFreeGC(display, gc);
+        }
+    }
+
+    void release_image() {
+        if (!image) return;
+        {
+            ErrorTrap trap(display);
+            XShmDetach(display, &segment);
+        }
+        shmdt(segment.shmaddr);
+        image->data = nullptr;  // not XDestroyImage's to free
+        XDestroyImage(image);
+        image = nullptr;
+        image_width = image_height = 0;
+    }
+
+    // A shared image of the size; false (and no more tries) where the server cannot share.
+    bool shared_image(int width, int height) {
+        if (image && image_width == width && image_height == height) return true;
+        release_image();
+        if (!try_shm) return false;
+        try_shm = false;  // until this one works
+        if (!XShmQueryExtension(display)) return false;
+        segment = XShmSegmentInfo{};
+        image = XShmCreateImage(display, visual, unsigned(depth), ZPixmap, nullptr, &segment, unsigned(width), unsigned(height));
+        if (!image) return false;
+        // The server reads the memory as it lies: it must take the words in this machine's order.
+        if (image->bits_per_pixel != 32 || image->byte_order != kNativeByteOrder) {
+            XDestroyImage(image);
+            image = nullptr;
+            return false;
+        }
+        segment.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+        if (segment.shmid < 0) {
+            XDestroyImage(image);
+            image = nullptr;
+            return false;
+        }
+        segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+        segment.readOnly = False;
+        bool attached = segment.shmaddr != reinterpret_cast<char*>(-1);
+        if (attached) {
+            ErrorTrap trap(display);
+            XShmAttach(display, &segment);
+            attached = !trap.failed();
+        }
+        // The segment goes when both sides have detached.
+        shmctl(segment.shmid, IPC_RMID, nullptr);
+        if (!attached) {
+            if (segment.shmaddr != reinterpret_cast<char*>(-1)) shmdt(segment.shmaddr);
+            image->data = nullptr;
+            XDestroyImage(image);
+            image = nullptr;
+            return false;
+        }
+        image_width = width;
+        image_height = height;
+        try_shm = true;
+        return true;
+    }
+};
+
+plug::Result<std::unique_ptr<SoftwarePresenter>> SoftwarePresenter::create(void* display, uintptr_t window, bool shared_memory) {
+    auto impl = std::make_unique<Impl>();
+    impl->display = static_cast<Display*>(display);
+    impl->window = ::Window(window);
+    impl->try_shm = shared_memory;
+    if (!impl->display || !impl->window) return plug::Error{"no X display or window to present into"};
+    XWindowAttributes attributes{};
+    {
+        ErrorTrap trap(impl->display);
+        if (!XGetWindowAttributes(impl->display, impl->window, &attributes) || trap.failed())
+            return plug::Error{"the window to present into is gone"};
+        impl->gc = XCreateGC(impl->display, impl->window, 0, nullptr);
+        if (trap.failed()) impl->gc = nullptr;
+    }
+    if (!impl->gc) return plug::Error{"cannot create a graphics context for the window"};
+    const Visual* v = attributes.visual;
+    if ((attributes.depth != 24 && attributes.depth != 32) || !v || v->red_mask != 0xff0000 || v->green_mask != 0xff00 ||
+        v->blue_mask != 0xff)
+        return plug::Error{"the window's visual does not take 32-bit RGB pixels"};
+    impl->visual = attributes.visual;
+    impl->depth = attributes.depth;
+    return std::unique_ptr<SoftwarePresenter>(new SoftwarePresenter(std::move(impl)));
+}
+
+plug::Result<plug::Ok> SoftwarePresenter::present(const uint32_t* pixels, int width, int height, int stride_bytes, PixelRect region) {
+    Impl& d = *impl_;
+    const PixelRect r = region.inside(width, height);
+    if (!pixels || r.width == 0 || r.height == 0) return plug::Ok{};
+    ErrorTrap trap(d.display);
+    if (d.shared_image(width, height)) {
+        for (int y = r.y; y < r.y + r.height; ++y)
+            std::memcpy(d.image->data + ptrdiff_t(y) * d.image->bytes_per_line + ptrdiff_t(r.x) * 4,
+                        reinterpret_cast<const char*>(pixels) + ptrdiff_t(y) * stride_bytes + ptrdiff_t(r.x) * 4, size_t(r.width) * 4);
+        XShmPutImage(d.display, d.window, d.gc, d.image, r.x, r.y, r.x, r.y, unsigned(r.width), unsigned(r.height), False);
+        // Synced (by the trap): the server has read the memory before the next frame writes it.
+        if (!trap.failed()) return plug::Ok{};
+        // Shared memory failed on the way: plain requests from now on.
+        d.release_image();
+        d.try_shm = false;
+    }
+    // The picture itself, described as an image in this machine's byte order: Xlib copies it into
+    // the request (converting the order for the server if it has to) before XPutImage returns.
+    XImage* image = XCreateImage(d.display, d.visual, unsigned(d.depth), ZPixmap, 0,
+                                 const_cast<char*>(reinterpret_cast<const char*>(pixels)), unsigned(width), unsigned(height), 32,
+                                 stride_bytes);
+    if (!image) return plug::Error{"cannot describe the picture to X"};
+    image->byte_order = kNativeByteOrder;
+    XPutImage(d.display, d.window, d.gc, image, r.x, r.y, r.x, r.y, unsigned(r.width), unsigned(r.height));
+    image->data = nullptr;
+    XDestroyImage(image);
+    if (trap.failed()) return plug::Error{"the window to present into is gone"};
+    return plug::Ok{};
+}
+
+bool SoftwarePresenter::shared_memory() const { return impl_->image != nullptr; }
+
+#else
+
+struct SoftwarePresenter::Impl {
+    HWND window = nullptr;
+};
+
+plug::Result<std::unique_ptr<SoftwarePresenter>> SoftwarePresenter::create(void*, uintptr_t window, bool) {
+    auto impl = std::make_unique<Impl>();
+    impl->window = reinterpret_cast<HWND>(window);
+    if (!impl->window || !IsWindow(impl->window)) return plug::Error{"no window to present into"};
+    return std::unique_ptr<SoftwarePresenter>(new SoftwarePresenter(std::move(impl)));
+}
+
+plug::Result<plug::Ok> SoftwarePresenter::present(const uint32_t* pixels, int width, int height, int stride_bytes, PixelRect region) {
+    const PixelRect r = region.inside(width, height);
+    if (!pixels || r.width == 0 || r.height == 0) return plug::Ok{};
+    if (!IsWindow(impl_->window)) return plug::Error{"the window to present into is gone"};
+    // A top-down 32-bit DIB as wide as a row of the buffer: its bytes are B, G, R, unused.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = stride_bytes / 4;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(impl_->window);
+    if (!dc) return plug::Error{"cannot draw into the window"};
+    // The rows of the region alone: the bits start at its first row, counted as scan line 0.
+    const void* first = reinterpret_cast<const char*>(pixels) + ptrdiff_t(r.y) * stride_bytes;
+    info.bmiHeader.biHeight = -r.height;
+    const int lines = SetDIBitsToDevice(dc, r.x, r.y, DWORD(r.width), DWORD(r.height), r.x, 0, 0, UINT(r.height), first, &info,
+                                        DIB_RGB_COLORS);
+    ReleaseDC(impl_->window, dc);
+    if (lines == 0) return plug::Error{"SetDIBitsToDevice drew nothing"};
+    return plug::Ok{};
+}
+
+bool SoftwarePresenter::shared_memory() const { return false; }
+
+#endif
+
+SoftwarePresenter::SoftwarePresenter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SoftwarePresenter::~SoftwarePresenter() = default;
+
+}  // namespace ui

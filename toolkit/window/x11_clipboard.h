@@ -1,0 +1,28 @@
+#pragma once
+// Reading the X11 clipboard (the CLIPBOARD selection) as UTF-8 text, failing with the clipboard
+// error texts of ui/services.h. Linux only; GUI thread.
+//
+// The owner of the selection is another program that answers a request with an event. Nothing
+// answers for it when it hangs, so the read waits for the answer with a deadline, and the host's
+// main thread is held for at most that long. An answer that it has no text ends the wait at once.
+#include <chrono>
+#include <string>
+
+#include "params/result.h"
+#include "ui/services.h"
+
+typedef struct _XDisplay Display;
+
+namespace ui {
+
+// How long another program has to answer. Clipboard owners answer in well under a millisecond
+// when they answer at all.
+inline constexpr std::chrono::milliseconds kX11ClipboardTimeout{200};
+
+// Asks the owner of the clipboard for its text on behalf of `window` (a window of `display`'s).
+// When `window` owns the clipboard, the answer is `own_text`, what it put there. Large texts sent in
+// parts (INCR) are not read. Any X error is caught (see x11_error_trap.h).
+plug::Result<std::string> read_x11_clipboard(Display* display, unsigned long window, const std::string& own_text,
+                                             std::chrono::milliseconds timeout = kX11ClipboardTimeout);
+
+}  // namespace ui

@@ -1,0 +1,58 @@
+#include "window/x11_error_trap.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+
+namespace ui {
+namespace {
+
+// The innermost trap; traps nest (a trap around the whole idle, one around a clipboard read).
+X11ErrorTrap* innermost = nullptr;
+
+}  // namespace
+
+struct X11ErrorTrapAccess {
+    static int on_error(Display* display, XErrorEvent* error) {
+        for (X11ErrorTrap* trap = innermost; trap; trap = trap->outer_) {
+            if (trap->display_ != display) continue;
+            if (!trap->caught_) {
+                trap->caught_ = true;
+                trap->error_code_ = error->error_code;
+                trap->request_code_ = error->request_code;
+                trap->minor_code_ = error->minor_code;
+            }
+            return 0;
+        }
+        // Another connection's error: the handler that was there before the outermost trap.
+        X11ErrorTrap* outermost = innermost;
+        while (outermost && outermost->outer_) outermost = outermost->outer_;
+        auto previous = outermost ? reinterpret_cast<XErrorHandler>(outermost->previous_) : nullptr;
+        return previous ? previous(display, error) : 0;
+    }
+};
+
+X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), outer_(innermost) {
+    previous_ = reinterpret_cast<int (*)(Display*, void*)>(XSetErrorHandler(&X11ErrorTrapAccess::on_error));
+    innermost = this;
+}
+
+X11ErrorTrap::~X11ErrorTrap() {
+    if (display_) XSync(display_, False);
+    innermost = outer_;
+    XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
+}
+
+std::optional<std::string> X11ErrorTrap::take_error() {
+    if (display_) XSync(display_, False);
+    if (!caught_) return std::nullopt;
+    caught_ = false;
+    char text[160] = {};
+    XGetErrorText(display_, error_code_, text, int(sizeof text));
+    char description[256];
+    std::snprintf(description, sizeof description, "X error %s (request %u.%u)", text, unsigned(request_code_),
+                  unsigned(minor_code_));
+    return std::string(description);
+}
+
+}  // namespace ui
