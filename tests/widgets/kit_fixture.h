@@ -183,6 +183,8 @@ public:
         dispatch(ui::WheelScrolled{unit, 0.0f, y});
     }
     void leave() { dispatch(ui::CursorLeft{}); }
+    // A dialog or another window takes the keyboard focus.
+    void focus_lost() { dispatch(ui::WindowFocusLost{}); }
     ui::CursorKind cursor_kind() const { return ui_->cursor_kind(); }
     ui::Recording draw() {
         ui::Recording rec;
