@@ -144,7 +144,6 @@ TEST(CursorBalance, EveryDragShowsItsHiddenCursorOnceAndEndsItsGestureAtTheHost)
                     break;
                 case Finish::StateDropped:
                     h.set_view([] { return ui::Element<ParamGesture>(ui::space(10, 10)); });
-                    h.settle();
                     break;
                 // A dialog or another window takes the focus with the button still down.
                 case Finish::FocusLost: h.focus_lost(); break;

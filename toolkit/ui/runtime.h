@@ -56,6 +56,9 @@ public:
     virtual Task update(M message) = 0;
     virtual Element<M> view(Size window) const = 0;
     virtual std::vector<Subscription<M>> subscriptions() const { return {}; }
+    // After every rebuild, once the states of the widgets that left the view are gone: what they
+    // left behind (an End that a dropped drag still owes) goes out now, not with the next message.
+    virtual void rebuilt() {}
 };
 
 // What a window shell drives, whatever the message type.
@@ -205,6 +208,7 @@ public:
         subscriptions_ = program_->subscriptions();
         redraw_ = true;
         ++rebuilds_;
+        program_->rebuilt();
     }
 
 private:
