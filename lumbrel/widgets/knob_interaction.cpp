@@ -128,7 +128,8 @@ ui::Status on_release(const Knob& k, KnobState& s, const ui::Rect& b, ui::Cursor
         end_amount_drag(s, shell);
     } else {
         end_cursor_lock(s.arm_press);
-        if (k.route_arm)
+        // A release that lands nowhere (the focus went in the middle of the press) is no click.
+        if (k.route_arm && cursor.available())
             for (const auto& u : k.route_arm->click_updates)
                 shell.publish(ParamGesture::set_once({u.target}, u.normalized));
     }

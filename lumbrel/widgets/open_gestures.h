@@ -2,8 +2,9 @@
 // Keeps the host's gestures balanced whatever happens to the widgets: the editor passes every
 // gesture through `forward`, which remembers the open ones; a widget state discarded in the
 // middle of a drag (its widget left the view, the editor closed) hands its End to
-// `abandon_gesture`, and the next `forward` or `settle` sends it; `end_all` closes what is still
-// open when the editor goes. An End without a Begin is not passed on. GUI thread only.
+// `abandon_gesture`, and the editor's `settle` right after the rebuild that dropped it sends it;
+// `end_all` closes what is still open when the editor goes. An End without a Begin is not passed
+// on. GUI thread only.
 #include <utility>
 #include <vector>
 

@@ -16,4 +16,6 @@ ui::Element<EditorMessage> VorlixEditor::view(ui::Size window) const { return vi
 
 std::vector<ui::Subscription<EditorMessage>> VorlixEditor::subscriptions() const { return editor_subscriptions(state_); }
 
+void VorlixEditor::rebuilt() { settle_open_gestures(state_); }
+
 }  // namespace vorlix

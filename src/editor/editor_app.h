@@ -15,6 +15,8 @@ public:
     ui::Task update(EditorMessage message) override;
     ui::Element<EditorMessage> view(ui::Size window) const override;
     std::vector<ui::Subscription<EditorMessage>> subscriptions() const override;
+    // Sends the Ends that widgets dropped by the rebuild still owe.
+    void rebuilt() override;
 
     VorlixGui& state() { return state_; }
     const VorlixGui& state() const { return state_; }

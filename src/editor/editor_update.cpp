@@ -234,8 +234,6 @@ std::pair<uint8_t, ui::Task> update_shell(ShellState& s, const ShellMessage& mes
 }
 
 ui::Task update_editor(VorlixGui& g, EditorMessage message) {
-    // Ends that widgets dropped since the last message owe go out first.
-    g.open_gestures.settle([&](const ParamGesture& x) { send_param_gesture(*g.shell.context, x); });
     return std::visit(
         Overloaded{
             [&](editor::Shell& m) -> ui::Task {
@@ -300,6 +298,11 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
             },
         },
         message);
+}
+
+void settle_open_gestures(VorlixGui& g) {
+    if (g.shell.context)
+        g.open_gestures.settle([&](const ParamGesture& x) { send_param_gesture(*g.shell.context, x); });
 }
 
 void end_open_gestures(VorlixGui& g) {

@@ -23,6 +23,8 @@ inline constexpr uint8_t kShellNothing = 254;
 std::pair<uint8_t, ui::Task> update_shell(ShellState& shell, const ShellMessage& message, uint8_t current);
 
 void send_param_gesture(plug::EditorContext& context, const ParamGesture& gesture);
+// Sends the Ends that dropped widget states owe for gestures still open.
+void settle_open_gestures(VorlixGui& state);
 // Ends every gesture still open, those of dropped widget states too (the editor is closing).
 void end_open_gestures(VorlixGui& state);
 // Releases every note the on-screen and computer keyboards still hold (the editor is closing).

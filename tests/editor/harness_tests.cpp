@@ -219,6 +219,25 @@ TEST_F(EditorHarness, ClosingTheEditorMidDragEndsTheGesture) {
     EXPECT_EQ(ends, begins);
 }
 
+TEST_F(EditorHarness, AKnobLeavingTheViewMidDragEndsItsGestureAtThatRebuild) {
+    const ui::Point knob = at("knob-Cycles");
+    harness->move(knob);
+    harness->press();
+    harness->move(knob.x, knob.y - 20.0f);
+    ASSERT_EQ(context.log.front(), (GestureRecord{GestureRecord::Begin, &p().cycles}));
+    // The view changes under the drag (here the page, from outside): the tick's rebuild drops the
+    // knob, and its End goes out then, not with whatever message comes next.
+    state().page = kFxPage;
+    harness->tick();
+    ASSERT_FALSE(harness->bounds(ui::WidgetId("knob-Cycles")));
+    EXPECT_EQ(context.log.back(), (GestureRecord{GestureRecord::End, &p().cycles}));
+    const size_t logged = context.log.size();
+    harness->move(knob.x, knob.y - 40.0f);
+    harness->release();
+    harness->tick();
+    EXPECT_EQ(context.log.size(), logged);
+}
+
 TEST_F(EditorHarness, CopyAndPasteButtonsGoThroughTheClipboard) {
     p().cycles.set_plain(9.0f);
     harness->click(at("header-Copy"));

@@ -38,6 +38,8 @@ struct DisplayUi {
     void press() { ui->dispatch(ui::ButtonPressed{ui::MouseButton::Left}); }
     void release() { ui->dispatch(ui::ButtonReleased{ui::MouseButton::Left}); }
     void leave() { ui->dispatch(ui::CursorLeft{}); }
+    // A dialog or another window takes the keyboard focus.
+    void focus_lost() { ui->dispatch(ui::WindowFocusLost{}); }
     void later(double ms = 500.0) { clock.advance(ms); }
     // Press and release at p, well apart in time from any click before.
     void click(ui::Point p) {

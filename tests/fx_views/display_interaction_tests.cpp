@@ -114,6 +114,20 @@ TEST_F(FilterFixture, ReleaseWithoutACursorEndsTheDrag) {
     EXPECT_EQ(ui.gestures().size(), n);
 }
 
+TEST_F(FilterFixture, LosingTheFocusMidDragEndsIt) {
+    const ui::Point h = handle();
+    ui.move(h);
+    ui.press();
+    ui.move({h.x + 30.0f, h.y});
+    ui.focus_lost();  // the button still down, the release goes elsewhere
+    EXPECT_TRUE(ui.host().balanced());
+    EXPECT_NE(ui.cursor(), ui::CursorKind::Grabbing);
+    const size_t n = ui.gestures().size();
+    ui.move({h.x + 60.0f, h.y + 10.0f});
+    ui.release();
+    EXPECT_EQ(ui.gestures().size(), n);
+}
+
 TEST_F(FilterFixture, DoubleClickResetsAndStartsNoDrag) {
     cutoff->set_plain(500.0f);
     res->set_plain(0.05f);
@@ -346,6 +360,20 @@ TEST_F(XyFixture, PressInTheMarginClampsAndDoubleClickResets) {
     const size_t n = ui.gestures().size();
     ui.move({100.0f, 100.0f});
     EXPECT_EQ(ui.gestures().size(), n);  // no drag after a double click
+    EXPECT_TRUE(ui.host().balanced());
+}
+
+TEST_F(XyFixture, LosingTheFocusMidDragEndsBothAxes) {
+    ui.move({140.0f, 140.0f});
+    ui.press();
+    ui.move({160.0f, 120.0f});
+    ui.focus_lost();
+    EXPECT_TRUE(ui.host().balanced());
+    const float x1 = x->normalized_value(), y1 = y->normalized_value();
+    ui.move({40.0f, 240.0f});
+    ui.release();
+    EXPECT_FLOAT_EQ(x->normalized_value(), x1);
+    EXPECT_FLOAT_EQ(y->normalized_value(), y1);
     EXPECT_TRUE(ui.host().balanced());
 }
 

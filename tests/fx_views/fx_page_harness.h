@@ -113,6 +113,8 @@ struct FxPageUi {
     void move(float x, float y) { ui->dispatch(ui::CursorMoved{{x, y}}); }
     void press() { ui->dispatch(ui::ButtonPressed{ui::MouseButton::Left}); }
     void release() { ui->dispatch(ui::ButtonReleased{ui::MouseButton::Left}); }
+    // A dialog or another window takes the keyboard focus.
+    void focus_lost() { ui->dispatch(ui::WindowFocusLost{}); }
     void select(FxKind kind) {
         program->state.selected = uint8_t(kind);
         ui->rebuild();

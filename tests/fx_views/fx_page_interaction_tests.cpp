@@ -48,6 +48,20 @@ TEST(FxPageDrag, ReleasedOutsideTheRackMovesNothing) {
     EXPECT_EQ(page.program->state.selected, uint8_t(FxKind::Chorus));
 }
 
+TEST(FxPageDrag, LosingTheFocusMidDragMovesNothing) {
+    FxPageUi page;
+    page.move(kNameX, row_y(5));
+    page.press();
+    for (int slot = 4; slot >= 0; --slot) page.move(kNameX, row_y(slot));
+    ASSERT_EQ(page.program->state.hovered_slot, 0u);
+    page.focus_lost();  // the button still down: the drag is dropped, not dropped on the top row
+    EXPECT_EQ(page.program->state.pressed, kNoFx);
+    page.move(kNameX, row_y(1));
+    page.release();
+    EXPECT_EQ(slot_values(page.fx), (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(page.program->host.gestures.empty());
+}
+
 TEST(FxPageDrag, RowControlsNeitherSelectNorReorder) {
     FxPageUi page;
     // The toggle of the Flanger row: flips the effect, selects nothing.

@@ -103,19 +103,36 @@ struct Harness {
     korvane::params::ModSlotValues slot(size_t i) const { return read_mod_slots(app->matrix)[i]; }
 };
 
-TEST(ModHarness, DraggingAChipOntoAKnobWritesTheFirstEmptySlot) {
-    Harness h({{1.0f, 3, 0}}, chip_over_knob, {300, 120});
+// The LFO 1 chip pressed and dragged over the Cutoff knob, the button still down.
+void drag_chip_onto_knob(Harness& h) {
     h.move(6, 11);
     h.press();
     h.move(60, 40);
     h.move(28, 44);
     EXPECT_EQ(h.app->state.hovered_target, kCutoff);
+}
+
+TEST(ModHarness, DraggingAChipOntoAKnobWritesTheFirstEmptySlot) {
+    Harness h({{1.0f, 3, 0}}, chip_over_knob, {300, 120});
+    drag_chip_onto_knob(h);
     h.release();
     const auto s = h.slot(1);
     EXPECT_EQ(s.source, kLfo1);
     EXPECT_EQ(s.destination, kCutoff);
     EXPECT_FLOAT_EQ(s.amount, 0.5f);
     EXPECT_EQ(h.app->state.dragged, kNoSource);
+    EXPECT_EQ(h.app->state.armed, kNoSource);
+}
+
+TEST(ModHarness, LosingTheFocusMidChipDragRoutesNothing) {
+    Harness h({{1.0f, 3, 0}}, chip_over_knob, {300, 120});
+    drag_chip_onto_knob(h);
+    h.ui->dispatch(ui::WindowFocusLost{});  // the button still down, over the knob
+    EXPECT_EQ(h.app->state.dragged, kNoSource);
+    h.move(28, 44);
+    h.release();
+    EXPECT_EQ(h.slot(1).destination, 0);
+    EXPECT_TRUE(h.app->sent.empty());
     EXPECT_EQ(h.app->state.armed, kNoSource);
 }
 

@@ -189,6 +189,48 @@ TEST(Dispatch, AButtonPublishesOnlyWhenReleasedOverIt) {
     EXPECT_TRUE(h.received().empty());
 }
 
+TEST(Dispatch, LosingTheFocusReleasesTheHeldButtonsWhereNoWidgetIs) {
+    std::vector<std::string> seen;
+    H h([](Size) { return labelled_button("b", "clicked"); });
+    h.program().subscriptions_fn = [&] {
+        return std::vector<Subscription<Msg>>{[&](const Event& e, Status) -> std::optional<Msg> {
+            if (std::holds_alternative<CursorLeft>(e)) seen.push_back("cursor left");
+            if (auto* r = std::get_if<ButtonReleased>(&e)) seen.push_back(r->button == MouseButton::Left ? "left up" : "right up");
+            if (std::holds_alternative<WindowFocusLost>(e)) seen.push_back("focus lost");
+            return std::nullopt;
+        }};
+    };
+    h.ui().rebuild();
+    // Nothing held: the focus goes, the cursor stays.
+    h.move(10, 10);
+    h.focus_lost();
+    EXPECT_EQ(seen, std::vector<std::string>{"focus lost"});
+    EXPECT_TRUE(h.ui().cursor().available());
+
+    // Both buttons down over the button, then a dialog takes the focus: released, nothing clicked.
+    seen.clear();
+    h.press();
+    h.press(MouseButton::Right);
+    h.focus_lost();
+    EXPECT_EQ(seen, (std::vector<std::string>{"cursor left", "left up", "right up", "focus lost"}));
+    // The window's own releases come later: each button was released once already.
+    h.move(10, 10);
+    h.release();
+    h.release(MouseButton::Right);
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(h.received().empty());
+
+    // A release that never came is forgotten at the button's next press.
+    seen.clear();
+    h.press();
+    h.focus_lost();
+    h.move(10, 10);
+    h.press();
+    h.release();
+    EXPECT_EQ(seen, (std::vector<std::string>{"cursor left", "left up", "focus lost", "left up"}));
+    EXPECT_EQ(h.received(), std::vector<Msg>{"clicked"});
+}
+
 TEST(Dispatch, ResizingRebuildsTheViewForTheNewSize) {
     H h([](Size s) { return Element<Msg>(text(std::to_string(int(s.width)))); });
     h.ui().dispatch(WindowResized{{640, 480}});

@@ -351,4 +351,44 @@ TEST_F(Host, AClickTakesTheKeyboardAndClosingGivesItBackToTheHost) {
     EXPECT_EQ(focused, parent);
 }
 
+
+// Records the focus losses the window reports.
+struct FocusWatch final : Recorder {
+    ui::Element<Msg> view(ui::Size) const override { return ui::Element<Msg>(ui::space(ui::kFill, ui::kFill)); }
+    std::vector<ui::Subscription<Msg>> subscriptions() const override {
+        return {[](const ui::Event& e, EventStatus) -> std::optional<Msg> {
+            if (std::holds_alternative<ui::WindowFocusLost>(e)) return Msg("focus lost");
+            return std::nullopt;
+        }};
+    }
+};
+
+TEST_F(Host, TheFocusGoingToAnotherWindowIsReportedOnce) {
+    auto program = std::make_unique<FocusWatch>();
+    FocusWatch& app = *program;
+    ui::UserInterface<Msg> ui(std::move(program), {640, 400});
+    auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto& w = *opened.value();
+    ASSERT_TRUE(pump_until_drawn(w));
+    auto focused = [&] {
+        ::Window window = 0;
+        int revert = 0;
+        XGetInputFocus(display, &window, &revert);
+        return window;
+    };
+    button(w, true, 50, 50);  // a click takes the keyboard; that is no loss
+    ASSERT_TRUE(pump_until(w, [&] { return focused() == ::Window(w.native_handle()); }));
+
+    // Another top-level window takes the focus while the button is still down (a host's dialog).
+    const ::Window dialog = XCreateSimpleWindow(display, DefaultRootWindow(display), 700, 0, 100, 100, 0, 0, 0);
+    XMapWindow(display, dialog);
+    XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
+    EXPECT_TRUE(pump_until(w, [&] { return !app.received.empty(); })) << "the loss was not reported";
+    XSync(display, False);
+    w.idle();
+    EXPECT_EQ(app.received, std::vector<Msg>{"focus lost"});
+    XDestroyWindow(display, dialog);
+}
+
 }  // namespace

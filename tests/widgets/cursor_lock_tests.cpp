@@ -1,10 +1,13 @@
 // Endless drags: every hidden cursor is shown again exactly once, and every Begin reaches the host
 // with its End, however the drag ends (release, a new press, the widget disabled, its state
-// dropped from the view, the editor closed).
+// dropped from the view, the window's focus lost, the editor closed).
 #include "kit_fixture.h"
+#include "lumbrel/modulation/envelope_view.h"
+#include "lumbrel/modulation/lfo_shape_view.h"
 #include "lumbrel/widgets/cursor_lock.h"
 #include "lumbrel/widgets/knob.h"
 #include "lumbrel/widgets/param_slider.h"
+#include "lumbrel/widgets/segmented.h"
 
 namespace {
 using namespace kit_test;
@@ -78,8 +81,16 @@ lumbrel::ParamSlider slider(bool disabled = false) {
     return s;
 }
 
-enum class Start { KnobValue, KnobRing, KnobArmThenDrag, SliderFine };
-enum class Finish { Release, ReleaseOutsideTheWindow, NewPress, Disabled, StateDropped, EditorClosed };
+// The LFO view's rate drag; without its rate the view only displays.
+lumbrel::LfoShapeView lfo_view(bool display_only) {
+    lumbrel::LfoShapeView v;
+    v.width = 100.0f;
+    if (!display_only) v.rate_param = params.ref(params.cutoff);
+    return v;
+}
+
+enum class Start { KnobValue, KnobRing, KnobArmThenDrag, SliderFine, LfoRate };
+enum class Finish { Release, ReleaseOutsideTheWindow, NewPress, Disabled, StateDropped, FocusLost, EditorClosed };
 
 ui::Element<ParamGesture> widget(Start start, bool disabled) {
     switch (start) {
@@ -91,14 +102,16 @@ ui::Element<ParamGesture> widget(Start start, bool disabled) {
             return lumbrel::knob(k);
         }
         case Start::SliderFine: return lumbrel::param_slider(slider(disabled));
+        case Start::LfoRate: return lumbrel::lfo_shape_view(lfo_view(disabled));
     }
     return lumbrel::knob(ring_knob());
 }
 
 TEST(CursorBalance, EveryDragShowsItsHiddenCursorOnceAndEndsItsGestureAtTheHost) {
-    const Start starts[] = {Start::KnobValue, Start::KnobRing, Start::KnobArmThenDrag, Start::SliderFine};
+    const Start starts[] = {Start::KnobValue, Start::KnobRing, Start::KnobArmThenDrag, Start::SliderFine,
+                            Start::LfoRate};
     const Finish finishes[] = {Finish::Release, Finish::ReleaseOutsideTheWindow, Finish::NewPress, Finish::Disabled,
-                               Finish::StateDropped, Finish::EditorClosed};
+                               Finish::StateDropped, Finish::FocusLost, Finish::EditorClosed};
     for (Start start : starts) {
         for (Finish finish : finishes) {
             const std::string row = "start " + std::to_string(int(start)) + " finish " + std::to_string(int(finish));
@@ -108,6 +121,7 @@ TEST(CursorBalance, EveryDragShowsItsHiddenCursorOnceAndEndsItsGestureAtTheHost)
                 case Start::KnobRing: h.move(34, 20); break;
                 case Start::KnobArmThenDrag: h.move(20, 20); break;
                 case Start::SliderFine: h.modifiers(true, false); h.move(50, 6); break;
+                case Start::LfoRate: h.move(50, 30); break;
             }
             h.press();
             h.drag(-8);
@@ -130,17 +144,69 @@ TEST(CursorBalance, EveryDragShowsItsHiddenCursorOnceAndEndsItsGestureAtTheHost)
                     break;
                 case Finish::StateDropped:
                     h.set_view([] { return ui::Element<ParamGesture>(ui::space(10, 10)); });
-                    h.settle();
                     break;
+                // A dialog or another window takes the focus with the button still down.
+                case Finish::FocusLost: h.focus_lost(); break;
                 case Finish::EditorClosed: h.close(); break;
             }
             EXPECT_GE(h.cursor.shows, 1) << row;
             EXPECT_TRUE(h.cursor.visible()) << row << ": " << h.cursor.hides << " hides, " << h.cursor.shows << " shows";
             EXPECT_EQ(balance_error(h.host), "") << row << ": " << describe(h.host);
-            if (h.open()) h.close();
+            if (h.open()) {
+                // Whatever ended the drag, moving on changes nothing and hides nothing.
+                const size_t sent = h.host.size();
+                h.drag(-8);
+                h.drag(-20);
+                EXPECT_EQ(h.host.size(), sent) << row << ": " << describe(h.host);
+                EXPECT_TRUE(h.cursor.visible()) << row << " (after moving on)";
+                h.close();
+            }
             EXPECT_TRUE(h.cursor.visible()) << row << " (after the close)";
             EXPECT_TRUE(lumbrel::abandoned_gestures().empty()) << row;
         }
+    }
+}
+
+// Drags and presses that leave the cursor visible end with the focus too, and moving on after it
+// sends nothing.
+TEST(FocusLoss, EveryPressEndsAtTheHostAndMovingOnSendsNothing) {
+    struct Row {
+        const char* name;
+        std::function<ui::Element<ParamGesture>()> widget;
+        ui::Point press_at;
+    };
+    plug::FloatParam attack{"Attack", 0.1f, plug::FloatRange::linear(0.0f, 1.0f)};
+    plug::FloatParam decay{"Decay", 0.3f, plug::FloatRange::linear(0.0f, 1.0f)};
+    plug::FloatParam sustain{"Sustain", 0.7f, plug::FloatRange::linear(0.0f, 1.0f)};
+    plug::FloatParam release{"Release", 0.4f, plug::FloatRange::linear(0.0f, 1.0f)};
+    const lumbrel::EnvelopeView envelope{200.0f, 92.0f, {&attack}, {&decay}, {&sustain}, {&release}};
+    const ui::Point sustain_handle = lumbrel::envelope_view_curve(envelope, {0, 0, 200, 92}).handle(1);
+    Params p;
+    lumbrel::Segmented strip;
+    strip.options = {"Sine", "Multi", "Pulse", "Noise"};
+    strip.width = 150.0f;
+    strip.param = p.ref(p.wave);
+    lumbrel::ParamSlider plain;
+    plain.param = p.ref(p.cutoff);
+    plain.width = 100.0f;
+    const Row rows[] = {
+        {"envelope handle", [&] { return lumbrel::envelope_view(envelope); }, sustain_handle},
+        {"slider, plain drag", [&] { return lumbrel::param_slider(plain); }, {70, 6}},
+        {"segment clicked, button still down", [&] { return lumbrel::segmented(strip); }, {130, 14}},
+    };
+    for (const Row& row : rows) {
+        Harness h(row.widget);
+        h.move(row.press_at.x, row.press_at.y);
+        h.press();
+        h.drag(-8);
+        EXPECT_FALSE(h.host.empty()) << row.name;
+        h.focus_lost();
+        EXPECT_EQ(balance_error(h.host), "") << row.name << ": " << describe(h.host);
+        const size_t sent = h.host.size();
+        h.drag(-20);
+        h.release();
+        EXPECT_EQ(h.host.size(), sent) << row.name << ": " << describe(h.host);
+        EXPECT_TRUE(h.cursor.visible()) << row.name;
     }
 }
 

@@ -124,6 +124,8 @@ struct GestureProgram final : ui::Program<ParamGesture> {
         return ui::Task::none();
     }
     ui::Element<ParamGesture> view(ui::Size) const override { return view_fn(); }
+    // As the editor does: the Ends that states dropped by the rebuild owe go out at once.
+    void rebuilt() override { open.settle(send()); }
 };
 
 // One view in a runtime driven as a window drives it, with a manual clock and a fake cursor.
@@ -147,8 +149,6 @@ public:
         program_ = nullptr;
     }
     bool open() const { return ui_ != nullptr; }
-    // What an editor does at its tick: sends the Ends that discarded states owe.
-    void settle() { program_->open.settle(program_->send()); }
     // Swaps the view (the next event rebuilds it).
     void set_view(std::function<ui::Element<ParamGesture>()> view) {
         program_->view_fn = std::move(view);
@@ -183,6 +183,8 @@ public:
         dispatch(ui::WheelScrolled{unit, 0.0f, y});
     }
     void leave() { dispatch(ui::CursorLeft{}); }
+    // A dialog or another window takes the keyboard focus.
+    void focus_lost() { dispatch(ui::WindowFocusLost{}); }
     ui::CursorKind cursor_kind() const { return ui_->cursor_kind(); }
     ui::Recording draw() {
         ui::Recording rec;

@@ -137,6 +137,13 @@ TEST(KnobGestures, EachSequenceSendsItsGesturesAndEveryBeginGetsItsEnd) {
          [](Params& p) { return armed_knob(p, false); }, [](Params& p) { p.amount.set_plain(0.8f); },
          [](Harness& h) { h.move(20, 20); h.press(); drag(h, -30); h.release(); },
          [](Params& p) { return std::vector{B(p.amount), S(p.amount, 1.0f), E(p.amount)}; }},
+        {"the window's focus lost mid-drag: the End, and moving on sends nothing",
+         [](Params& p) { return plain_knob(p, p.cutoff); }, nullptr,
+         [](Harness& h) { h.move(20, 20); h.press(); drag(h, -30); h.focus_lost(); drag(h, -30); h.release(); },
+         [](Params& p) { return std::vector{B(p.cutoff), S(p.cutoff, 0.6f), E(p.cutoff)}; }},
+        {"armed: the focus lost before 3 px is no click", [](Params& p) { return armed_knob(p, true); }, nullptr,
+         [](Harness& h) { h.move(20, 20); h.press(); drag(h, -2); h.focus_lost(); drag(h, -30); h.release(); },
+         [](Params&) { return std::vector<ParamGesture>{}; }},
         {"a disabled knob sends nothing",
          [](Params& p) {
              Knob k = plain_knob(p, p.cutoff);

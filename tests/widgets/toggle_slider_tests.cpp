@@ -54,6 +54,20 @@ TEST(ParamToggle, HeldDownItDrawsLitAndSunkWhateverTheValue) {
     EXPECT_FLOAT_EQ(box_top({.pressed = true}), 1.0f);
 }
 
+TEST(ParamToggle, ThePressedLookGoesWithTheFocus) {
+    Params p;
+    p.on.set_value(true);
+    Harness h([&] { return lumbrel::param_toggle({.param = p.ref(p.on)}); });
+    auto box_top = [&] { return h.draw().all<ui::draw::FillQuad>().front()->quad.bounds.y; };
+    h.move(10, 10);
+    h.press();  // turns it off, drawn lit and sunk while held
+    ASSERT_FALSE(p.on.value());
+    EXPECT_FLOAT_EQ(box_top(), 1.0f);
+    h.focus_lost();  // the release will not come here
+    EXPECT_FLOAT_EQ(box_top(), 0.0f);
+    EXPECT_EQ(balance_error(h.host), "");
+}
+
 ParamSlider slider(Params& p, float width) {
     ParamSlider s;
     s.param = p.ref(p.cutoff);
@@ -111,6 +125,16 @@ TEST(ParamSlider, EachSequenceSendsItsGestures) {
              h.release();
          },
          {{Kind::Begin, 0}, {Kind::Set, 1.0f}, {Kind::End, 0}}},
+        {"the window's focus lost mid-drag ends it, and moving on sends nothing", 52,
+         [](Harness& h) {
+             h.move(26, 6);
+             h.press();
+             h.move(40, 6);
+             h.focus_lost();
+             h.move(10, 6);
+             h.release();
+         },
+         {{Kind::Begin, 0}, {Kind::Set, 0.85f}, {Kind::End, 0}}},
         {"the wheel is ignored", 52, [](Harness& h) { h.move(26, 6); h.wheel(2); }, {}},
     };
     for (const SliderRow& row : rows) {

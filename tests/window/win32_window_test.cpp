@@ -29,6 +29,7 @@ struct App final : ui::Program<Msg> {
     std::vector<ui::Subscription<Msg>> subscriptions() const override {
         return {[](const ui::Event& e, ui::Status) -> std::optional<Msg> {
             if (const auto* w = std::get_if<ui::WheelScrolled>(&e)) return "wheel " + std::to_string(w->y);
+            if (std::holds_alternative<ui::WindowFocusLost>(e)) return Msg("focus lost");
             return std::nullopt;
         }};
     }
@@ -203,6 +204,26 @@ TEST_F(Win32Host, WheelTurnsArriveInLinesWithTheirFractions) {
         SendMessageW(hwnd(w), WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(inside.x, inside.y));
     pump(w, 2);
     EXPECT_EQ(state.received, (std::vector<Msg>{"wheel 1.000000", "wheel -0.250000", "wheel 2.000000"}));
+}
+
+TEST_F(Win32Host, AnotherWindowTakingTheMouseMidPressIsAFocusLoss) {
+    auto app = std::make_unique<App>();
+    App& state = *app;
+    ui::UserInterface<Msg> ui(std::move(app), {640, 400});
+    auto opened = ui::EmbeddedWindow::open(uintptr_t(parent), 640, 400, 1.0f, ui);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto& w = *opened.value();
+    pump(w);
+    click(w, 500, 300);  // the window's own capture comes and goes: no loss
+    EXPECT_TRUE(state.received.empty());
+    SendMessageW(hwnd(w), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(500, 300));
+    pump(w, 2);
+    ASSERT_EQ(GetCapture(), hwnd(w));
+    SetCapture(parent);  // a host's dialog or another window takes the mouse; no release follows
+    pump(w, 2);
+    EXPECT_EQ(state.received, std::vector<Msg>{"focus lost"});
+    ReleaseCapture();
+    pump(w, 2);
 }
 
 TEST_F(Win32Host, TheClipboardRoundTripsTextThroughTheWindow) {

@@ -10,7 +10,9 @@
 // messages (or the window was resized), the view is rebuilt, diffed against the state tree and laid
 // out, and the tasks that `update` returned run on the new tree. A widget that only asks for a
 // redraw (hover) gets one without a rebuild. The window hands over its queued events together, and
-// a run of cursor moves is dispatched as its last move.
+// a run of cursor moves is dispatched as its last move. Every press gets its release: when the
+// focus goes while a button is down, the runtime releases it where no widget is.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +56,9 @@ public:
     virtual Task update(M message) = 0;
     virtual Element<M> view(Size window) const = 0;
     virtual std::vector<Subscription<M>> subscriptions() const { return {}; }
+    // After every rebuild, once the states of the widgets that left the view are gone: what they
+    // left behind (an End that a dropped drag still owes) goes out now, not with the next message.
+    virtual void rebuilt() {}
 };
 
 // What a window shell drives, whatever the message type.
@@ -108,6 +113,8 @@ public:
     }
 
     void dispatch(const Event& event) override {
+        if (std::holds_alternative<WindowFocusLost>(event)) release_held_buttons();
+        if (!track_buttons(event)) return;
         ScopedCursorControl scope(cursor_control_);
         ScopedTextScale text_scale(scale_);
         if (auto* m = std::get_if<CursorMoved>(&event)) cursor_ = Cursor::at(m->position);
@@ -201,9 +208,40 @@ public:
         subscriptions_ = program_->subscriptions();
         redraw_ = true;
         ++rebuilds_;
+        program_->rebuilt();
     }
 
 private:
+    static uint8_t bit(MouseButton b) { return uint8_t(1u << unsigned(b)); }
+
+    // Whether the event goes on to the widgets: not a release that went out already.
+    bool track_buttons(const Event& event) {
+        if (auto* p = std::get_if<ButtonPressed>(&event)) {
+            held_ |= bit(p->button);
+            released_early_ &= uint8_t(~bit(p->button));
+        } else if (auto* r = std::get_if<ButtonReleased>(&event)) {
+            if (released_early_ & bit(r->button)) {
+                released_early_ &= uint8_t(~bit(r->button));
+                return false;
+            }
+            held_ &= uint8_t(~bit(r->button));
+        }
+        return true;
+    }
+
+    // The window will not see the releases of the buttons held when the focus went (a dialog,
+    // another window, the mouse captured elsewhere): they go out now, the cursor gone first, so
+    // that every drag ends and shows the cursor it hid, and nothing is clicked or dropped. The
+    // window's own releases, should they come later, are not delivered again.
+    void release_held_buttons() {
+        const uint8_t held = held_;
+        if (!held) return;
+        if (cursor_.available()) dispatch(CursorLeft{});
+        for (uint8_t b = 0; b <= uint8_t(MouseButton::Other); ++b)
+            if (held & bit(MouseButton(b))) dispatch(ButtonReleased{MouseButton(b)});
+        released_early_ |= held;
+    }
+
     void collect_overlays() {
         overlays_.clear();
         root_->overlay(tree_, Layout(node_, {}), overlays_);
@@ -233,6 +271,8 @@ private:
     NoClipboard no_clipboard_;
     ShellServices services_;
     CursorControl* cursor_control_ = nullptr;
+    uint8_t held_ = 0;            // buttons pressed and not released, one bit each
+    uint8_t released_early_ = 0;  // buttons released when the focus went, still down for the window
 };
 
 }  // namespace ui

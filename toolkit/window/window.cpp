@@ -309,9 +309,7 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
                 self->queue.push_back(CursorLeft{});
                 return PUGL_SUCCESS;
             case PUGL_FOCUS_OUT:
-                self->flush_key();
-                self->keys_down.clear();
-                self->queue.push_back(WindowFocusLost{});
+                self->focus_lost();
                 return PluginWindow::forward(view, e);
             case PUGL_CONFIGURE: {
                 PuglStatus s = PluginWindow::forward(view, e);
@@ -369,7 +367,14 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         ++frames;
     }
 
+    void focus_lost() {
+        flush_key();
+        keys_down.clear();
+        queue.push_back(WindowFocusLost{});
+    }
+
     void drain() {
+        if (focus && focus->take_loss()) focus_lost();
         flush_key();
         dispatching = true;
         while (!queue.empty()) {

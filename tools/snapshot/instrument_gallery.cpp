@@ -84,6 +84,10 @@ void GalleryEditor::release_key(int note) {
     if (data_.note_input) push_note_event(*data_.note_input, pack_note_off(uint8_t(note)));
 }
 
+void GalleryEditor::rebuilt() {
+    open_.settle([this](const lumbrel::ParamGesture& g) { send(g); });
+}
+
 ui::Task GalleryEditor::update(GalleryMessage message) {
     auto send_fn = [this](const lumbrel::ParamGesture& g) { send(g); };
     if (auto* g = std::get_if<lumbrel::ParamGesture>(&message)) {
@@ -96,7 +100,6 @@ ui::Task GalleryEditor::update(GalleryMessage message) {
     } else if (auto* off = std::get_if<GalleryNoteOff>(&message)) {
         if (off->note >= 0 && off->note < 128) release_key(off->note);
     } else if (std::holds_alternative<GalleryTick>(message)) {
-        open_.settle(send_fn);
         if (data_.note_input) held_ = held_note_flags(*data_.note_input);
     } else if (std::holds_alternative<GalleryResized>(message)) {
         context_.record_window_size();

@@ -50,6 +50,8 @@ public:
     ui::Task update(GalleryMessage message) override;
     ui::Element<GalleryMessage> view(ui::Size window) const override;
     std::vector<ui::Subscription<GalleryMessage>> subscriptions() const override;
+    // Sends the Ends that widgets dropped by the rebuild still owe.
+    void rebuilt() override;
 
 private:
     void send(const lumbrel::ParamGesture& gesture);
