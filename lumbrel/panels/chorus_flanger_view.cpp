@@ -32,7 +32,17 @@ std::string whole_number(float v) {
 struct ChorusState : AnimationClock {};
 struct FlangerState : AnimationClock {};
 
-struct ChorusProgram {
+// The pictures move with time, so every event (the editor's tick after each audio block among
+// them) asks for a new frame.
+struct Animated {
+    template <class State>
+    ui::Status update(State&, const ui::Event&, const ui::Rect&, ui::Cursor, ui::Shell<ParamGesture>& shell) const {
+        shell.request_redraw();
+        return ui::Status::Ignored;
+    }
+};
+
+struct ChorusProgram : Animated {
     using State = ChorusState;
     ChorusView view;
 
@@ -89,7 +99,7 @@ struct ChorusProgram {
     }
 };
 
-struct FlangerProgram {
+struct FlangerProgram : Animated {
     using State = FlangerState;
     FlangerView view;
 
@@ -131,11 +141,11 @@ struct FlangerProgram {
 }  // namespace
 
 ui::Element<ParamGesture> chorus_view(const ChorusView& view) {
-    return ui::canvas<ParamGesture>(ChorusProgram{view}, view.width, view.height);
+    return ui::canvas<ParamGesture>(ChorusProgram{{}, view}, view.width, view.height);
 }
 
 ui::Element<ParamGesture> flanger_view(const FlangerView& view) {
-    return ui::canvas<ParamGesture>(FlangerProgram{view}, view.width, view.height);
+    return ui::canvas<ParamGesture>(FlangerProgram{{}, view}, view.width, view.height);
 }
 
 }  // namespace lumbrel

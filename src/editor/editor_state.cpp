@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "lumbrel/modulation/live_floats.h"
+#include "src/editor/editor_update.h"
 #include "src/editor/instrument_editor.h"
 
 namespace vorlix {
@@ -40,6 +41,8 @@ VorlixGui init_editor_state(const EditorInitData& data, plug::EditorContext& con
     g.modulation.clock = &context.clock();
     g.modulation.source_levels = lumbrel::live_floats(data.source_levels);
     g.modulation.mod_offsets = lumbrel::live_floats(data.mod_offsets);
+    for (const plug::ParamEntry& e : params::param_map(*g.params)) g.sources.params.push_back(e.param);
+    refresh_view_sources(g);
     return g;
 }
 

@@ -47,6 +47,20 @@ struct EditedSound {
     bool replaced = false;  // another sound was loaded over it
 };
 
+// What the views read besides the state, as the last reading found it: every parameter's value
+// (unmodulated and with host modulation), the live values (source levels, modulation offsets,
+// rotor angles), and whether the notice and the target flash still show. A tick that finds these
+// and the state unchanged leaves the view as it is. Sized when the editor opens: reading them
+// again allocates nothing.
+struct ViewSources {
+    std::vector<plug::Param*> params;
+    std::vector<float> values;
+    bool notice = false;
+    bool flash = false;
+    // A parameter moved since the modified mark was last worked out.
+    bool params_moved = true;
+};
+
 struct VorlixGui {
     ModUiState modulation;
     FxPageState fx_page;
@@ -65,6 +79,7 @@ struct VorlixGui {
     std::optional<EditedSound> sound_at_open;
     // The gestures the widgets opened, so that each gets its End whatever happens to them.
     lumbrel::OpenGestures open_gestures;
+    ViewSources sources;
 };
 
 ShellState init_shell_state(plug::EditorContext& context, std::shared_ptr<NoteInput> note_input,

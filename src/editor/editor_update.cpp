@@ -1,7 +1,9 @@
 #include "src/editor/editor_update.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "framework/params/utf8.h"
 #include "src/presets/apply_sound.h"
@@ -85,12 +87,29 @@ void follow_browser(VorlixGui& g, bool was_open, bool cancelled, bool loaded) {
     g.sound_at_open.reset();
 }
 
-void tick_refresh(VorlixGui& g) {
+// Stores `v`; true when its bits differ from what was there (so a NaN equals itself).
+bool store(float& slot, float v) {
+    const bool moved = std::bit_cast<uint32_t>(slot) != std::bit_cast<uint32_t>(v);
+    slot = v;
+    return moved;
+}
+
+// The tick refresh; true when anything the view shows moved.
+bool tick_refresh(VorlixGui& g) {
+    bool moved = false;
     for (size_t i = 0; i < g.train_readout.size(); ++i)
-        g.train_readout[i] = g.train_display ? g.train_display->load(i) : 0.0f;
-    const uint8_t cur = current_factory_id(*g.params);
-    g.modified = params_differ(
-        presets::sound_param_updates(*g.params, presets::factory_sound(presets::factory_preset(cur)), cur));
+        moved |= store(g.train_readout[i], g.train_display ? g.train_display->load(i) : 0.0f);
+    moved |= refresh_view_sources(g);
+    // The mark is a function of the parameter values: worked out again only after one moved.
+    if (g.sources.params_moved) {
+        g.sources.params_moved = false;
+        const uint8_t cur = current_factory_id(*g.params);
+        const bool modified = params_differ(
+            presets::sound_param_updates(*g.params, presets::factory_sound(presets::factory_preset(cur)), cur));
+        moved |= modified != g.modified;
+        g.modified = modified;
+    }
+    return moved;
 }
 
 void pending_step(ShellState& s, uint8_t cur) {
@@ -165,6 +184,34 @@ void send_param_updates(plug::EditorContext& context, const std::vector<ParamUpd
     }
 }
 
+bool refresh_view_sources(VorlixGui& g) {
+    ViewSources& s = g.sources;
+    const auto& rotor = g.params->fx.rotor_phases;
+    const size_t count = 2 * s.params.size() + (g.source_levels ? g.source_levels->size() : 0) +
+                         (g.mod_offsets ? g.mod_offsets->size() : 0) + (rotor ? rotor->size() : 0);
+    if (s.values.size() != count) s.values.assign(count, std::numeric_limits<float>::quiet_NaN());
+    size_t i = 0;
+    bool params = false;
+    for (const plug::Param* p : s.params) {
+        params |= store(s.values[i++], p->normalized_value());
+        params |= store(s.values[i++], p->modulated_normalized_value());
+    }
+    bool moved = params;
+    for (const LiveValues* live : {g.source_levels.get(), g.mod_offsets.get()})
+        if (live)
+            for (size_t k = 0; k < live->size(); ++k) moved |= store(s.values[i++], live->load(k));
+    if (rotor)
+        for (const auto& angle : *rotor) moved |= store(s.values[i++], angle.load(std::memory_order_relaxed));
+    const ModUiState& mod = g.modulation;
+    const bool notice = mod.notice_live();
+    const bool flash = mod.flash_until && mod.now() < *mod.flash_until;
+    moved |= notice != s.notice || flash != s.flash;
+    s.notice = notice;
+    s.flash = flash;
+    if (params) s.params_moved = true;
+    return moved;
+}
+
 bool params_differ(const std::vector<ParamUpdate>& updates) {
     for (const ParamUpdate& u : updates) {
         const plug::Param& p = *u.target;
@@ -234,15 +281,24 @@ std::pair<uint8_t, ui::Task> update_shell(ShellState& s, const ShellMessage& mes
 }
 
 ui::Task update_editor(VorlixGui& g, EditorMessage message) {
-    return std::visit(
+    ui::Task task = std::visit(
         Overloaded{
             [&](editor::Shell& m) -> ui::Task {
                 const bool was_open = g.shell.browser.open;
+                const std::array<bool, 128> held = g.shell.held_keys;
+                const uint8_t pending = g.shell.pending_preset;
                 auto [code, task] = update_shell(g.shell, m.message, current_factory_id(*g.params));
                 const bool load = code != kShellTicked && code != kShellNothing;
-                if (code == kShellTicked) tick_refresh(g);
-                else if (load) load_factory_sound(g, code);
+                // Most ticks find nothing new: the view and the window stay as they are.
+                bool unchanged = false;
+                if (code == kShellTicked) {
+                    const bool moved = tick_refresh(g);
+                    unchanged = !moved && held == g.shell.held_keys && pending == g.shell.pending_preset;
+                } else if (load) {
+                    load_factory_sound(g, code);
+                }
                 follow_browser(g, was_open, is_browser_cancel(m.message), load);
+                if (unchanged) return ui::Task::unchanged();
                 return std::move(task);
             },
             [&](editor::Param& m) -> ui::Task {
@@ -278,8 +334,11 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
                 return ui::Task::none();
             },
             [&](editor::Mod& m) -> ui::Task {
+                // The view shows the cursor only under a dragged source.
+                const bool unseen_move = m.message.kind == ModMessage::Kind::CursorMoved &&
+                                         g.modulation.dragged == lumbrel::kNoSource;
                 auto action = lumbrel::update_modulation(g.modulation, m.message, g.params->mod);
-                if (!action) return ui::Task::none();
+                if (!action) return unseen_move ? ui::Task::unchanged() : ui::Task::none();
                 switch (action->kind) {
                     case ModAction::Kind::Forward: forward_gesture(g, action->gesture); break;
                     case ModAction::Kind::Apply: send_param_updates(*g.shell.context, action->updates); break;
@@ -298,6 +357,9 @@ ui::Task update_editor(VorlixGui& g, EditorMessage message) {
             },
         },
         message);
+    // The view built next reads the sources as they are now.
+    if (task.rebuilds()) refresh_view_sources(g);
+    return task;
 }
 
 void settle_open_gestures(VorlixGui& g) {

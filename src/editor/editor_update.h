@@ -25,6 +25,9 @@ std::pair<uint8_t, ui::Task> update_shell(ShellState& shell, const ShellMessage&
 void send_param_gesture(plug::EditorContext& context, const ParamGesture& gesture);
 // Sends the Ends that dropped widget states owe for gestures still open.
 void settle_open_gestures(VorlixGui& state);
+// Reads again what the views read besides the state (`ViewSources`); true when anything differs
+// from the last reading. A moved parameter also marks the modified mark for the next tick.
+bool refresh_view_sources(VorlixGui& state);
 // Ends every gesture still open, those of dropped widget states too (the editor is closing).
 void end_open_gestures(VorlixGui& state);
 // Releases every note the on-screen and computer keyboards still hold (the editor is closing).

@@ -173,7 +173,7 @@ float mod_wave_preview_value(int shape, float x) {
     return std::sin(2.0f * kPi * x);
 }
 
-std::vector<ScopeColumn> scope_columns(const std::array<float, korvane::OscBuffer::kWindow>& samples, uint32_t n) {
+std::vector<ScopeColumn> scope_columns(const ScopeSamples& samples, uint32_t n) {
     constexpr uint32_t kCount = korvane::OscBuffer::kWindow;
     n = std::max(n, 1u);
     std::vector<ScopeColumn> out(n);
@@ -313,14 +313,20 @@ void draw_shape_preview(ui::Canvas& c, const ui::Rect& b, const PulseShapeView& 
 }
 
 void draw_scope(ui::Canvas& c, const ui::Rect& b, const ScopeView& v) {
+    if (!v.scope) return draw_scope(c, b, v, nullptr);
+    const ScopeSamples samples = korvane::snapshot_scope(*v.scope);
+    draw_scope(c, b, v, &samples);
+}
+
+void draw_scope(ui::Canvas& c, const ui::Rect& b, const ScopeView& v, const ScopeSamples* samples) {
     kit::draw_display_background(c, b);
     const float w = std::max(b.width - 16.0f, 1.0f);
     const float h = std::max(b.height - 16.0f, 1.0f);
     const float mid = b.y + 8.0f + h / 2.0f;
     const float g = 0.45f * h;
     c.fill_rect({b.x + 8.0f, mid - 0.5f, w, 1.0f}, colours::centre_line);
-    if (!v.scope) return;
-    const auto columns = scope_columns(korvane::snapshot_scope(*v.scope), std::max(saturating_u32(w), 1u));
+    if (!samples) return;
+    const auto columns = scope_columns(*samples, std::max(saturating_u32(w), 1u));
     float prev_lo = mid, prev_hi = mid;
     for (size_t i = 0; i < columns.size(); ++i) {
         const float y_hi = mid - columns[i].hi * g;

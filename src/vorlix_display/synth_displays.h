@@ -104,7 +104,8 @@ struct ScopeColumn {
     float lo = 0.0f;
     float hi = 0.0f;
 };
-std::vector<ScopeColumn> scope_columns(const std::array<float, korvane::OscBuffer::kWindow>& samples, uint32_t columns);
+using ScopeSamples = std::array<float, korvane::OscBuffer::kWindow>;
+std::vector<ScopeColumn> scope_columns(const ScopeSamples& samples, uint32_t columns);
 
 // --- Drawing ------------------------------------------------------------------------------------
 
@@ -113,6 +114,8 @@ void draw_train_display(ui::Canvas& c, const ui::Rect& b, const TrainView& v);
 void draw_rate_axis(ui::Canvas& c, const ui::Rect& b, const RateAxisView& v);
 void draw_shape_preview(ui::Canvas& c, const ui::Rect& b, const PulseShapeView& v);
 void draw_scope(ui::Canvas& c, const ui::Rect& b, const ScopeView& v);
+// The scope drawn from samples already taken (none: the centre line only).
+void draw_scope(ui::Canvas& c, const ui::Rect& b, const ScopeView& v, const ScopeSamples* samples);
 
 inline void draw_view(ui::Canvas& c, const ui::Rect& b, const PulsaretView& v) { draw_pulsaret_display(c, b, v); }
 inline void draw_view(ui::Canvas& c, const ui::Rect& b, const TrainView& v) { draw_train_display(c, b, v); }
@@ -128,11 +131,39 @@ struct DisplayProgram {
     void draw(State&, ui::Canvas& c, const ui::Rect& b, ui::Cursor) const { draw_view(c, b, record); }
 };
 
+// The scope shows what the ring holds when it draws: it keeps the samples it drew and asks for a
+// new frame when the ring holds others (so a tick with a silent ring draws nothing).
+struct ScopeProgram {
+    struct State {
+        ScopeSamples drawn{};
+    };
+    ScopeView record;
+    void draw(State& s, ui::Canvas& c, const ui::Rect& b, ui::Cursor) const {
+        if (!record.scope) return draw_scope(c, b, record, nullptr);
+        s.drawn = korvane::snapshot_scope(*record.scope);
+        draw_scope(c, b, record, &s.drawn);
+    }
+    template <class M>
+    ui::Status update(State& s, const ui::Event&, const ui::Rect&, ui::Cursor, ui::Shell<M>& shell) const {
+        if (record.scope && korvane::snapshot_scope(*record.scope) != s.drawn) shell.request_redraw();
+        return ui::Status::Ignored;
+    }
+};
+
+template <class R>
+struct ProgramOfDisplay {
+    using type = DisplayProgram<R>;
+};
+template <>
+struct ProgramOfDisplay<ScopeView> {
+    using type = ScopeProgram;
+};
+
 // The widget of a display record, sized by its width and height.
 template <class M, class R>
 ui::Element<M> display(R v) {
     const ui::Length w = v.width, h = v.height;
-    return ui::canvas<M>(DisplayProgram<R>{std::move(v)}, w, h);
+    return ui::canvas<M>(typename ProgramOfDisplay<R>::type{std::move(v)}, w, h);
 }
 
 }  // namespace vorlix

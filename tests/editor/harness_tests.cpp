@@ -1,6 +1,8 @@
 // The whole editor driven through the toolkit's headless runtime: clicks, typing, keys and ticks
 // as a window delivers them, gestures read from a recording context.
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -302,6 +304,96 @@ TEST(EditorBeforeAudio, TheFirstTickShowsNoVoicePlaying) {
     EXPECT_EQ(editor.state().train_readout[1], -1.0f);
     const TrainView train = fill_train_snapshot(p, editor.state().train_readout);
     for (size_t k = 0; k < 8; ++k) EXPECT_TRUE(train.sounding[k]) << "period " << k;
+}
+
+// What a frame needs after an event: a rebuild of the view, only a redraw, or nothing.
+enum class Frame { None, Redraw, Rebuild };
+
+class EditorTicks : public EditorHarness {
+protected:
+    // The tick, or `event`, as the window shell sends it; then what it asked for.
+    Frame after(const std::function<void()>& event) {
+        const int before = harness->ui().rebuild_count();
+        event();
+        const bool redraw = harness->ui().take_redraw();
+        harness->draw();  // the frame, as the window draws it
+        if (harness->ui().rebuild_count() != before) return Frame::Rebuild;
+        return redraw ? Frame::Redraw : Frame::None;
+    }
+    Frame tick() {
+        return after([&] { harness->tick(); });
+    }
+    void settle() {
+        harness->draw();
+        harness->ui().take_redraw();
+        tick();
+        ASSERT_EQ(tick(), Frame::None);
+    }
+};
+
+TEST_F(EditorTicks, ATickThatFindsNothingNewRebuildsNothingAndDrawsNothing) {
+    settle();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(tick(), Frame::None);
+    // The audio thread ran a silent block: the same readout, the same silent scope.
+    data.train_display->store(state().train_readout);
+    for (int i = 0; i < 256; ++i) korvane::push_scope_sample(*data.scope, 0.0f);
+    EXPECT_EQ(tick(), Frame::None);
+}
+
+TEST_F(EditorTicks, EachThingTheViewShowsMakesItsTickRebuildOnce) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"train readout", [&] { data.train_display->store(std::array<float, 3>{4.0f, 3.0f, 9.0f}); }},
+        {"held key", [&] { data.note_input->held.set(64); }},
+        {"parameter", [&] { p().cycles.set_plain(p().cycles.plain_value() + 1.0f); }},
+        {"host modulation", [&] { p().f_cut.set_modulation(0.25f); }},
+        {"source level", [&] { data.source_levels->store(std::array<float, 1>{0.5f}); }},
+        {"modulation offset", [&] { data.mod_offsets->store(std::array<float, 2>{0.0f, 0.2f}); }},
+        {"rotor angle", [&] { (*p().fx.rotor_phases)[1].store(0.3f); }},
+        {"notice expiry", [&] { context.manual_clock.advance(kNoticeMillis + 1.0); }},
+    };
+    // A notice to expire in its row.
+    harness->click(at("header-Copy"));
+    settle();
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_EQ(tick(), Frame::Rebuild) << c.what;
+        EXPECT_EQ(tick(), Frame::None) << c.what;
+    }
+    // The parameter row changed the sound: the mark is on.
+    EXPECT_TRUE(state().modified);
+    EXPECT_FALSE(state().modulation.notice_live());
+}
+
+TEST_F(EditorTicks, TheScopeRedrawsWithoutARebuildWhenItsRingMoves) {
+    settle();
+    for (int i = 0; i < 2048; ++i) korvane::push_scope_sample(*data.scope, std::sin(float(i) * 0.1f));
+    EXPECT_EQ(tick(), Frame::Redraw);
+    EXPECT_EQ(tick(), Frame::None);
+}
+
+TEST_F(EditorTicks, AnAnimatedEffectDisplayAsksForAFrameAtEveryTick) {
+    state().page = kFxPage;
+    state().fx_page.selected = uint8_t(korvane::params::fx::FxKind::Chorus);
+    harness->ui().rebuild();
+    tick();  // the first readout
+    EXPECT_EQ(tick(), Frame::Redraw);
+    EXPECT_EQ(tick(), Frame::Redraw);
+}
+
+TEST_F(EditorTicks, ACursorMoveOverNothingDrawsNothing) {
+    // Between the header's buttons and its tabs: no widget reacts there.
+    const auto copy = harness->bounds(ui::WidgetId("header-Paste"));
+    ASSERT_TRUE(copy);
+    const ui::Point gap{copy->right() + 60.0f, copy->center().y};
+    harness->move(gap);
+    settle();
+    EXPECT_EQ(after([&] { harness->move(gap.x + 3.0f, gap.y); }), Frame::None);
+    EXPECT_EQ(after([&] { harness->move(gap.x + 6.0f, gap.y + 1.0f); }), Frame::None);
+    // Onto a button: its hover shows.
+    EXPECT_EQ(after([&] { harness->move(copy->center()); }), Frame::Redraw);
 }
 
 TEST(EditorLayout, TheTopRowHoldsItsControlsAtEveryWindowSize) {

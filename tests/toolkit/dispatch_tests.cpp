@@ -357,6 +357,55 @@ TEST(Dispatch, ARedrawWithoutMessagesKeepsTheViewButShowsTheNewLook) {
     EXPECT_EQ(h.ui().overlay_count(), 0u);
 }
 
+TEST(Dispatch, AnUpdateThatChangedNothingShownRebuildsNothingAndAsksForNoFrame) {
+    int views = 0;
+    H h([&](Size) {
+        ++views;
+        return labelled_button("b", "button");
+    });
+    // "tick" changes nothing shown; a button press does.
+    h.program().task_fn = [](const Msg& m) { return m == "tick" ? Task::unchanged() : Task::none(); };
+    h.program().subscriptions_fn = [&] {
+        std::vector<Subscription<Msg>> subs;
+        subs.push_back([](const Event& e, Status) -> std::optional<Msg> {
+            if (std::holds_alternative<WindowMoved>(e)) return Msg("tick");
+            return std::nullopt;
+        });
+        return subs;
+    };
+    h.ui().rebuild();
+    h.ui().take_redraw();
+    const int built = views;
+    h.tick();
+    h.tick();
+    EXPECT_EQ(h.received(), (std::vector<Msg>{"tick", "tick"}));
+    EXPECT_EQ(views, built);
+    EXPECT_FALSE(h.ui().take_redraw());
+
+    // One changed message among unchanged ones of the same event still rebuilds once.
+    h.program().subscriptions_fn = [&] {
+        std::vector<Subscription<Msg>> subs;
+        subs.push_back([](const Event& e, Status) -> std::optional<Msg> {
+            if (std::holds_alternative<WindowMoved>(e)) return Msg("tick");
+            return std::nullopt;
+        });
+        subs.push_back([](const Event& e, Status) -> std::optional<Msg> {
+            if (std::holds_alternative<WindowMoved>(e)) return Msg("moved");
+            return std::nullopt;
+        });
+        return subs;
+    };
+    h.ui().rebuild();
+    h.ui().take_redraw();
+    const int rebuilt = views;
+    h.tick();
+    EXPECT_EQ(views, rebuilt + 1);
+    EXPECT_TRUE(h.ui().take_redraw());
+    // A follow-up task after an unchanged update still runs on a fresh tree.
+    EXPECT_TRUE(Task::unchanged().then(Task::focus(WidgetId("x"))).rebuilds());
+    EXPECT_FALSE(Task::unchanged().then(Task::unchanged()).rebuilds());
+}
+
 TEST(Dispatch, QueuedCursorMovesArriveAsTheLastOfEachRun) {
     struct Moves {
         using State = std::vector<Point>;

@@ -6,12 +6,13 @@
 // and subscriptions (filters over every window event together with its capture status).
 //
 // One event at a time: overlays first, then the tree from its top layer down; the messages it
-// produced, in order; then the subscriptions' messages; then `update` for each; then, if there were
-// messages (or the window was resized), the view is rebuilt, diffed against the state tree and laid
-// out, and the tasks that `update` returned run on the new tree. A widget that only asks for a
-// redraw (hover) gets one without a rebuild. The window hands over its queued events together, and
-// a run of cursor moves is dispatched as its last move. Every press gets its release: when the
-// focus goes while a button is down, the runtime releases it where no widget is.
+// produced, in order; then the subscriptions' messages; then `update` for each; then, if a message
+// changed what the view shows (or the window was resized), the view is rebuilt, diffed against the
+// state tree and laid out, and the tasks that `update` returned run on the new tree. An update that
+// changed nothing shown says so with `Task::unchanged()`: no rebuild and no frame follow. A widget
+// that only asks for a redraw (hover) gets one without a rebuild. The window hands over its queued
+// events together, and a run of cursor moves is dispatched as its last move. Every press gets its
+// release: when the focus goes while a button is down, the runtime releases it where no widget is.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,20 +30,30 @@ namespace ui {
 class Task {
 public:
     static Task none() { return {}; }
+    // The update changed nothing the view shows: no rebuild for it.
+    static Task unchanged() {
+        Task t;
+        t.rebuild_ = false;
+        return t;
+    }
     static Task focus(WidgetId id) { Task t; t.focus_.push_back(id); return t; }
     static Task scroll_into_view(WidgetId id) { Task t; t.scroll_.push_back(id); return t; }
     Task& then(Task other) {
         focus_.insert(focus_.end(), other.focus_.begin(), other.focus_.end());
         scroll_.insert(scroll_.end(), other.scroll_.begin(), other.scroll_.end());
+        rebuild_ = rebuild_ || other.rebuild_;
         return *this;
     }
     bool empty() const { return focus_.empty() && scroll_.empty(); }
+    // Whether the view must be built again after the update.
+    bool rebuilds() const { return rebuild_ || !focus_.empty() || !scroll_.empty(); }
     const std::vector<WidgetId>& focus_requests() const { return focus_; }
     const std::vector<WidgetId>& scroll_requests() const { return scroll_; }
 
 private:
     std::vector<WidgetId> focus_;
     std::vector<WidgetId> scroll_;
+    bool rebuild_ = true;
 };
 
 // A filter over every window event and whether a widget captured it.
@@ -135,9 +146,9 @@ public:
         for (const auto& filter : subscriptions_)
             if (auto m = filter(event, status)) messages.push_back(std::move(*m));
 
-        Task tasks;
+        Task tasks = Task::unchanged();
         for (M& m : messages) tasks.then(program_->update(std::move(m)));
-        if (!messages.empty() || resized) {
+        if (tasks.rebuilds() || resized) {
             rebuild();
             for (WidgetId id : tasks.focus_requests()) {
                 FocusOperation op(id);
@@ -150,7 +161,7 @@ public:
             // Overlays follow what the scrolling moved.
             if (!tasks.scroll_requests().empty()) collect_overlays();
         } else if (shell.redraw_requested()) {
-            // Nothing changed the state: the view stays; only what widget states show moves
+            // No update changed what the view shows: it stays; only what widget states show moves
             // (hover, an opened menu), so the overlays are gathered again.
             collect_overlays();
             redraw_ = true;
