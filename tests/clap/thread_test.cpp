@@ -69,12 +69,21 @@ TEST_F(FixtureModule, EditorGesturesAndTimerTicksWhileTheAudioThreadProcessesAnd
     const auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
     ASSERT_TRUE(gui && timer && params);
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 256));
-    ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+#ifdef _WIN32
+    constexpr const char* kWindowApi = CLAP_WINDOW_API_WIN32;
+#else
+    constexpr const char* kWindowApi = CLAP_WINDOW_API_X11;
+#endif
+    ASSERT_TRUE(gui->create(plugin, kWindowApi, false));
     ASSERT_EQ(host.timers.size(), 1u);
     const clap_id timer_id = host.timers[0];
     clap_window_t window{};
-    window.api = CLAP_WINDOW_API_X11;
+    window.api = kWindowApi;
+#ifdef _WIN32
+    window.win32 = reinterpret_cast<void*>(uintptr_t(1));  // the fixture's editor opens no window
+#else
     window.x11 = 1;  // the fixture's editor opens no window
+#endif
     ASSERT_TRUE(gui->set_parent(plugin, &window));
     ASSERT_TRUE(gui->show(plugin));
 
