@@ -1,16 +1,20 @@
 // Frames of the editor: a rebuild (view, diff, layout) and a draw into the recording canvas, for
 // the Main page and for the preset browser open with all 150 sounds; a frame on which nothing
 // changed; the NanoVG draw of the Main page on the CPU renderer (the goal: at most 12 ms at
-// 1120x800 on one core) and, where an offscreen OpenGL context exists, on OpenGL.
+// 1120x800 on one core) and, where an offscreen OpenGL context exists, on OpenGL; the editor's tick
+// with nothing new, and with the live values of a sounding note moving, as far as the window works
+// the frame out before painting and painted only where it changed with either renderer.
 #include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
 
 #include "src/editor/editor_app.h"
 #include "tests/editor/fake_context.h"
 #include "ui/backend/software_canvas.h"
-#include "ui/recording.h"
-#ifndef _WIN32
+#include "ui/damage.h"
 #include "ui/backend/offscreen.h"
-#endif
+#include "ui/recording.h"
 
 namespace {
 
@@ -76,6 +80,83 @@ void BM_MainPageSoftware(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MainPageSoftware)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+
+// The editor's tick as the window shell delivers it (a move to 0, 0 after an audio block).
+void tick(Editor& editor) { editor.ui->dispatch(ui::WindowMoved{{0.0f, 0.0f}}); }
+
+// The audio thread ran a block while a note sounds: the train steps, the modulation and the scope
+// move.
+struct LiveBlock {
+    uint32_t block = 0;
+    void run(EditorInitData& data) {
+        ++block;
+        const float t = float(block);
+        data.train_display->store(std::array<float, 3>{110.0f, float(block % 16), 65535.0f});
+        data.mod_offsets->store(std::array<float, 4>{0.5f + 0.5f * std::sin(t * 0.1f), 0.2f, 0.1f, 0.3f});
+        data.source_levels->store(std::array<float, 4>{0.8f, 0.5f + 0.5f * std::sin(t * 0.07f), 0.3f, 0.2f});
+        for (uint32_t i = 0; i < 256; ++i)
+            korvane::push_scope_sample(*data.scope, 0.5f * std::sin(float(block * 256 + i) * 0.05f));
+    }
+};
+
+// A tick with nothing new, after the first frame: the window shell asks for no frame.
+void BM_IdleTick(benchmark::State& state) {
+    Editor editor(false);
+    tick(editor);
+    ui::DamageTracker frames;
+    frames.record(editor.ui->window_size(), 1.0f, [&](ui::Canvas& c) { editor.ui->draw(c); });
+    editor.ui->take_redraw();
+    const int before = editor.ui->rebuild_count();
+    int frames_asked = 0;
+    for (auto _ : state) {
+        tick(editor);
+        frames_asked += editor.ui->take_redraw();
+    }
+    state.counters["rebuilds"] = double(editor.ui->rebuild_count() - before);
+    state.counters["frames"] = double(frames_asked);
+}
+BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
+
+// A tick after a block of a sounding note, and the frame it asks for as far as the window shell
+// works it out before painting: rebuild, record, compare with the last frame.
+void BM_TickWithLiveValues(benchmark::State& state) {
+    Editor editor(false);
+    LiveBlock audio;
+    ui::DamageTracker frames;
+    long long damaged = 0;
+    for (auto _ : state) {
+        audio.run(editor.data);
+        tick(editor);
+        if (editor.ui->take_redraw())
+            for (const ui::PixelRect& r :
+                 frames.record(editor.ui->window_size(), 1.0f, [&](ui::Canvas& c) { editor.ui->draw(c); }))
+                damaged += r.area();
+    }
+    state.counters["damaged_px"] = benchmark::Counter(double(damaged), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TickWithLiveValues)->Unit(benchmark::kMicrosecond);
+
+// The same, painted: only the damage, over the image kept from the last frame. Argument 0: OpenGL
+// (offscreen, where it exists), 1: the CPU renderer.
+void BM_TickWithLiveValuesPainted(benchmark::State& state) {
+    auto renderer = ui::OffscreenRenderer::create(state.range(0) == 0 ? ui::Renderer::OpenGL : ui::Renderer::Software);
+    if (!renderer.ok()) {
+        state.SkipWithError(renderer.error().c_str());
+        return;
+    }
+    Editor editor(false);
+    LiveBlock audio;
+    renderer.value()->paint_retained(*editor.ui, 1.0f);
+    long long painted = 0;
+    for (auto _ : state) {
+        audio.run(editor.data);
+        tick(editor);
+        renderer.value()->paint_retained(*editor.ui, 1.0f);
+        for (const ui::PixelRect& r : renderer.value()->last_damage()) painted += r.area();
+    }
+    state.counters["painted_px"] = benchmark::Counter(double(painted), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TickWithLiveValuesPainted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #ifndef _WIN32
 void BM_MainPageNanoVG(benchmark::State& state) {

@@ -113,6 +113,75 @@ TEST_P(Render, TheScaleMultipliesThePixelsNotTheLayout) {
     EXPECT_TRUE(near(img.at(120, 2 * 72 + 60), 220, 30, 40));
 }
 
+// One drawing of each kind, each of which a step changes on its own: a thick mitred stroke, a
+// quad's shadow, a text, a clip, a faded group.
+struct Changes final : Program<Msg> {
+    int step = 0;
+    Task update(Msg m) override {
+        step = m;
+        return Task::none();
+    }
+    Element<Msg> view(Size) const override {
+        ContainerStyle root;
+        root.background = rgb(8, 9, 10);
+        return Element<Msg>(
+            container<Msg>(canvas<Msg>(Painter{step}, kFill, kFill)).style(root).width(kFill).height(kFill));
+    }
+    struct Painter {
+        struct State {};
+        int step = 0;
+        void draw(State&, Canvas& c, const Rect&, Cursor) const {
+            const Point zig[] = {{30, 40}, {60, step == 1 ? 95.0f : 80.0f}, {90, 40}};
+            Stroke thick(rgb(255, 138, 61), 14);
+            thick.join = LineJoin::Miter;
+            thick.cap = LineCap::Square;
+            c.stroke_path(Path::polyline(zig, 3), thick);
+            c.fill_quad(Quad{{150, 40, 60, 40}, Background(rgb(60, 70, 80)), Border{rgb(200, 200, 200), 1, Radius::all(6)},
+                             Shadow{step == 2 ? rgba(255, 255, 255, 0.8f) : rgba(0, 0, 0, 0.6f), {3, 5}, 9}});
+            // A line box lower than the glyphs: they overhang it.
+            c.fill_text(step == 3 ? "\u00c5Wolf\u283f" : "fjordy", {260, 60},
+                        TextStyle{Font::geist(Weight::SemiBold), 30, 0.5f, rgb(233, 235, 238), HAlign::Left, VAlign::Center});
+            {
+                CanvasLayer layer(c);
+                c.clip({40, 140, step == 4 ? 90.0f : 50.0f, 40});
+                c.fill_rect({30, 130, 120, 60}, rgb(40, 160, 220));
+            }
+            {
+                CanvasLayer layer(c);
+                c.multiply_alpha(step == 5 ? 0.3f : 0.9f);
+                c.fill_path(Path().circle({250, 160}, 30), rgb(220, 30, 40));
+            }
+        }
+    };
+};
+
+TEST_P(Render, AFramePaintedOnlyWhereItChangedEqualsAWholeOne) {
+    for (float scale : {1.0f, 1.5f}) {
+        auto program = std::make_unique<Changes>();
+        Changes& changes = *program;
+        UserInterface<Msg> ui(std::move(program), {720, 440});
+        auto kept_renderer = OffscreenRenderer::create(GetParam());
+        ASSERT_TRUE(kept_renderer.ok()) << kept_renderer.error();
+        OffscreenRenderer& kept = *kept_renderer.value();
+        kept.render_retained(ui, scale);
+        for (int step : {1, 0, 2, 0, 3, 0, 4, 0, 5, 0}) {
+            changes.step = step;
+            ui.rebuild();
+            const Image retained = kept.render_retained(ui, scale);
+            const Image whole = renderer->render(ui, scale);
+            long long painted = 0;
+            for (const PixelRect& r : kept.last_damage()) painted += r.area();
+            EXPECT_GT(painted, 0) << "step " << step;
+            EXPECT_LT(painted, (long long)retained.width * retained.height) << "step " << step;
+            EXPECT_TRUE(retained.rgba == whole.rgba) << "scale " << scale << ", step " << step;
+            if (retained.rgba != whole.rgba) {
+                write_png(output_dir() + "/changes_retained.png", retained);
+                write_png(output_dir() + "/changes_whole.png", whole);
+            }
+        }
+    }
+}
+
 // Reads back what encode_png wrote: chunks, the inflated stream and the row filters.
 Image decode_png(const std::vector<uint8_t>& png) {
     auto be32 = [&](size_t at) {

@@ -2,6 +2,7 @@
 // window follows resizes, the clipboard round-trips, and opening and closing repeat cleanly.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "ui/backend/png.h"
@@ -269,6 +270,80 @@ TEST_F(Host, OpeningAndClosingFiftyTimesLeavesNothingBehind) {
     XQueryTree(display, parent, &root, &parent_of, &children, &count);
     if (children) XFree(children);
     EXPECT_EQ(count, 0u);
+}
+
+// Cells whose shade a tick may deepen; a tick with nothing to deepen changes nothing shown.
+struct Cells final : ui::Program<Msg> {
+    std::array<int, 6> shade{};
+    int next = -1;  // the cell the next tick deepens
+    int ticks = 0;
+    ui::Task update(Msg m) override {
+        if (m == "tick") ++ticks;
+        if (m != "tick" || next < 0) return ui::Task::unchanged();
+        shade[size_t(next)] += 60;
+        next = -1;
+        return ui::Task::none();
+    }
+    ui::Element<Msg> view(ui::Size) const override {
+        auto row = ui::row<Msg>();
+        row.spacing(12).padding(20);
+        for (size_t i = 0; i < shade.size(); ++i) {
+            ui::ContainerStyle cell;
+            cell.background = ui::rgb(shade[i], 90, 120);
+            cell.border = ui::Border{ui::rgb(200, 200, 200), 1, ui::Radius::all(8)};
+            row.push(ui::container<Msg>(ui::text("cell " + std::to_string(i)).size(13)).style(cell).width(80).height(80));
+        }
+        ui::ContainerStyle root;
+        root.background = ui::rgb(8, 9, 10);
+        return ui::Element<Msg>(ui::container<Msg>(std::move(row)).style(root).width(ui::kFill).height(ui::kFill));
+    }
+    std::vector<ui::Subscription<Msg>> subscriptions() const override {
+        return {[](const ui::Event& e, EventStatus) -> std::optional<Msg> {
+            if (std::holds_alternative<ui::WindowMoved>(e)) return Msg("tick");
+            return std::nullopt;
+        }};
+    }
+};
+
+TEST_F(Host, OnlyWhatChangedIsDrawnAndTheWindowShowsTheWholeFrame) {
+    auto program = std::make_unique<Cells>();
+    Cells& cells = *program;
+    ui::UserInterface<Msg> ui(std::move(program), {640, 400});
+    auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto w = std::move(opened.value());
+    ASSERT_TRUE(pump_until_drawn(*w)) << "no first frame";
+    const int first = w->frames_drawn();
+
+    // Ticks that change nothing: no frame.
+    for (int i = 1; i <= 5; ++i) {
+        w->post(ui::WindowMoved{{0.0f, 0.0f}});
+        ASSERT_TRUE(pump_until(*w, [&] { return cells.ticks == i; })) << "tick " << i << " never arrived";
+    }
+    EXPECT_EQ(w->frames_drawn(), first);
+
+    // Ticks that deepen a cell: a frame each, and the window shows what a whole frame shows.
+    for (int cell : {2, 5}) {
+        const int before = w->frames_drawn();
+        cells.next = cell;
+        w->post(ui::WindowMoved{{0.0f, 0.0f}});
+        ASSERT_TRUE(pump_until_drawn(*w, before)) << "cell " << cell << " was never drawn";
+    }
+    EXPECT_EQ(w->frames_drawn(), first + 2);
+    screenshot(*w, "window_damaged.png");
+    const ui::Image damaged = last;
+    w.reset();
+
+    auto again = std::make_unique<Cells>();
+    again->shade = cells.shade;
+    ui::UserInterface<Msg> fresh_ui(std::move(again), {640, 400});
+    auto fresh = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, fresh_ui);
+    ASSERT_TRUE(fresh.ok()) << fresh.error();
+    ASSERT_TRUE(pump_until_drawn(*fresh.value())) << "no first frame";
+    screenshot(*fresh.value(), "window_whole.png");
+    ASSERT_EQ(last.rgba.size(), damaged.rgba.size());
+    EXPECT_TRUE(last.rgba == damaged.rgba);
+    EXPECT_EQ(damaged.at(20 + 2 * 92 + 40, 60).r, 60);  // cell 2, deepened once
 }
 
 // A search field and the keys a preset browser listens to.

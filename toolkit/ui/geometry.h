@@ -47,6 +47,55 @@ struct Rect {
     Rect expanded(float by) const { return {x - by, y - by, width + 2 * by, height + 2 * by}; }
 };
 
+// A rectangle of whole physical pixels, y down from the top left.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+    long long area() const { return empty() ? 0 : (long long)width * height; }
+    bool intersects(const PixelRect& o) const {
+        return !empty() && !o.empty() && x < o.right() && o.x < right() && y < o.bottom() && o.y < bottom();
+    }
+    PixelRect united(const PixelRect& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        const int l = std::min(x, o.x), t = std::min(y, o.y);
+        return {l, t, std::max(right(), o.right()) - l, std::max(bottom(), o.bottom()) - t};
+    }
+    PixelRect intersection(const PixelRect& o) const {
+        const int l = std::max(x, o.x), t = std::max(y, o.y);
+        const int r = std::min(right(), o.right()), b = std::min(bottom(), o.bottom());
+        if (r <= l || b <= t) return {};
+        return {l, t, r - l, b - t};
+    }
+    // The part inside a picture of width x height pixels.
+    PixelRect inside(int picture_width, int picture_height) const {
+        const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+        const int x1 = std::min(x + std::max(width, 0), picture_width), y1 = std::min(y + std::max(height, 0), picture_height);
+        return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+};
+
+// The smallest whole-pixel rectangle around `logical` at `scale` physical pixels per logical one;
+// a bound that is not a number reaches far out.
+inline PixelRect to_pixels(const Rect& logical, float scale) {
+    constexpr float kFar = 1.0e7f;
+    auto edge = [&](float v, bool low) {
+        if (std::isnan(v)) return low ? -kFar : kFar;
+        return std::clamp(low ? std::floor(v * scale) : std::ceil(v * scale), -kFar, kFar);
+    };
+    const float l = edge(logical.x, true), t = edge(logical.y, true);
+    const float r = edge(logical.x + logical.width, false), b = edge(logical.y + logical.height, false);
+    if (r <= l || b <= t) return {};
+    return {int(l), int(t), int(r - l), int(b - t)};
+}
+
 struct Padding {
     float top = 0.0f;
     float right = 0.0f;

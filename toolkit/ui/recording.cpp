@@ -2,23 +2,25 @@
 
 namespace ui {
 
+void draw_command(Canvas& canvas, const draw::Command& command) {
+    std::visit(
+        [&](const auto& cmd) {
+            using T = std::decay_t<decltype(cmd)>;
+            if constexpr (std::is_same_v<T, draw::Save>) canvas.save();
+            else if constexpr (std::is_same_v<T, draw::Restore>) canvas.restore();
+            else if constexpr (std::is_same_v<T, draw::Translate>) canvas.translate(cmd.dx, cmd.dy);
+            else if constexpr (std::is_same_v<T, draw::Clip>) canvas.clip(cmd.rect);
+            else if constexpr (std::is_same_v<T, draw::Alpha>) canvas.multiply_alpha(cmd.alpha);
+            else if constexpr (std::is_same_v<T, draw::FillPath>) canvas.fill_path(cmd.path, cmd.paint);
+            else if constexpr (std::is_same_v<T, draw::StrokePath>) canvas.stroke_path(cmd.path, cmd.stroke);
+            else if constexpr (std::is_same_v<T, draw::FillQuad>) canvas.fill_quad(cmd.quad);
+            else if constexpr (std::is_same_v<T, draw::FillText>) canvas.fill_text(cmd.text, cmd.anchor, cmd.style);
+        },
+        command);
+}
+
 void Recording::replay(Canvas& canvas) const {
-    for (const draw::Command& c : commands) {
-        std::visit(
-            [&](const auto& cmd) {
-                using T = std::decay_t<decltype(cmd)>;
-                if constexpr (std::is_same_v<T, draw::Save>) canvas.save();
-                else if constexpr (std::is_same_v<T, draw::Restore>) canvas.restore();
-                else if constexpr (std::is_same_v<T, draw::Translate>) canvas.translate(cmd.dx, cmd.dy);
-                else if constexpr (std::is_same_v<T, draw::Clip>) canvas.clip(cmd.rect);
-                else if constexpr (std::is_same_v<T, draw::Alpha>) canvas.multiply_alpha(cmd.alpha);
-                else if constexpr (std::is_same_v<T, draw::FillPath>) canvas.fill_path(cmd.path, cmd.paint);
-                else if constexpr (std::is_same_v<T, draw::StrokePath>) canvas.stroke_path(cmd.path, cmd.stroke);
-                else if constexpr (std::is_same_v<T, draw::FillQuad>) canvas.fill_quad(cmd.quad);
-                else if constexpr (std::is_same_v<T, draw::FillText>) canvas.fill_text(cmd.text, cmd.anchor, cmd.style);
-            },
-            c);
-    }
+    for (const draw::Command& c : commands) draw_command(canvas, c);
 }
 
 std::vector<std::string> Recording::texts() const {

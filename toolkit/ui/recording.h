@@ -28,6 +28,9 @@ struct Replay { const Recording* recording; friend bool operator==(const Replay&
 using Command = std::variant<Save, Restore, Translate, Clip, Alpha, FillPath, StrokePath, FillQuad, FillText>;
 }  // namespace draw
 
+// Draws one recorded command through `canvas`.
+void draw_command(Canvas& canvas, const draw::Command& command);
+
 class Recording {
 public:
     std::vector<draw::Command> commands;

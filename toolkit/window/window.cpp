@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "ui/backend/gl_frame.h"
 #include "ui/backend/nanovg_canvas.h"
 #include "ui/backend/software_canvas.h"
+#include "ui/damage.h"
 #include "window/keys.h"
 #include "window/native_cursor.h"
 #include "window/native_focus.h"
+#include "window/partial_present.h"
 #include "window/software_present.h"
 #ifdef _WIN32
 #include "window/windows_clipboard.h"
@@ -116,7 +119,24 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
 
     std::deque<Event> queue;
     bool dispatching = false;
-    bool redraw_pending = true;
+    // The driver's drawing may have changed: record it again.
+    bool changed = true;
+    // The window lost its content (an expose came while dispatching): show the frame again.
+    bool exposed = false;
+    // The window was exposed once: it shows frames.
+    bool shown = false;
+    // The frame's recording, and where the kept frame is out of date.
+    DamageTracker damage;
+    std::vector<PixelRect> stale;
+    // Where the last frame is kept. The CPU renderer's buffer keeps it: only the damage is painted
+    // and copied in. On OpenGL, where GLX can show parts of the back buffer without a swap
+    // (`partial`), the back buffer keeps it: only the damage is painted and shown. A swap leaves
+    // the back buffer undefined, so the frame after one is painted whole. Elsewhere `image` keeps
+    // it, copied whole to the window and swapped; without framebuffer objects, nothing does.
+    std::unique_ptr<PartialPresent> partial;
+    bool keeper_chosen = false;
+    bool back_buffer_kept = false;
+    GlFramebuffer image;
     int frames = 0;
     CursorKind applied = CursorKind::None;
     int hide_count = 0;
@@ -318,7 +338,7 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
                     self->width = w;
                     self->height = h;
                     self->queue.push_back(WindowResized{self->logical_size()});
-                    self->redraw_pending = true;
+                    self->changed = true;
                 }
                 return s;
             }
@@ -333,38 +353,115 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         }
     }
 
+    // Records the driver's drawing when it may have changed; where it differs from the last
+    // frame's, the kept frame is stale.
+    void take_frame() {
+        if (!changed || dispatching) return;
+        changed = false;
+        const std::vector<PixelRect> regions =
+            damage.record(logical_size(), scale, [&](Canvas& c) { driver.draw(c); });
+        stale.insert(stale.end(), regions.begin(), regions.end());
+    }
+
+    // With the window's OpenGL context current.
+    void choose_keeper() {
+        if (keeper_chosen) return;
+        keeper_chosen = true;
+        partial = PartialPresent::create(dgl::puglGetNativeWorld(PluginWindow::world(*window)),
+                                         window->getNativeWindowHandle());
+    }
+    bool can_paint() const { return canvas && canvas->valid() && !damage.target().empty(); }
+
+    // The expose: the window shows the whole frame, and pugl swaps after it.
     void draw_now() {
         // Never in the middle of an update (a clipboard read waits for events, exposes included).
         if (dispatching) {
-            redraw_pending = true;
+            exposed = true;
             return;
         }
-        glViewport(0, 0, GLsizei(width), GLsizei(height));
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (canvas && canvas->valid()) {
-            canvas->begin_frame(logical_size(), scale);
-            driver.draw(*canvas);
-            canvas->end_frame();
+        take_frame();
+        exposed = false;
+        shown = true;
+        choose_keeper();
+        if (!can_paint()) return;
+        const PixelRect target = damage.target();
+        if (!partial && (image.width() != target.width || image.height() != target.height) &&
+            image.resize(target.width, target.height))
+            stale = {target};  // a new image holds nothing yet
+        if (!partial && image.valid()) {
+            if (!stale.empty()) {
+                image.bind();
+                paint_regions(*canvas, damage, stale, scale, target.width, target.height);
+                ++frames;
+            }
+            image.copy_to(0);
+        } else {
+            // A kept back buffer holds the last frame: only what is stale is painted before the swap.
+            if (!back_buffer_kept) stale = {target};
+            if (!stale.empty()) {
+                paint_regions(*canvas, damage, stale, scale, target.width, target.height);
+                ++frames;
+            }
+            back_buffer_kept = false;  // swapped next
         }
-        ++frames;
+        stale.clear();
     }
 
-    // A frame drawn on the CPU and copied into the window whole; as the OpenGL frame, on black.
+    // Paints the stale regions and shows just them, without an expose (and on OpenGL without a
+    // swap); false where the platform cannot (the expose then does it all). Until the window was
+    // first shown, its first expose shows the first frame.
+    bool show_stale() {
+        if (dispatching || !shown) return false;
+        if (software) {
+            for (const PixelRect& r : paint_software())
+                (void)presenter->present(software->pixels(), software->width(), software->height(),
+                                         software->stride_bytes(), r);
+            return true;
+        }
+        if (!can_paint()) return false;
+        const dgl::Window::ScopedGraphicsContext context(*window);
+        choose_keeper();
+        if (!partial) return false;
+        const PixelRect target = damage.target();
+        if (!back_buffer_kept) stale = {target};
+        paint_regions(*canvas, damage, stale, scale, target.width, target.height);
+        for (const PixelRect& r : stale) partial->copy(r, target.height);
+        back_buffer_kept = true;
+        stale.clear();
+        ++frames;
+        return true;
+    }
+
+    // Paints the stale regions into the CPU renderer's buffer, which keeps the frame (a new size
+    // is stale whole); returns them.
+    std::vector<PixelRect> paint_software() {
+        const PixelRect target = damage.target();
+        if (!software->valid() || target.empty()) return {};
+        if (software->width() != target.width || software->height() != target.height) {
+            software->resize(target.width, target.height);
+            stale = {target};
+        }
+        if (stale.empty()) return {};
+        paint_regions(*software, damage, stale, scale);
+        ++frames;
+        std::vector<PixelRect> painted;
+        painted.swap(stale);
+        return painted;
+    }
+
+    // The expose with the CPU renderer: the buffer, brought up to date, is copied in whole.
     void draw_software() {
         if (dispatching) {
-            redraw_pending = true;
+            exposed = true;
             return;
         }
-        software->resize(int(width), int(height));
-        software->clear(Color::black());
-        software->begin_frame(logical_size(), scale);
-        driver.draw(software->canvas());
-        software->end_frame();
+        take_frame();
+        exposed = false;
+        shown = true;
+        paint_software();
         // A window the host has already destroyed shows nothing; it is about to be closed.
         (void)presenter->present(software->pixels(), software->width(), software->height(), software->stride_bytes(),
                                  {0, 0, software->width(), software->height()});
-        ++frames;
     }
 
     void focus_lost() {
@@ -386,7 +483,7 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
             driver.dispatch(e);
         }
         dispatching = false;
-        if (driver.take_redraw()) redraw_pending = true;
+        if (driver.take_redraw()) changed = true;
         update_cursor();
     }
 
@@ -516,6 +613,8 @@ EmbeddedWindow::Impl::~Impl() {
     if (canvas) {
         const dgl::Window::ScopedGraphicsContext context(*window);
         canvas.reset();
+        image.release();
+        partial.reset();
     }
     software.reset();
     presenter.reset();
@@ -575,8 +674,10 @@ void EmbeddedWindow::idle() {
     Impl& d = *impl_;
     d.app.idle();
     d.drain();
-    if (d.redraw_pending) {
-        d.redraw_pending = false;
+    // A frame whose drawing matches the last one's paints nothing and is not shown again.
+    d.take_frame();
+    if (!d.stale.empty() && !d.exposed && d.show_stale()) return;
+    if (!d.stale.empty() || d.exposed) {
         d.window->repaint();
         d.app.idle();  // handles the expose just posted
         d.drain();
@@ -596,7 +697,7 @@ void EmbeddedWindow::set_scale(float scale) {
     if (!(scale > 0.0f) || scale == impl_->scale) return;
     impl_->scale = scale;
     impl_->queue.push_back(WindowResized{impl_->logical_size()});
-    impl_->redraw_pending = true;
+    impl_->changed = true;
 }
 float EmbeddedWindow::scale() const { return impl_->scale; }
 

@@ -278,6 +278,12 @@ public:
         width_ = pixels ? std::max(0, width) : 0;
         height_ = pixels ? std::max(0, height) : 0;
         stride_ = stride_bytes;
+        clip_ = {0, 0, width_, height_};
+    }
+
+    void set_clip(int x, int y, int width, int height) {
+        clip_ = {std::clamp(x, 0, width_), std::clamp(y, 0, height_), std::clamp(x + std::max(width, 0), 0, width_),
+                 std::clamp(y + std::max(height, 0), 0, height_)};
     }
 
 private:
@@ -429,6 +435,9 @@ private:
                 s.box = {clampi(std::floor(x0) - 1, width_), clampi(std::floor(y0) - 1, height_), clampi(std::ceil(x1) + 1, width_),
                          clampi(std::ceil(y1) + 1, height_)};
         }
+        // Spans are clipped to the box: outside the clip nothing is touched, inside nothing changes.
+        s.box = {std::max(s.box.x0, clip_.x0), std::max(s.box.y0, clip_.y0), std::min(s.box.x1, clip_.x1),
+                 std::min(s.box.y1, clip_.y1)};
         return s;
     }
 
@@ -1017,6 +1026,7 @@ private:
 
     uint32_t* pixels_ = nullptr;
     int width_ = 0, height_ = 0;
+    raster::ClipBox clip_{0, 0, 0, 0};
     ptrdiff_t stride_ = 0;
     std::vector<uint8_t> stencil_;
 
@@ -1075,6 +1085,11 @@ void cpu_nvg_delete(NVGcontext* vg) {
 void cpu_nvg_set_target(NVGcontext* vg, uint32_t* pixels, int width, int height, int stride_bytes) {
     if (!vg) return;
     self(nvgInternalParams(vg)->userPtr)->set_target(pixels, width, height, stride_bytes);
+}
+
+void cpu_nvg_set_clip(NVGcontext* vg, int x, int y, int width, int height) {
+    if (!vg) return;
+    self(nvgInternalParams(vg)->userPtr)->set_clip(x, y, width, height);
 }
 
 }  // namespace ui

@@ -21,5 +21,8 @@ void cpu_nvg_delete(NVGcontext* vg);
 // clears it. The buffer must stay valid until the frame is ended (nvgEndFrame draws).
 // nvgBeginFrame's size maps onto the whole buffer.
 void cpu_nvg_set_target(NVGcontext* vg, uint32_t* pixels, int width, int height, int stride_bytes);
+// Until the next target, the frames touch no pixel outside this rectangle of the target, as
+// OpenGL's scissor test confines them; the pixels inside come out as without it.
+void cpu_nvg_set_clip(NVGcontext* vg, int x, int y, int width, int height);
 
 }  // namespace ui

@@ -10,23 +10,34 @@
 
 #include <cmath>
 
+#include "ui/backend/gl_frame.h"
 #include "ui/backend/nanovg_canvas.h"
 #include "ui/backend/software_canvas.h"
+#include "ui/damage.h"
 #include "ui/text.h"
 
 namespace ui {
 
-// One renderer's frame: clear, draw through the canvas, read the picture back.
+// One renderer's frame: clear, draw through the canvas, read the picture back. And the image kept
+// between retained frames, painted region by region.
 struct OffscreenRenderer::Impl {
     virtual ~Impl() = default;
     virtual Renderer kind() const = 0;
     virtual Image frame(int width, int height, Size logical, float scale, const std::function<void(Canvas&)>& draw, Color clear) = 0;
+    // Makes the kept image `width` × `height`; true when it is new (it holds nothing yet).
+    virtual bool keep(int width, int height) = 0;
+    virtual void paint(const std::vector<PixelRect>& regions, float scale) = 0;
+    virtual Image kept() = 0;
+
+    DamageTracker damage;
+    std::vector<PixelRect> last_damage;
 };
 
 namespace {
 
 struct SoftwareFrames final : OffscreenRenderer::Impl {
     SoftwareCanvas target;
+    SoftwareCanvas retained;
 
     Renderer kind() const override { return Renderer::Software; }
     Image frame(int width, int height, Size logical, float scale, const std::function<void(Canvas&)>& draw, Color clear) override {
@@ -37,6 +48,13 @@ struct SoftwareFrames final : OffscreenRenderer::Impl {
         target.end_frame();
         return target.image();
     }
+    bool keep(int width, int height) override {
+        if (retained.width() == width && retained.height() == height) return false;
+        retained.resize(width, height);
+        return true;
+    }
+    void paint(const std::vector<PixelRect>& regions, float scale) override { paint_regions(retained, damage, regions, scale); }
+    Image kept() override { return retained.image(); }
 };
 
 #ifndef _WIN32
@@ -44,8 +62,8 @@ struct GlFrames final : OffscreenRenderer::Impl {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
     std::unique_ptr<NanoVGCanvas> canvas;
-    GLuint fbo = 0, color = 0, depth = 0;
-    int width = 0, height = 0;
+    GlFramebuffer target;
+    GlFramebuffer retained;
 
     Renderer kind() const override { return Renderer::OpenGL; }
 
@@ -71,40 +89,8 @@ struct GlFrames final : OffscreenRenderer::Impl {
         return plug::Ok{};
     }
 
-    void resize(int w, int h) {
-        if (w == width && h == height && fbo) return;
-        if (fbo) {
-            glDeleteFramebuffers(1, &fbo);
-            glDeleteRenderbuffers(1, &color);
-            glDeleteRenderbuffers(1, &depth);
-        }
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        // NanoVG fills through the stencil buffer.
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-        width = w;
-        height = h;
-    }
-
-    Image frame(int w, int h, Size logical, float scale, const std::function<void(Canvas&)>& draw, Color clear) override {
-        make_current();
-        resize(w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glViewport(0, 0, w, h);
-        glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        canvas->begin_frame(logical, scale);
-        draw(*canvas);
-        canvas->end_frame();
-        glFinish();
-
+    // The bound framebuffer's picture, top row first, in straight alpha.
+    static Image read(int w, int h) {
         Image img;
         img.width = w;
         img.height = h;
@@ -129,15 +115,44 @@ struct GlFrames final : OffscreenRenderer::Impl {
         return img;
     }
 
+    Image frame(int w, int h, Size logical, float scale, const std::function<void(Canvas&)>& draw, Color clear) override {
+        make_current();
+        if (!target.resize(w, h)) return {};
+        target.bind();
+        glViewport(0, 0, w, h);
+        glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        canvas->begin_frame(logical, scale);
+        draw(*canvas);
+        canvas->end_frame();
+        glFinish();
+        return read(w, h);
+    }
+    bool keep(int width, int height) override {
+        make_current();
+        if (retained.valid() && retained.width() == width && retained.height() == height) return false;
+        return retained.resize(width, height);
+    }
+    void paint(const std::vector<PixelRect>& regions, float scale) override {
+        make_current();
+        if (!retained.valid()) return;
+        retained.bind();
+        paint_regions(*canvas, damage, regions, scale, retained.width(), retained.height());
+        glFinish();
+    }
+    Image kept() override {
+        make_current();
+        if (!retained.valid()) return {};
+        retained.bind();
+        return read(retained.width(), retained.height());
+    }
+
     ~GlFrames() override {
         if (context == EGL_NO_CONTEXT) return;
         make_current();
         canvas.reset();
-        if (fbo) {
-            glDeleteFramebuffers(1, &fbo);
-            glDeleteRenderbuffers(1, &color);
-            glDeleteRenderbuffers(1, &depth);
-        }
+        target.release();
+        retained.release();
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display, context);
         // The display is shared by every renderer in the process: it stays initialised.
@@ -188,5 +203,24 @@ Image OffscreenRenderer::render(Driver& ui, float scale, Color clear) {
     ui.set_scale(scale);
     return render(ui.window_size(), scale, [&](Canvas& c) { ui.draw(c); }, clear);
 }
+
+void OffscreenRenderer::paint_retained(Driver& ui, float scale, bool whole) {
+    Impl& d = *impl_;
+    ui.set_scale(scale);
+    if (whole) d.damage.invalidate();
+    d.last_damage = d.damage.record(ui.window_size(), scale, [&](Canvas& c) { ui.draw(c); });
+    const PixelRect target = d.damage.target();
+    if (target.empty()) return;
+    if (d.keep(target.width, target.height)) d.last_damage = {target};
+    ScopedTextScale text_scale(scale);
+    d.paint(d.last_damage, scale);
+}
+
+Image OffscreenRenderer::render_retained(Driver& ui, float scale, bool whole) {
+    paint_retained(ui, scale, whole);
+    return impl_->kept();
+}
+
+const std::vector<PixelRect>& OffscreenRenderer::last_damage() const { return impl_->last_damage; }
 
 }  // namespace ui

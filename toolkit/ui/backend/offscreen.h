@@ -4,6 +4,7 @@
 // CPU renderer into a pixel buffer.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "params/result.h"
 #include "ui/backend/png.h"
@@ -27,6 +28,14 @@ public:
     Image render(Size logical, float scale, const std::function<void(Canvas&)>& draw, Color clear = Color::black());
     // Draws a runtime's current view.
     Image render(Driver& ui, float scale, Color clear = Color::black());
+    // Draws a runtime's current view as a window does: into an image kept between calls, painting
+    // only where the drawing differs from the last call's (whole at the first call, at a new size
+    // or scale, and when `whole`), over a black background; then reads the whole image.
+    Image render_retained(Driver& ui, float scale, bool whole = false);
+    // The same without reading the image back (as a window shows it: for measuring).
+    void paint_retained(Driver& ui, float scale, bool whole = false);
+    // The regions the last render_retained painted.
+    const std::vector<PixelRect>& last_damage() const;
 
     // OpenGL or Software.
     Renderer renderer() const;

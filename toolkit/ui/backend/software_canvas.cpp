@@ -31,9 +31,13 @@ void SoftwareCanvas::clear(Color c, PixelRect region) {
     for (int y = r.y; y < r.y + r.height; ++y) std::fill_n(pixels_.data() + size_t(y) * size_t(width_) + size_t(r.x), r.width, word);
 }
 
-void SoftwareCanvas::begin_frame(Size logical, float scale) {
+void SoftwareCanvas::begin_frame(Size logical, float scale) { begin_frame(logical, scale, {0, 0, width_, height_}); }
+
+void SoftwareCanvas::begin_frame(Size logical, float scale, PixelRect only) {
     if (!valid()) return;
     cpu_nvg_set_target(canvas_.context(), pixels_.data(), width_, height_, stride_bytes());
+    const PixelRect r = only.inside(width_, height_);
+    cpu_nvg_set_clip(canvas_.context(), r.x, r.y, r.width, r.height);
     canvas_.begin_frame(logical, scale);
 }
 
@@ -57,6 +61,18 @@ Image SoftwareCanvas::image() const {
         *out++ = uint8_t(a);
     }
     return img;
+}
+
+void paint_regions(SoftwareCanvas& target, const DamageTracker& frame, const std::vector<PixelRect>& regions, float scale) {
+    const Size logical{float(target.width()) / scale, float(target.height()) / scale};
+    for (const PixelRect& region : regions) {
+        const PixelRect r = region.inside(target.width(), target.height());
+        if (r.empty()) continue;
+        target.clear(Color::black(), r);
+        target.begin_frame(logical, scale, r);
+        frame.replay(target.canvas(), r);
+        target.end_frame();
+    }
 }
 
 }  // namespace ui

@@ -9,19 +9,9 @@
 #include "ui/backend/nanovg_canvas.h"
 #include "ui/backend/png.h"
 #include "ui/color.h"
+#include "ui/damage.h"
 
 namespace ui {
-
-// A rectangle of physical pixels.
-struct PixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
-    // The part inside a picture of width x height pixels.
-    PixelRect inside(int picture_width, int picture_height) const {
-        const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-        const int x1 = std::min(x + std::max(width, 0), picture_width), y1 = std::min(y + std::max(height, 0), picture_height);
-        return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-    }
-};
 
 class SoftwareCanvas {
 public:
@@ -38,9 +28,12 @@ public:
     void clear(Color c);
     void clear(Color c, PixelRect region);
 
-    // Draw between these: the canvas's logical size `logical` maps onto the whole buffer.
+    // Draw between these: the canvas's logical size `logical` maps onto the whole buffer. With
+    // `only`, the frame touches no pixel outside that region, and those inside come out as in a
+    // frame drawn whole.
     NanoVGCanvas& canvas() { return canvas_; }
     void begin_frame(Size logical, float scale);
+    void begin_frame(Size logical, float scale, PixelRect only);
     void end_frame();
 
     int width() const { return width_; }
@@ -56,5 +49,10 @@ private:
     std::vector<uint32_t> pixels_;
     int width_ = 0, height_ = 0;
 };
+
+// Paints `regions` of the frame that `frame` recorded last over what `target` holds: each region
+// cleared to black and drawn with the commands that reach it, no pixel outside it touched, so a
+// frame painted only where it changed equals one painted whole.
+void paint_regions(SoftwareCanvas& target, const DamageTracker& frame, const std::vector<PixelRect>& regions, float scale);
 
 }  // namespace ui

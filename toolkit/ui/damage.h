@@ -1,0 +1,82 @@
+#pragma once
+// Frames drawn only where they changed. Each frame is recorded (the recording canvas), every
+// drawing command together with the translation, clip and alpha it was drawn under; the commands
+// of the new frame are matched in order with those of the last one, and where a command of either
+// frame found no equal partner, its bounds are damage. A pixel that no unmatched command reaches
+// is drawn by the same commands in the same order in both frames, so it keeps its colour: painting
+// the damage over a retained image of the last frame, with everything that reaches it, gives the
+// full frame.
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "ui/recording.h"
+
+namespace ui {
+
+class DamageTracker {
+public:
+    // Records the next frame, drawn by `draw` in logical coordinates over `logical` at `scale`, and
+    // returns where it differs from the last one: a few rectangles, none when nothing changed.
+    // The first frame, a frame of another size or scale and the frame after `invalidate` are the
+    // whole target.
+    std::vector<PixelRect> record(Size logical, float scale, const std::function<void(Canvas&)>& draw);
+    // Draws the commands of the last recorded frame that can reach `region`, in order, through
+    // `canvas` (in the window's logical coordinates).
+    void replay(Canvas& canvas, const PixelRect& region) const;
+    // The next frame is drawn whole (the retained image was lost).
+    void invalidate() { valid_ = false; }
+    // The last frame's whole target.
+    PixelRect target() const { return target_; }
+
+private:
+    // A drawing command with what it was drawn under.
+    struct Item {
+        uint32_t command = 0;
+        uint64_t hash = 0;
+        Point offset;
+        Rect clip;
+        bool clipped = false;
+        float alpha = 1.0f;
+        PixelRect bounds;
+    };
+    void analyse(float scale, const PixelRect& target);
+    static bool same(const Item& a, const Recording& ra, const Item& b, const Recording& rb);
+    // The bounds of the drawing commands of either frame that found no equal partner in the other.
+    std::vector<PixelRect> differences();
+
+    Recording recording_, previous_recording_;
+    std::vector<Item> items_, previous_items_;
+    // Per command of `recording_`: the item of a drawing command, or -1.
+    std::vector<int32_t> item_of_;
+    // Per Save command: the index of its Restore (or the end) and the bounds of what it encloses,
+    // so a replay passes over groups that miss its region.
+    struct Group {
+        uint32_t end = 0;
+        PixelRect bounds;
+    };
+    std::vector<Group> group_of_;
+    // What `differences` works in, kept between frames so that a frame allocates little.
+    struct Seen {
+        uint64_t hash = 0;
+        uint32_t before_count = 0, after_count = 0;
+        uint32_t before_at = 0, after_at = 0;
+        bool used = false;
+    };
+    struct Scratch {
+        std::vector<Seen> seen;
+        std::vector<char> kept_before, kept_after;
+        std::vector<std::pair<uint32_t, uint32_t>> anchors;
+        std::vector<size_t> tails, previous;
+    } scratch_;
+    PixelRect target_;
+    float scale_ = 0.0f;
+    bool valid_ = false;
+};
+
+// Joins rectangles into at most `max_count` disjoint-ish ones that cover them all, each clipped to
+// `target`; overlapping or touching rectangles become one.
+std::vector<PixelRect> merge_regions(std::vector<PixelRect> rects, const PixelRect& target, size_t max_count = 16);
+
+}  // namespace ui
