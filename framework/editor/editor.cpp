@@ -39,7 +39,7 @@ public:
         window_ = std::move(opened.value());
         if (window_->renderer() == ui::Renderer::Software && !window_->fallback_reason().empty())
             log(LogLevel::Warning, kLogTarget,
-                "the editor draws in software: no OpenGL 2 for its window (" + window_->fallback_reason() + ")");
+                "the editor draws in software: " + window_->fallback_reason());
         // The application and its widgets read one clock and one clipboard.
         driver_->set_services(&clock_, &window_->clipboard(), &window_->cursor_control());
         return true;

@@ -187,6 +187,30 @@ TEST_F(Host, TheWindowFollowsResizesAndScale) {
     EXPECT_EQ(last.width, 500);
 }
 
+// Xvfb's OpenGL is llvmpipe, rasterised on the CPU: left to choose, the window draws with the CPU
+// renderer, which costs a fraction of it per frame; asked for OpenGL by name, it uses OpenGL.
+TEST_F(Host, OpenGLOnTheCpuGivesWayToTheCpuRendererUnlessAskedFor) {
+    ui::UserInterface<Msg> ui(std::make_unique<App>(), {640, 400});
+    auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto& w = *opened.value();
+    switch (ui::renderer_from_environment()) {
+    case ui::Renderer::Automatic:
+        EXPECT_EQ(w.renderer(), ui::Renderer::Software);
+        EXPECT_NE(w.fallback_reason().find("OpenGL is drawn on the CPU here (llvmpipe"), std::string::npos)
+            << w.fallback_reason();
+        break;
+    case ui::Renderer::OpenGL:
+        EXPECT_EQ(w.renderer(), ui::Renderer::OpenGL);
+        EXPECT_EQ(w.fallback_reason(), "");
+        break;
+    case ui::Renderer::Software:
+        EXPECT_EQ(w.renderer(), ui::Renderer::Software);
+        break;
+    }
+    ASSERT_TRUE(pump_until_drawn(w)) << "the window never drew";
+}
+
 TEST_F(Host, TheClipboardRoundTripsPlainText) {
     ui::UserInterface<Msg> ui(std::make_unique<App>(), {640, 400});
     auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);

@@ -166,7 +166,8 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
 #endif
     }
     // Makes the window and what draws into it, with `renderer`.
-    plug::Result<plug::Ok> create(Renderer with, uintptr_t parent);
+    // `cpu_opengl_accepted`: OpenGL drawn by a rasteriser on the CPU will do.
+    plug::Result<plug::Ok> create(Renderer with, uintptr_t parent, bool cpu_opengl_accepted);
 
     static std::vector<std::pair<dgl::PuglView*, Impl*>>& registry() {
         static std::vector<std::pair<dgl::PuglView*, Impl*>> r;
@@ -550,9 +551,21 @@ int gl_major_version() {
     return version ? std::atoi(version) : 0;
 }
 
+// The current context's renderer when it is one of Mesa's rasterisers on the CPU; empty otherwise.
+// Through them a frame costs many times what the CPU renderer takes, and the first one waits
+// seconds for shader compilation.
+std::string cpu_opengl_driver() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!name) return {};
+    const std::string_view renderer(name);
+    for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (renderer.find(cpu) != std::string_view::npos) return std::string(renderer);
+    return {};
+}
+
 }  // namespace
 
-plug::Result<plug::Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent) {
+plug::Result<plug::Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent, bool cpu_opengl_accepted) {
     renderer = with;
     if (!PluginApplication::world(app)) return plug::Error{"no connection to the display"};
 #ifndef _WIN32
@@ -583,6 +596,9 @@ plug::Result<plug::Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t par
         if (const int major = gl_major_version(); major < 2)
             return failure(major ? "the OpenGL context is version " + std::to_string(major) + ", below 2"
                                  : std::string("no OpenGL context"));
+        if (!cpu_opengl_accepted)
+            if (const std::string driver = cpu_opengl_driver(); !driver.empty())
+                return failure("OpenGL is drawn on the CPU here (" + driver + "), slower than the CPU renderer");
         canvas = std::make_unique<NanoVGCanvas>();
         if (!canvas->valid()) return failure("cannot create a NanoVG context for the window");
     } else {
@@ -633,16 +649,17 @@ EmbeddedWindow::Impl::~Impl() {
 plug::Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t parent, uint32_t width, uint32_t height,
                                                                     float scale, Driver& driver) {
     if (width == 0 || height == 0 || !(scale > 0.0f)) return plug::Error{"the window needs a size and a scale above 0"};
+    const Renderer wanted = renderer_from_environment();
     auto attempt = [&](Renderer renderer) -> plug::Result<std::unique_ptr<Impl>> {
         auto impl = std::make_unique<Impl>(driver);
         impl->scale = scale;
         impl->width = width;
         impl->height = height;
-        auto made = impl->create(renderer, parent);
+        // OpenGL on the CPU only when it is asked for by name.
+        auto made = impl->create(renderer, parent, wanted == Renderer::OpenGL);
         if (!made.ok()) return plug::Error{made.error()};
         return impl;
     };
-    const Renderer wanted = renderer_from_environment();
     std::unique_ptr<Impl> impl;
     std::string opengl_failure;
     if (wanted != Renderer::Software) {
