@@ -15,6 +15,8 @@
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+
+#include "window/x11_error_trap.h"
 #endif
 
 namespace ui {
@@ -22,38 +24,6 @@ namespace ui {
 namespace {
 
 #ifndef _WIN32
-// Catches the X errors of the requests made while it lives (and syncs so that none arrives
-// later): the host's handler never sees them. The handler is process-wide, so it is held briefly.
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* display) : display_(display) {
-        XSync(display_, False);
-        error_ = 0;
-        previous_ = XSetErrorHandler(&ErrorTrap::on_error);
-    }
-    ~ErrorTrap() {
-        XSync(display_, False);
-        XSetErrorHandler(previous_);
-    }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-    // Whether a request so far failed.
-    bool failed() {
-        XSync(display_, False);
-        return error_ != 0;
-    }
-
-private:
-    static int on_error(Display*, XErrorEvent* e) {
-        error_ = e->error_code;
-        return 0;
-    }
-    static inline int error_ = 0;
-    Display* display_;
-    XErrorHandler previous_;
-};
-
 constexpr int kNativeByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 #endif
 
@@ -76,7 +46,7 @@ struct SoftwarePresenter::Impl {
     ~Impl() {
         release_image();
         if (gc) {
-            ErrorTrap trap(display);
+            X11ErrorTrap trap(display);
             XFreeGC(display, gc);
         }
     }
@@ -84,7 +54,7 @@ struct SoftwarePresenter::Impl {
     void release_image() {
         if (!image) return;
         {
-            ErrorTrap trap(display);
+            X11ErrorTrap trap(display);
             XShmDetach(display, &segment);
         }
         shmdt(segment.shmaddr);
@@ -120,9 +90,9 @@ struct SoftwarePresenter::Impl {
         segment.readOnly = False;
         bool attached = segment.shmaddr != reinterpret_cast<char*>(-1);
         if (attached) {
-            ErrorTrap trap(display);
+            X11ErrorTrap trap(display);
             XShmAttach(display, &segment);
-            attached = !trap.failed();
+            attached = !trap.take_error();
         }
         // The segment goes when both sides have detached.
         shmctl(segment.shmid, IPC_RMID, nullptr);
@@ -148,11 +118,11 @@ plug::Result<std::unique_ptr<SoftwarePresenter>> SoftwarePresenter::create(void*
     if (!impl->display || !impl->window) return plug::Error{"no X display or window to present into"};
     XWindowAttributes attributes{};
     {
-        ErrorTrap trap(impl->display);
-        if (!XGetWindowAttributes(impl->display, impl->window, &attributes) || trap.failed())
+        X11ErrorTrap trap(impl->display);
+        if (!XGetWindowAttributes(impl->display, impl->window, &attributes) || trap.take_error())
             return plug::Error{"the window to present into is gone"};
         impl->gc = XCreateGC(impl->display, impl->window, 0, nullptr);
-        if (trap.failed()) impl->gc = nullptr;
+        if (trap.take_error()) impl->gc = nullptr;
     }
     if (!impl->gc) return plug::Error{"cannot create a graphics context for the window"};
     const Visual* v = attributes.visual;
@@ -168,14 +138,14 @@ plug::Result<plug::Ok> SoftwarePresenter::present(const uint32_t* pixels, int wi
     Impl& d = *impl_;
     const PixelRect r = region.inside(width, height);
     if (!pixels || r.width == 0 || r.height == 0) return plug::Ok{};
-    ErrorTrap trap(d.display);
+    X11ErrorTrap trap(d.display);
     if (d.shared_image(width, height)) {
         for (int y = r.y; y < r.y + r.height; ++y)
             std::memcpy(d.image->data + ptrdiff_t(y) * d.image->bytes_per_line + ptrdiff_t(r.x) * 4,
                         reinterpret_cast<const char*>(pixels) + ptrdiff_t(y) * stride_bytes + ptrdiff_t(r.x) * 4, size_t(r.width) * 4);
         XShmPutImage(d.display, d.window, d.gc, d.image, r.x, r.y, r.x, r.y, unsigned(r.width), unsigned(r.height), False);
         // Synced (by the trap): the server has read the memory before the next frame writes it.
-        if (!trap.failed()) return plug::Ok{};
+        if (!trap.take_error()) return plug::Ok{};
         // Shared memory failed on the way: plain requests from now on.
         d.release_image();
         d.try_shm = false;
@@ -190,7 +160,7 @@ plug::Result<plug::Ok> SoftwarePresenter::present(const uint32_t* pixels, int wi
     XPutImage(d.display, d.window, d.gc, image, r.x, r.y, r.x, r.y, unsigned(r.width), unsigned(r.height));
     image->data = nullptr;
     XDestroyImage(image);
-    if (trap.failed()) return plug::Error{"the window to present into is gone"};
+    if (trap.take_error()) return plug::Error{"the window to present into is gone"};
     return plug::Ok{};
 }
 
