@@ -11,7 +11,6 @@
 #include "clap/param_values.h"
 #include "params/log.h"
 #include "params/state.h"
-#include "time_order.h"
 
 namespace plug::clap_adapter {
 namespace {
@@ -64,7 +63,6 @@ ClapPlugin::ClapPlugin(const clap_host_t* host, const clap_plugin_descriptor_t* 
       map_(plugin_->param_map()),
       state_id_(std::move(state_id)),
       gui_(host, *plugin_, map_) {
-    param_events_.reserve(kMaxBlockParamEvents);
     id_index_.reserve(map_.size());
     for (uint32_t i = 0; i < map_.size(); ++i) id_index_.emplace_back(hash_param_id(map_[i].id), i);
     std::sort(id_index_.begin(), id_index_.end());
@@ -112,7 +110,7 @@ bool ClapPlugin::activate(double sample_rate, uint32_t min_frames, uint32_t max_
         return false;
     }
     try {
-        segment_frames_ = std::clamp<uint32_t>(max_frames, 1, kMaxSegmentFrames);
+        segment_frames_ = std::clamp<uint32_t>(max_frames, 1, kMaxPieceFrames);
         BufferConfig config;
         config.sample_rate = float(sample_rate);
         config.max_frames = segment_frames_;
@@ -131,7 +129,7 @@ bool ClapPlugin::activate(double sample_rate, uint32_t min_frames, uint32_t max_
         log(LogLevel::Error, kLogTarget, "activation failed");
         return false;
     }
-    events_.clear();
+    scheduler_.clear();
     restart_requested_ = false;
     active_.store(true);
 
@@ -160,7 +158,7 @@ void ClapPlugin::stop_processing() { gui_.set_processing(false); }
 void ClapPlugin::reset() {
     BusyGuard guard(busy_, false);
     if (!guard) return;
-    events_.clear();
+    scheduler_.clear();
     plugin_->reset();
 }
 
@@ -173,23 +171,11 @@ void ClapPlugin::read_events(const clap_input_events_t& events) {
         const clap_event_header_t* header = events.get(&events, i);
         if (!header) continue;
         if (auto note = translate_note_event(*header)) {
-            events_.add(*note);
+            scheduler_.add_event(*note);
         } else if (auto param = translate_param_event(*header)) {
-            if (param_events_.size() < param_events_.capacity()) {
-                param_events_.emplace_back(header->time, *param);
-            } else {
-                apply_param_event(*param);
-            }
+            if (!scheduler_.add_change(header->time, *param)) apply_param_event(*param);
         }
     }
-    sort_by_time(param_events_.data(), param_events_.size(), [](const auto& event) { return event.first; });
-}
-
-size_t ClapPlugin::apply_param_events_until(size_t next, uint32_t frame) {
-    for (; next < param_events_.size() && param_events_[next].first <= frame; ++next) {
-        apply_param_event(param_events_[next].second);
-    }
-    return next;
 }
 
 void ClapPlugin::silence(const clap_process_t& process) const {
@@ -210,13 +196,12 @@ clap_process_status ClapPlugin::process(const clap_process_t& process) {
     }
     const uint32_t frames = process.frames_count;
 
-    events_.begin_block();
-    param_events_.clear();
+    const auto apply = [this](const ParamEvent& event) { apply_param_event(event); };
+    scheduler_.begin_block();
     if (process.in_events) read_events(*process.in_events);
     // The editor's changes come after the host's at the block's start, as the latest word.
-    size_t next_param = apply_param_events_until(0, 0);
+    scheduler_.apply_block_start(apply);
     gui_.drain(process.out_events);
-    events_.finish_block(frames);
 
     Transport transport;
     if (process.transport && (process.transport->flags & CLAP_TRANSPORT_HAS_TEMPO)) {
@@ -234,29 +219,19 @@ clap_process_status ClapPlugin::process(const clap_process_t& process) {
         if (is_64 ? !out->data64[c] : !out->data32[c]) channels = c;
     }
 
-    // Parameter changes land at their offsets: the block is cut there, and the notes of each piece
-    // come after the changes at its start, as in the VST3 adapter. A block without frames calls
-    // nothing: its values are taken and its notes wait for the next block, as in the VST3 adapter.
+    // The block in pieces cut at the parameter events' offsets (block_scheduler.h).
     ProcessStatus status = ProcessStatus::KeepAlive;
-    uint32_t done = 0;
-    while (done < frames) {
-        next_param = apply_param_events_until(next_param, done);
-        uint32_t length = std::min(frames - done, segment_frames_);
-        if (next_param < param_events_.size()) length = std::min(length, param_events_[next_param].first - done);
+    scheduler_.run(frames, segment_frames_, apply, [&](uint32_t start, uint32_t length, EventQueue& queue) {
         float* pointers[2] = {nullptr, nullptr};
         for (uint32_t c = 0; c < channels; ++c) {
-            pointers[c] = is_64 ? scratch_.data() + size_t(c) * segment_frames_ : out->data32[c] + done;
+            pointers[c] = is_64 ? scratch_.data() + size_t(c) * segment_frames_ : out->data32[c] + start;
         }
-        EventQueue queue(events_.next_segment(done, length));
         const AudioOutput output{length, channels, pointers};
         if (plugin_->process(output, transport, queue, *this) == ProcessStatus::Error) status = ProcessStatus::Error;
         if (is_64) {
-            for (uint32_t c = 0; c < channels; ++c) std::copy_n(pointers[c], length, out->data64[c] + done);
+            for (uint32_t c = 0; c < channels; ++c) std::copy_n(pointers[c], length, out->data64[c] + start);
         }
-        done += length;
-    }
-    // Offsets past the block's end (hosts should send none) apply after it.
-    apply_param_events_until(next_param, UINT32_MAX);
+    });
 
     return status == ProcessStatus::Error ? CLAP_PROCESS_ERROR : CLAP_PROCESS_CONTINUE;
 }

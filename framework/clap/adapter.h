@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "block_scheduler.h"
 #include "clap/clap_api.h"
 #include "clap/clap_gui.h"
 #include "clap/event_translation.h"
@@ -29,11 +30,6 @@ public:
                               const PluginDescriptor& plugin_descriptor);
 
     const clap_plugin_t* clap_plugin() const { return &clap_; }
-
-    // The longest block handed to the plug-in at once; longer host blocks are split.
-    static constexpr uint32_t kMaxSegmentFrames = 8192;
-    // Parameter events one block can place at their offsets; the rest apply at the block's start.
-    static constexpr uint32_t kMaxBlockParamEvents = 4096;
 
 private:
     ClapPlugin(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor, std::unique_ptr<Plugin> plugin,
@@ -71,9 +67,6 @@ private:
     void request_latency_announcement() override;
 
     void read_events(const clap_input_events_t& events);
-    // Applies the block's parameter events due at or before `frame`, from `next` on; returns the
-    // index of the first one still to come.
-    size_t apply_param_events_until(size_t next, uint32_t frame);
     void silence(const clap_process_t& process) const;
 
     static const clap_plugin_audio_ports_t audio_ports_ext;
@@ -94,9 +87,10 @@ private:
 
     std::atomic<bool> busy_{false};
     std::atomic<bool> active_{false};
-    uint32_t segment_frames_ = kMaxSegmentFrames;
-    BlockEvents events_;
-    std::vector<std::pair<uint32_t, ParamEvent>> param_events_;  // the block's, by sample offset
+    // Cuts each block at its parameter events' offsets and carries late note events on. Note events
+    // beyond its capacity are dropped; parameter events beyond it apply at the block's start.
+    BlockScheduler<ParamEvent> scheduler_;
+    uint32_t segment_frames_ = kMaxPieceFrames;
     std::vector<float> scratch_;  // two channels of `segment_frames_` for hosts that give 64-bit buffers
 
     LatencyHolder latency_;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "time_order.h"
-
 namespace plug::clap_adapter {
 namespace {
 
@@ -97,59 +95,6 @@ std::optional<ParamEvent> translate_param_event(const clap_event_header_t& heade
         return ParamEvent{event->param_id, event->amount, true};
     }
     return std::nullopt;
-}
-
-// ---- BlockEvents
-
-BlockEvents::BlockEvents()
-    : pending_(std::make_unique<NoteEvent[]>(kCapacity)), carried_(std::make_unique<NoteEvent[]>(kCapacity)) {}
-
-void BlockEvents::clear() {
-    pending_count_ = 0;
-    carried_count_ = 0;
-    cursor_ = 0;
-}
-
-void BlockEvents::begin_block() {
-    std::copy_n(carried_.get(), carried_count_, pending_.get());
-    pending_count_ = carried_count_;
-    carried_count_ = 0;
-    cursor_ = 0;
-}
-
-bool BlockEvents::add(const NoteEvent& event) {
-    if (pending_count_ == kCapacity) {
-        ++dropped_;
-        return false;
-    }
-    pending_[pending_count_++] = event;
-    return true;
-}
-
-void BlockEvents::finish_block(uint32_t frames) {
-    NoteEvent* events = pending_.get();
-    sort_by_time(events, pending_count_, [](const NoteEvent& event) { return event.timing; });
-    uint32_t due = 0;
-    while (due < pending_count_ && events[due].timing < frames) ++due;
-    carried_count_ = 0;
-    for (uint32_t i = due; i < pending_count_; ++i) {
-        NoteEvent later = events[i];
-        later.timing -= frames;
-        carried_[carried_count_++] = later;
-    }
-    pending_count_ = due;
-    cursor_ = 0;
-}
-
-std::span<const NoteEvent> BlockEvents::next_segment(uint32_t start, uint32_t length) {
-    const uint32_t first = cursor_;
-    const uint64_t end = uint64_t(start) + length;
-    while (cursor_ < pending_count_ && pending_[cursor_].timing < end) {
-        // A segment never sees an offset before its start: later segments start where the last ended.
-        pending_[cursor_].timing = pending_[cursor_].timing >= start ? pending_[cursor_].timing - start : 0;
-        ++cursor_;
-    }
-    return {pending_.get() + first, cursor_ - first};
 }
 
 }  // namespace plug::clap_adapter

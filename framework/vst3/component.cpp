@@ -11,7 +11,6 @@
 #include "params/log.h"
 #include "stream.h"
 #include "text.h"
-#include "time_order.h"
 
 namespace plug::vst3 {
 namespace {
@@ -22,8 +21,6 @@ constexpr uint32_t kLatencyPollMs = 50;
 constexpr int32_t kMidiChannels = 16;
 // The output channels a block hands to the plug-in; one stereo bus needs two.
 constexpr int32_t kMaxChannels = 8;
-// The longest piece of a block the plug-in is handed at once.
-constexpr uint32_t kMaxPieceFrames = 8192;
 
 void silence(v3_process_data& data, uint32_t frames) {
     if (data.num_output_buses <= 0 || !data.outputs) return;
@@ -81,11 +78,7 @@ ComponentObject::ComponentObject(std::unique_ptr<Plugin> plugin, ParamTable tabl
       connection_face_{ConnectionPoint::vtable(), this, &connection_},
       controller_face_{ControllerCore::controller_vtable(), this, &controller_},
       unit_face_{ControllerCore::unit_vtable(), this, &controller_},
-      midi_face_{ControllerCore::midi_vtable(), this, &controller_} {
-    events_.reserve(kMaxBlockEvents);
-    carried_.reserve(kMaxBlockEvents);
-    changes_.reserve(kMaxBlockChanges);
-}
+      midi_face_{ControllerCore::midi_vtable(), this, &controller_} {}
 
 ComponentObject::~ComponentObject() {
     timer_.stop();
@@ -188,9 +181,7 @@ v3_result ComponentObject::set_active(bool active) {
         log(LogLevel::Error, "vst3", "activation failed");
         return kFalse;
     }
-    events_.clear();
-    carried_.clear();
-    changes_.clear();
+    scheduler_.clear();
     active_.store(true);
     // Hosts that never call setProcessing process once active.
     editor_changes_.set_processing(true);
@@ -239,13 +230,9 @@ v3_result ComponentObject::set_processing(bool processing) {
     BusyGuard guard(busy_, false);
     if (guard) {
         plugin_->reset();
-        carried_.clear();
+        scheduler_.clear();
     }
     return kOk;
-}
-
-void ComponentObject::push_event(const NoteEvent& event) {
-    if (events_.size() < events_.capacity()) events_.push_back(event);
 }
 
 void ComponentObject::collect_param_changes(v3_param_changes** changes) {
@@ -267,10 +254,8 @@ void ComponentObject::collect_param_changes(v3_param_changes** changes) {
             // At or past the block's end: a value taken after it, a controller in the next block.
             const uint32_t at = uint32_t(std::max(offset, 0));
             if (!host->param) {
-                push_event(midi_param_event(kMidiParams[size_t(host->midi)], at, normalized));
-            } else if (changes_.size() < changes_.capacity()) {
-                changes_.push_back({at, host->param, normalized});
-            } else {
+                scheduler_.add_event(midi_param_event(kMidiParams[size_t(host->midi)], at, normalized));
+            } else if (!scheduler_.add_change(at, {host->param, normalized})) {
                 host->param->set_normalized(normalized);
             }
         }
@@ -307,7 +292,7 @@ void ComponentObject::collect_note_events(v3_event_list** list) {
         note.note = pitch;
         note.channel = channel >= 0 && channel < 16 ? uint8_t(channel) : 0;
         note.value = std::isfinite(velocity) ? std::clamp(velocity, 0.0f, 1.0f) : 0.0f;
-        push_event(note);
+        scheduler_.add_event(note);
     }
 }
 
@@ -323,16 +308,11 @@ v3_result ComponentObject::process(v3_process_data* data) {
 
     // The editor's values first, whole editor actions only; the host's changes of this block follow.
     editor_changes_.apply_pending();
-    // Carried events first, then controllers, then notes: at equal times, in that order.
-    events_.clear();
-    changes_.clear();
-    for (const NoteEvent& event : carried_) push_event(event);
-    carried_.clear();
+    // Carried events first, then controllers, then notes: at equal times, in that order (the
+    // scheduler's time order is stable), each in the host's order.
+    scheduler_.begin_block();
     collect_param_changes(data->input_params);
     collect_note_events(data->input_events);
-    // Stable: at equal times, controllers before notes, each in the host's order.
-    sort_by_time(events_.data(), events_.size(), [](const NoteEvent& event) { return event.timing; });
-    sort_by_time(changes_.data(), changes_.size(), [](const Change& change) { return change.offset; });
 
     float* channels[kMaxChannels] = {};
     uint32_t channel_count = 0;
@@ -352,41 +332,15 @@ v3_result ComponentObject::process(v3_process_data* data) {
         transport.tempo = data->ctx->bpm;
     }
 
+    // The block in pieces cut at the changes' offsets (block_scheduler.h).
     bool failed = false;
-    size_t next_change = 0;
-    size_t next_event = 0;
-    uint32_t start = 0;
-    while (start < frames) {
-        while (next_change < changes_.size() && changes_[next_change].offset <= start) {
-            changes_[next_change].param->set_normalized(changes_[next_change].value);
-            ++next_change;
-        }
-        uint32_t end = next_change < changes_.size() ? std::min(changes_[next_change].offset, frames) : frames;
-        end = std::min(end, start + config_.max_frames);
-
-        const size_t first_event = next_event;
-        while (next_event < events_.size() && events_[next_event].timing < end) {
-            events_[next_event].timing -= start;
-            ++next_event;
-        }
-        EventQueue queue(std::span<const NoteEvent>(events_.data() + first_event, next_event - first_event));
-
+    const auto apply = [](const Change& change) { change.param->set_normalized(change.value); };
+    scheduler_.run(frames, config_.max_frames, apply, [&](uint32_t start, uint32_t length, EventQueue& queue) {
         float* piece[kMaxChannels] = {};
         for (uint32_t c = 0; c < channel_count; ++c) piece[c] = channels[c] + start;
-        const AudioOutput output{end - start, channel_count, piece};
+        const AudioOutput output{length, channel_count, piece};
         if (plugin_->process(output, transport, queue, context_) == ProcessStatus::Error) failed = true;
-        start = end;
-    }
-    // Values at or past the end (all of a block without samples) are taken after it; its events
-    // wait for the next block.
-    for (; next_change < changes_.size(); ++next_change) {
-        changes_[next_change].param->set_normalized(changes_[next_change].value);
-    }
-    for (; next_event < events_.size(); ++next_event) {
-        NoteEvent late = events_[next_event];
-        late.timing -= frames;
-        carried_.push_back(late);
-    }
+    });
     return failed ? kFalse : kOk;
 }
 

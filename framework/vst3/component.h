@@ -10,8 +10,8 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <vector>
 
+#include "block_scheduler.h"
 #include "com.h"
 #include "connection.h"
 #include "controller.h"
@@ -26,11 +26,6 @@ namespace plug::vst3 {
 std::array<uint8_t, 16> component_class_id();
 std::array<uint8_t, 16> controller_class_id();
 
-// Events one block can hold; a host that sends more loses the rest of that block's events.
-inline constexpr size_t kMaxBlockEvents = 4096;
-// Parameter changes one block can place at their offsets; the rest apply at the block's start.
-inline constexpr size_t kMaxBlockChanges = 4096;
-
 class ComponentObject final : public ComObject {
 public:
     // Null when the plug-in cannot be made or its parameters do not fit VST3.
@@ -43,9 +38,8 @@ private:
     ~ComponentObject() override;
 
     struct Change {
-        uint32_t offset;
-        Param* param;
-        float value;
+        Param* param = nullptr;
+        float value = 0.0f;
     };
 
     class Context final : public ProcessContext {
@@ -82,7 +76,6 @@ private:
     // Audio thread helpers of process.
     void collect_param_changes(v3_param_changes** changes);
     void collect_note_events(v3_event_list** list);
-    void push_event(const NoteEvent& event);
 
     // Main thread: passes a latency change on to the host.
     void flush_latency();
@@ -110,9 +103,9 @@ private:
     std::atomic<bool> latency_pending_{false};
     Context context_{*this};
 
-    std::vector<NoteEvent> events_;
-    std::vector<NoteEvent> carried_;  // events of a block without samples
-    std::vector<Change> changes_;
+    // Cuts each block at its parameter changes' offsets and carries late events on. Events beyond
+    // its capacity are lost; changes beyond it apply at the block's start.
+    BlockScheduler<Change> scheduler_;
 
     Face component_face_;
     Face processor_face_;

@@ -1,18 +1,15 @@
-// The CLAP adapter's event translation and its per-block event buffer.
+// The CLAP adapter's event translation.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 #include "clap/event_translation.h"
 
 namespace {
 
 using plug::EventType;
-using plug::NoteEvent;
-using plug::clap_adapter::BlockEvents;
 using plug::clap_adapter::translate_note_event;
 using plug::clap_adapter::translate_param_event;
 
@@ -131,96 +128,6 @@ TEST(EventTranslation, ParameterValuesAndModulationAreParamEventsOnly) {
     EXPECT_FALSE(translate_param_event(non_finite.header));
     auto note = clap_note(CLAP_EVENT_NOTE_ON, 60, 0.5);
     EXPECT_FALSE(translate_param_event(note.header));
-}
-
-NoteEvent at(uint32_t timing, int16_t note) {
-    NoteEvent event;
-    event.timing = timing;
-    event.note = note;
-    return event;
-}
-
-std::vector<std::pair<uint32_t, int16_t>> drain(BlockEvents& events, uint32_t start, uint32_t length) {
-    std::vector<std::pair<uint32_t, int16_t>> out;
-    for (const NoteEvent& event : events.next_segment(start, length)) out.emplace_back(event.timing, event.note);
-    return out;
-}
-
-using Timeline = std::vector<std::pair<uint32_t, int16_t>>;
-
-TEST(BlockEvents, SortsByTimeKeepingArrivalOrderOfEqualOffsets) {
-    BlockEvents events;
-    events.begin_block();
-    for (auto [t, n] : Timeline{{50, 1}, {10, 2}, {50, 3}, {0, 4}, {10, 5}}) events.add(at(t, n));
-    events.finish_block(64);
-    EXPECT_EQ(drain(events, 0, 64), (Timeline{{0, 4}, {10, 2}, {10, 5}, {50, 1}, {50, 3}}));
-}
-
-TEST(BlockEvents, EventsAtOrPastTheEndAreCarriedIntoTheNextBlock) {
-    BlockEvents events;
-    events.begin_block();
-    for (auto [t, n] : Timeline{{10, 1}, {64, 2}, {100, 3}}) events.add(at(t, n));
-    events.finish_block(64);
-    EXPECT_EQ(drain(events, 0, 64), (Timeline{{10, 1}}));
-    EXPECT_EQ(events.carried(), 2u);
-
-    // Carried events merge with the new block's, in time order; one lies past this block too.
-    events.begin_block();
-    events.add(at(0, 4));
-    events.add(at(20, 5));
-    events.finish_block(32);
-    EXPECT_EQ(drain(events, 0, 32), (Timeline{{0, 2}, {0, 4}, {20, 5}}));
-    EXPECT_EQ(events.carried(), 1u);
-
-    events.begin_block();
-    events.finish_block(32);
-    EXPECT_EQ(drain(events, 0, 32), (Timeline{{4, 3}}));
-}
-
-TEST(BlockEvents, ZeroFrameBlocksCarryEverything) {
-    BlockEvents events;
-    events.begin_block();
-    events.add(at(0, 1));
-    events.add(at(5, 2));
-    events.finish_block(0);
-    EXPECT_TRUE(drain(events, 0, 0).empty());
-    events.begin_block();
-    events.finish_block(0);
-    EXPECT_EQ(events.carried(), 2u);
-    events.begin_block();
-    events.finish_block(8);
-    EXPECT_EQ(drain(events, 0, 8), (Timeline{{0, 1}, {5, 2}}));
-}
-
-TEST(BlockEvents, SegmentsSplitABlockWithOffsetsFromTheirStart) {
-    BlockEvents events;
-    events.begin_block();
-    for (auto [t, n] : Timeline{{0, 1}, {99, 2}, {100, 3}, {250, 4}}) events.add(at(t, n));
-    events.finish_block(300);
-    EXPECT_EQ(drain(events, 0, 100), (Timeline{{0, 1}, {99, 2}}));
-    EXPECT_EQ(drain(events, 100, 100), (Timeline{{0, 3}}));
-    EXPECT_EQ(drain(events, 200, 100), (Timeline{{50, 4}}));
-}
-
-TEST(BlockEvents, DropsAndCountsEventsBeyondItsCapacity) {
-    BlockEvents events;
-    events.begin_block();
-    for (uint32_t i = 0; i < BlockEvents::kCapacity; ++i) ASSERT_TRUE(events.add(at(i % 16, 1)));
-    EXPECT_FALSE(events.add(at(0, 2)));
-    EXPECT_EQ(events.dropped(), 1u);
-    events.finish_block(16);
-    EXPECT_EQ(events.next_segment(0, 16).size(), BlockEvents::kCapacity);
-}
-
-TEST(BlockEvents, ClearForgetsCarriedEvents) {
-    BlockEvents events;
-    events.begin_block();
-    events.add(at(500, 1));
-    events.finish_block(64);
-    events.clear();
-    events.begin_block();
-    events.finish_block(1000);
-    EXPECT_TRUE(drain(events, 0, 1000).empty());
 }
 
 }  // namespace
