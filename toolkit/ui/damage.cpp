@@ -31,7 +31,7 @@ public:
             word(w);
         }
         uint64_t rest = 0;
-        std::memcpy(&rest, s.data() + i, s.size() - i);
+        if (i < s.size()) std::memcpy(&rest, s.data() + i, s.size() - i);
         word(rest);
     }
     void add(Point p) { add(p.x, p.y); }
