@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "korvane/params/lfo.h"
+
 namespace korvane::params::fx {
 namespace {
 
 // Seconds per division at one beat per minute, by SyncDivision index.
-constexpr std::array<float, 13> kDivisionSeconds = {0.0f,  960.0f, 480.0f, 240.0f, 120.0f, 60.0f, 40.0f,
-                                                    45.0f, 30.0f,  20.0f,  15.0f,  10.0f,  7.5f};
+constexpr std::array<float, kSyncDivisionCount> kDivisionSeconds = {
+    0.0f, 960.0f, 480.0f, 240.0f, 120.0f, 60.0f, 40.0f, 45.0f, 30.0f, 20.0f, 15.0f, 10.0f, 7.5f};
 
 // The knobs in the order the pad axes index them; fx_knobs fills in their destinations.
 std::vector<FxKnob> knob_list(const FxParams& fx, FxKind kind) {
@@ -94,7 +96,7 @@ float fx_modulated_value(const FxParams& fx, FxDest dest, float value, float off
 
 std::optional<float> synced_delay_time(const DelayParams& delay, float bpm) {
     const int s = delay.sync->index();
-    if (s < 1 || s > 12) return std::nullopt;
+    if (s < 1 || s >= kSyncDivisionCount) return std::nullopt;
     const float tempo = std::isnan(bpm) ? 1.0f : std::max(bpm, 1.0f);
     const float t = kDivisionSeconds[size_t(s)] / tempo;
     const plug::FloatRange& range = delay.time->range();

@@ -15,9 +15,11 @@ std::array<plug::IntParam*, kFxKindCount> slot_params(const FxParams& fx) {
     return slots;
 }
 
+// A default outside the divisions is sent as Off.
 ParamUpdate sync_default_update(plug::EnumParam& sync) {
+    constexpr int kLastDivision = kSyncDivisionCount - 1;
     const int d = sync.default_index();
-    return {&sync, float(d >= 1 && d <= 12 ? d : 0) / 12.0f};
+    return {&sync, float(d >= 1 && d <= kLastDivision ? d : 0) / float(kLastDivision)};
 }
 
 }  // namespace

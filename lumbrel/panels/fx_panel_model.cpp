@@ -38,7 +38,9 @@ float shown(const FxParams& fx, const FxModValueLookup& mv, const plug::FloatPar
     return fx_display_value(fx, mv, kfx::fx_dest_of(fx, &p));
 }
 
-bool is_division(const plug::EnumParam& sync) { return sync.index() >= 1 && sync.index() <= 12; }
+bool is_division(const plug::EnumParam& sync) {
+    return sync.index() >= 1 && sync.index() < korvane::params::kSyncDivisionCount;
+}
 
 // The rate in Hz a chorus or flanger display animates at.
 float shown_rate(const plug::EnumParam& sync, float free_rate) {

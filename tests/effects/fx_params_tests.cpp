@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/params/log.h"
+#include "korvane/effects/svf.h"
 #include "korvane/params/fx.h"
 #include "korvane/params/fx_lookup.h"
 #include "korvane/params/fx_table.h"
@@ -91,6 +92,21 @@ TEST(FxTable, TheRowsCoverEverySnapshotField) {
         changed.*row.field = changed.*row.field ? Value(0) : Value(1);
         EXPECT_FALSE(changed == DEFAULT_FX_SNAPSHOT) << row.key;
     });
+}
+
+// The enumerations' counts, which the readers bound indices by, are those of the words a user
+// picks from.
+TEST(FxParams, EachChoiceHasAsManyVariantsAsItsEnumeration) {
+    const struct {
+        std::vector<plug::EnumVariant> (*variants)();
+        size_t count;
+    } cases[] = {
+        {fx_filter_mode_variants, korvane::kFilterModeCount}, {dist_shape_variants, kDistShapeCount},
+        {mod_wave_shape_variants, kModWaveShapeCount},       {delay_type_variants, kDelayTypeCount},
+        {reverb_type_variants, kReverbTypeCount},             {rotary_speed_variants, kRotarySpeedCount},
+        {korvane::params::sync_division_variants, korvane::params::kSyncDivisionCount},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.variants().size(), c.count) << c.variants().front().word;
 }
 
 TEST(FxParams, DefaultsComeFromTheSnapshotAndTheOrder) {
