@@ -104,7 +104,7 @@ template <class Which>
 void apply_tempo_syncs(const params::fx::FxParams& fx, FxFrameValues& v, float tempo_bpm, Which&& which) {
     const auto synced_rate = [tempo_bpm](const plug::EnumParam& sync, float& rate) {
         const int index = sync.index();
-        if (index < 1 || index > 12) return;
+        if (index < 1 || index >= params::kSyncDivisionCount) return;
         if (const auto hz = params::sync_division_hz(params::sync_division_from_index(index), tempo_bpm)) rate = *hz;
     };
     if (which(FxKind::Chorus)) synced_rate(*fx.chorus.sync, v.chorus.rate);

@@ -25,10 +25,11 @@ namespace korvane {
 
 // Mode of the voice filter and of the Filter effect; stored as its index.
 enum class FilterMode : std::uint8_t { Lowpass = 0, Highpass = 1, Bandpass = 2, Notch = 3 };
+inline constexpr unsigned kFilterModeCount = 4;
 
-// Any index outside 0..3 reads as Lowpass.
+// Any index past the modes reads as Lowpass.
 constexpr FilterMode filter_mode_from_index(unsigned index) {
-    return index <= 3 ? static_cast<FilterMode>(index) : FilterMode::Lowpass;
+    return index < kFilterModeCount ? static_cast<FilterMode>(index) : FilterMode::Lowpass;
 }
 
 }  // namespace korvane

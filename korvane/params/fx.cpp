@@ -299,16 +299,9 @@ void FxParams::deserialize_fields(const plug::PersistedFields& fields) const {
 }
 
 const plug::BoolParam& FxParams::on_switch(FxKind kind) const {
-    switch (kind) {
-        case FxKind::Filter: return *filter.on;
-        case FxKind::Distortion: return *dist.on;
-        case FxKind::Chorus: return *chorus.on;
-        case FxKind::Flanger: return *flanger.on;
-        case FxKind::Delay: return *delay.on;
-        case FxKind::Reverb: return *reverb.on;
-        case FxKind::Eq: return *eq.on;
-        default: return *rotary.on;
-    }
+    const plug::BoolParam* on = nullptr;
+    with_fx_table(kind, [&](const auto& table) { on = (this->*table.group).on.get(); });
+    return *on;
 }
 
 }  // namespace korvane::params::fx

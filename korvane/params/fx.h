@@ -153,7 +153,7 @@ struct FxParams {
     // group or array element it would belong to, which reports it too.
     void deserialize_fields(const plug::PersistedFields& fields) const;
 
-    // The "On" switches by FxKind.
+    // The "On" switches by FxKind; a kind past the last is the last.
     const plug::BoolParam& on_switch(FxKind kind) const;
 };
 

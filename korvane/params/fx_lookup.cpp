@@ -2,53 +2,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+#include "korvane/params/lfo.h"
 
 namespace korvane::params::fx {
 namespace {
 
 // Seconds per division at one beat per minute, by SyncDivision index.
-constexpr std::array<float, 13> kDivisionSeconds = {0.0f,  960.0f, 480.0f, 240.0f, 120.0f, 60.0f, 40.0f,
-                                                    45.0f, 30.0f,  20.0f,  15.0f,  10.0f,  7.5f};
+constexpr std::array<float, kSyncDivisionCount> kDivisionSeconds = {
+    0.0f, 960.0f, 480.0f, 240.0f, 120.0f, 60.0f, 40.0f, 45.0f, 30.0f, 20.0f, 15.0f, 10.0f, 7.5f};
 
 // The knobs in the order the pad axes index them; fx_knobs fills in their destinations.
 std::vector<FxKnob> knob_list(const FxParams& fx, FxKind kind) {
-    switch (kind) {
-        case FxKind::Filter:
-            return {{"Cutoff", fx.filter.cutoff.get()},     {"Resonance", fx.filter.res.get()},
-                    {"Mix", fx.filter.mix.get()}};
-        case FxKind::Distortion:
-            return {{"Drive", fx.dist.drive.get()},         {"Tone", fx.dist.tone.get()},
-                    {"Mix", fx.dist.mix.get()},             {"Bias", fx.dist.bias.get()},
-                    {"Low cut", fx.dist.lcut.get()},        {"Presence", fx.dist.pres.get()},
-                    {"Crossover", fx.dist.xover.get()},     {"Low keep", fx.dist.keep.get()}};
-        case FxKind::Chorus:
-            return {{"Rate", fx.chorus.rate.get()},         {"Depth", fx.chorus.depth.get()},
-                    {"Time", fx.chorus.delay.get()},        {"Mix", fx.chorus.mix.get()},
-                    {"Spread", fx.chorus.spread.get()},     {"Phase", fx.chorus.phase.get()},
-                    {"Tone", fx.chorus.tone.get()},         {"Drift", fx.chorus.drift.get()}};
-        case FxKind::Flanger:
-            return {{"Time", fx.flanger.delay.get()},       {"Feedback", fx.flanger.fb.get()},
-                    {"Rate", fx.flanger.rate.get()},        {"Depth", fx.flanger.depth.get()},
-                    {"Mix", fx.flanger.mix.get()},          {"Phase", fx.flanger.phase.get()},
-                    {"Damp", fx.flanger.damp.get()}};
-        case FxKind::Delay:
-            return {{"Time", fx.delay.time.get()},          {"Feedback", fx.delay.fb.get()},
-                    {"Low cut", fx.delay.lcut.get()},       {"High cut", fx.delay.hcut.get()},
-                    {"Mix", fx.delay.mix.get()}};
-        case FxKind::Reverb:
-            return {{"Size", fx.reverb.size.get()},         {"Damping", fx.reverb.damp.get()},
-                    {"Width", fx.reverb.width.get()},       {"Pre-delay", fx.reverb.pre.get()},
-                    {"Mix", fx.reverb.mix.get()}};
-        case FxKind::Eq:
-            return {{"Mid freq", fx.eq.mfreq.get()},        {"Mid gain", fx.eq.mgain.get()},
-                    {"Low", fx.eq.lfreq.get()},             {"Low gain", fx.eq.lgain.get()},
-                    {"Q", fx.eq.mq.get()},                  {"High", fx.eq.hfreq.get()},
-                    {"High gain", fx.eq.hgain.get()},       {"Low cut", fx.eq.lcut.get()},
-                    {"High cut", fx.eq.hcut.get()},         {"Mix", fx.eq.mix.get()}};
-        default:
-            return {{"Spread", fx.rotary.spread.get()},     {"Distance", fx.rotary.dist.get()},
-                    {"Balance", fx.rotary.bal.get()},       {"Mix", fx.rotary.mix.get()}};
-    }
+    std::vector<FxKnob> knobs;
+    with_fx_table(kind, [&](const auto& table) {
+        knobs.resize(knob_count(table));
+        std::apply([&](const auto&... row) {
+            const auto place = [&](const auto& r) {
+                if constexpr (std::is_same_v<std::remove_cvref_t<decltype(row_param(fx, table, r))>, plug::FloatParam>) {
+                    if (r.knob.label != nullptr) knobs[r.knob.place] = {r.knob.label, &row_param(fx, table, r)};
+                }
+            };
+            (place(row), ...);
+        }, table.rows);
+    });
+    return knobs;
 }
 
 }  // namespace
@@ -94,7 +73,7 @@ float fx_modulated_value(const FxParams& fx, FxDest dest, float value, float off
 
 std::optional<float> synced_delay_time(const DelayParams& delay, float bpm) {
     const int s = delay.sync->index();
-    if (s < 1 || s > 12) return std::nullopt;
+    if (s < 1 || s >= kSyncDivisionCount) return std::nullopt;
     const float tempo = std::isnan(bpm) ? 1.0f : std::max(bpm, 1.0f);
     const float t = kDivisionSeconds[size_t(s)] / tempo;
     const plug::FloatRange& range = delay.time->range();

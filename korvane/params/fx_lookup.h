@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "korvane/params/fx.h"
+#include "korvane/params/fx_table.h"
 
 namespace korvane::params::fx {
 
@@ -45,9 +46,10 @@ struct FxKnob {
 };
 
 // Lengths of the knob lists by FxKind.
-inline constexpr std::array<uint32_t, kFxKindCount> kFxKnobCounts = {3, 8, 8, 7, 5, 5, 10, 4};
+inline constexpr std::array<uint32_t, kFxKindCount> kFxKnobCounts =
+    std::apply([](const auto&... table) { return std::array<uint32_t, kFxKindCount>{knob_count(table)...}; }, kFxTables);
 
-// Editor thread (allocates).
+// Every number of the effect, at its knob place (the rows' labels). Editor thread (allocates).
 std::vector<FxKnob> fx_knobs(const FxParams& fx, FxKind kind);
 
 // The two distinct knob positions the effect's XY pad controls.

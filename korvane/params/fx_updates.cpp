@@ -15,9 +15,11 @@ std::array<plug::IntParam*, kFxKindCount> slot_params(const FxParams& fx) {
     return slots;
 }
 
+// A default outside the divisions is sent as Off.
 ParamUpdate sync_default_update(plug::EnumParam& sync) {
+    constexpr int kLastDivision = kSyncDivisionCount - 1;
     const int d = sync.default_index();
-    return {&sync, float(d >= 1 && d <= 12 ? d : 0) / 12.0f};
+    return {&sync, float(d >= 1 && d <= kLastDivision ? d : 0) / float(kLastDivision)};
 }
 
 }  // namespace
@@ -65,12 +67,17 @@ std::vector<ParamUpdate> set_fx_order(const FxParams& fx, std::span<const FxKind
 
 std::vector<ParamUpdate> fx_extra_updates(const FxParams& fx) {
     std::vector<ParamUpdate> updates;
-    updates.reserve(12);
     for (const FxOrderSlot& slot : fx.order) updates.push_back({slot.kind.get(), slot.kind->default_normalized()});
-    updates.push_back(sync_default_update(*fx.chorus.sync));
-    updates.push_back(sync_default_update(*fx.flanger.sync));
-    updates.push_back(sync_default_update(*fx.delay.sync));
-    updates.push_back({fx.reverb.pre.get(), fx.reverb.pre->default_normalized()});
+    for_each_fx_row([&](const auto& table, const auto& row) {
+        if constexpr (!std::remove_cvref_t<decltype(row)>::kCarried) {
+            auto& param = row_param(fx, table, row);
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(param)>, plug::EnumParam>) {
+                updates.push_back(sync_default_update(param));  // the syncs are the choices a sound leaves out
+            } else {
+                updates.push_back({&param, param.default_normalized()});
+            }
+        }
+    });
     return updates;
 }
 

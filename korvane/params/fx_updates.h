@@ -26,8 +26,8 @@ std::vector<ParamUpdate> fx_order_updates(const std::array<plug::IntParam*, kFxK
 // Eight slot updates for a new order: slot i names order[i], slots past the list are empty.
 std::vector<ParamUpdate> set_fx_order(const FxParams& fx, std::span<const FxKind> order);
 
-// The twelve parameters a sound does not carry, at their defaults: the eight slots, the chorus,
-// flanger and delay syncs, and the reverb pre-delay.
+// The parameters a sound does not carry, at their defaults: the eight slots, then the table's rows
+// without a snapshot field (the chorus, flanger and delay syncs, the reverb pre-delay).
 std::vector<ParamUpdate> fx_extra_updates(const FxParams& fx);
 
 }  // namespace korvane::params::fx

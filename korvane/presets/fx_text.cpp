@@ -13,54 +13,11 @@ using Words = std::span<const plug::EnumVariant>;
 
 Words keep(const std::vector<plug::EnumVariant>& variants) { return Words(variants.data(), variants.size()); }
 
-Words filter_mode_words() {
-    static const auto variants = params::fx::fx_filter_mode_variants();
-    return keep(variants);
-}
-Words dist_shape_words() {
-    static const auto variants = params::fx::dist_shape_variants();
-    return keep(variants);
-}
-Words mod_wave_shape_words() {
-    static const auto variants = params::fx::mod_wave_shape_variants();
-    return keep(variants);
-}
-Words delay_type_words() {
-    static const auto variants = params::fx::delay_type_variants();
-    return keep(variants);
-}
-Words reverb_type_words() {
-    static const auto variants = params::fx::reverb_type_variants();
-    return keep(variants);
-}
-Words rotary_speed_words() {
-    static const auto variants = params::fx::rotary_speed_variants();
-    return keep(variants);
-}
-
-Words words_of_key(std::string_view key) {
-    if (key == "dist_shape") return dist_shape_words();
-    if (key == "chorus_shape" || key == "flanger_shape") return mod_wave_shape_words();
-    if (key == "delay_type") return delay_type_words();
-    if (key == "reverb_type") return reverb_type_words();
-    if (key == "fxfilter_mode") return filter_mode_words();
-    if (key == "rotary_speed") return rotary_speed_words();
-    return {};
-}
-
 std::string& write_enum_line(std::string& text, std::string_view key, Words words, uint8_t index) {
     return write_word_line(text, key, index < words.size() ? words[index].word : words[0].word);
 }
 
 }  // namespace
-
-std::string& write_mod_shape_line(std::string& text, std::string_view key, uint8_t shape) {
-    return write_enum_line(text, key, mod_wave_shape_words(), shape);
-}
-
-plug::Result<uint8_t> parse_fx_enum_key(const PresetKeyMap& map, std::string_view key, uint8_t fallback) {
-    return parse_optional_enum_key(map, key, words_of_key(key), fallback);
-}
 
 // Modes outside the four (two factory sounds store one) are written as the Lowpass, as is any
 // choice outside its words.

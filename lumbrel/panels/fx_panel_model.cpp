@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "korvane/params/fx_table.h"
 #include "korvane/params/lfo.h"
@@ -17,19 +19,40 @@ namespace kfx = korvane::params::fx;
 // Synced rates and times are shown at this tempo, whatever the host runs at.
 constexpr float kDisplayTempo = 120.0f;
 
-FxControl knob(std::string label, plug::FloatParam* p, bool bipolar = false) {
-    return {Cell::PlainKnob, std::move(label), p, kfx::kNoFxDest, bipolar, 0.0f, {}, nullptr};
+// The effect's knobs: each number's label from its table row, and its modulation destination.
+class Knobs {
+public:
+    Knobs(const FxParams& fx, FxKind kind) : list_(kfx::fx_knobs(fx, kind)) {}
+    const kfx::FxKnob& of(const plug::FloatParam* p) const {
+        const auto it = std::find_if(list_.begin(), list_.end(), [p](const kfx::FxKnob& k) { return k.param == p; });
+        return it != list_.end() ? *it : none_;
+    }
+
+private:
+    std::vector<kfx::FxKnob> list_;
+    kfx::FxKnob none_;
+};
+
+FxControl knob(const Knobs& knobs, plug::FloatParam* p, bool bipolar = false) {
+    return {Cell::PlainKnob, knobs.of(p).label, p, kfx::kNoFxDest, bipolar, 0.0f, {}, nullptr};
 }
 // A knob that a modulation destination moves, with that destination.
-FxControl mod_knob(const FxParams& fx, std::string label, plug::FloatParam* p, bool bipolar = false) {
-    return {Cell::ModKnob, std::move(label), p, kfx::fx_dest_of(fx, p), bipolar, 0.0f, {}, nullptr};
+FxControl mod_knob(const Knobs& knobs, plug::FloatParam* p, bool bipolar = false) {
+    const kfx::FxKnob& k = knobs.of(p);
+    return {Cell::ModKnob, k.label, p, k.dest, bipolar, 0.0f, {}, nullptr};
+}
+// A control under another label than its knob's.
+FxControl labelled(std::string label, FxControl control) {
+    control.label = std::move(label);
+    return control;
 }
 FxControl segmented(plug::Param* p, float width, std::vector<std::string_view> options) {
     return {Cell::Segmented, {}, p, kfx::kNoFxDest, false, width, std::move(options), nullptr};
 }
 FxControl model(plug::EnumParam* p) { return {Cell::Model, "Model", p, kfx::kNoFxDest, false, 0.0f, {}, nullptr}; }
-FxControl rate(const FxParams& fx, std::string label, plug::FloatParam* p, plug::EnumParam* sync) {
-    return {Cell::Rate, std::move(label), p, kfx::fx_dest_of(fx, p), false, 0.0f, {}, sync};
+FxControl rate(const Knobs& knobs, plug::FloatParam* p, plug::EnumParam* sync) {
+    const kfx::FxKnob& k = knobs.of(p);
+    return {Cell::Rate, k.label, p, k.dest, false, 0.0f, {}, sync};
 }
 FxControl shape(plug::EnumParam* p) { return {Cell::Shape, {}, p, kfx::kNoFxDest, false, 84.0f, {}, nullptr}; }
 
@@ -38,7 +61,9 @@ float shown(const FxParams& fx, const FxModValueLookup& mv, const plug::FloatPar
     return fx_display_value(fx, mv, kfx::fx_dest_of(fx, &p));
 }
 
-bool is_division(const plug::EnumParam& sync) { return sync.index() >= 1 && sync.index() <= 12; }
+bool is_division(const plug::EnumParam& sync) {
+    return sync.index() >= 1 && sync.index() < korvane::params::kSyncDivisionCount;
+}
 
 // The rate in Hz a chorus or flanger display animates at.
 float shown_rate(const plug::EnumParam& sync, float free_rate) {
@@ -58,9 +83,10 @@ FxPanelModel filter_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Co
     d.cutoff = shown(fx, mv, *fx.filter.cutoff);
     d.resonance = shown(fx, mv, *fx.filter.res);
     d.mode = variant_or_first(*fx.filter.mode);
+    const Knobs knobs(fx, FxKind::Filter);
     return {d,
             {segmented(fx.filter.mode.get(), 180.0f, {"LP", "HP", "BP", "Notch"}),
-             mod_knob(fx, "Cutoff", fx.filter.cutoff.get()), mod_knob(fx, "Resonance", fx.filter.res.get())}};
+             mod_knob(knobs, fx.filter.cutoff.get()), mod_knob(knobs, fx.filter.res.get())}};
 }
 
 FxPanelModel distortion_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Color accent) {
@@ -69,11 +95,12 @@ FxPanelModel distortion_panel(const FxParams& fx, const FxModValueLookup& mv, ui
     d.accent = accent;
     d.values = {shown(fx, mv, *p.drive), shown(fx, mv, *p.tone), p.bias->value(), p.lcut->value(),
                 p.pres->value(),             p.xover->value(),            p.keep->value(), variant_or_first(*p.shape)};
+    const Knobs knobs(fx, FxKind::Distortion);
     return {d,
-            {mod_knob(fx, "Drive", p.drive.get()), mod_knob(fx, "Tone", p.tone.get()),
-             segmented(p.shape.get(), 150.0f, {"Soft", "Hard", "Fold"}), knob("Bias", p.bias.get()),
-             knob("Low cut", p.lcut.get()), knob("Presence", p.pres.get()), knob("Crossover", p.xover.get()),
-             knob("Low keep", p.keep.get())}};
+            {mod_knob(knobs, p.drive.get()), mod_knob(knobs, p.tone.get()),
+             segmented(p.shape.get(), 150.0f, {"Soft", "Hard", "Fold"}), knob(knobs, p.bias.get()),
+             knob(knobs, p.lcut.get()), knob(knobs, p.pres.get()), knob(knobs, p.xover.get()),
+             knob(knobs, p.keep.get())}};
 }
 
 FxPanelModel chorus_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Color accent) {
@@ -89,11 +116,12 @@ FxPanelModel chorus_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Co
     d.values.drift = p.drift->value();
     d.values.voices = uint8_t(std::clamp(p.voices->value(), 0, 255));
     d.values.triangle = p.shape->index() == int(kfx::ModWaveShape::Triangle);
+    const Knobs knobs(fx, FxKind::Chorus);
     return {d,
-            {rate(fx, "Rate", p.rate.get(), p.sync.get()), mod_knob(fx, "Depth", p.depth.get()),
-             knob("Time", p.delay.get()), segmented(p.voices.get(), 96.0f, {"1", "2", "3", "4"}),
-             knob("Spread", p.spread.get()), shape(p.shape.get()), knob("Phase", p.phase.get()),
-             knob("Tone", p.tone.get()), knob("Drift", p.drift.get())}};
+            {rate(knobs, p.rate.get(), p.sync.get()), mod_knob(knobs, p.depth.get()), knob(knobs, p.delay.get()),
+             segmented(p.voices.get(), 96.0f, {"1", "2", "3", "4"}), knob(knobs, p.spread.get()),
+             shape(p.shape.get()), knob(knobs, p.phase.get()), knob(knobs, p.tone.get()),
+             knob(knobs, p.drift.get())}};
 }
 
 FxPanelModel flanger_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Color accent) {
@@ -108,10 +136,11 @@ FxPanelModel flanger_panel(const FxParams& fx, const FxModValueLookup& mv, ui::C
     d.values.phase = p.phase->value() / 360.0f;
     d.values.damp = p.damp->value();
     d.values.triangle = p.shape->index() == int(kfx::ModWaveShape::Triangle);
+    const Knobs knobs(fx, FxKind::Flanger);
     return {d,
-            {rate(fx, "Rate", p.rate.get(), p.sync.get()), mod_knob(fx, "Depth", p.depth.get()),
-             knob("Time", p.delay.get()), mod_knob(fx, "Feedback", p.fb.get(), true), shape(p.shape.get()),
-             knob("Phase", p.phase.get()), knob("Damp", p.damp.get())}};
+            {rate(knobs, p.rate.get(), p.sync.get()), mod_knob(knobs, p.depth.get()), knob(knobs, p.delay.get()),
+             mod_knob(knobs, p.fb.get(), true), shape(p.shape.get()), knob(knobs, p.phase.get()),
+             knob(knobs, p.damp.get())}};
 }
 
 FxPanelModel delay_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Color accent) {
@@ -123,9 +152,10 @@ FxPanelModel delay_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Col
     d.loop = DelayTapsView::Pair{p.lcut.get(), p.hcut.get()};
     d.time = synced ? *synced : shown(fx, mv, *p.time);
     d.feedback = shown(fx, mv, *p.fb);
+    const Knobs knobs(fx, FxKind::Delay);
     return {d,
-            {model(p.type.get()), rate(fx, "Time", p.time.get(), p.sync.get()), mod_knob(fx, "Feedback", p.fb.get()),
-             knob("Low Cut", p.lcut.get()), knob("High Cut", p.hcut.get())}};
+            {model(p.type.get()), rate(knobs, p.time.get(), p.sync.get()), mod_knob(knobs, p.fb.get()),
+             labelled("Low Cut", knob(knobs, p.lcut.get())), labelled("High Cut", knob(knobs, p.hcut.get()))}};
 }
 
 FxPanelModel reverb_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Color accent) {
@@ -135,9 +165,10 @@ FxPanelModel reverb_panel(const FxParams& fx, const FxModValueLookup& mv, ui::Co
     d.left_color = accent;
     d.values = {shown(fx, mv, *p.size), shown(fx, mv, *p.damp), p.width->value(), p.pre->value(),
                 variant_or_first(*p.type)};
+    const Knobs knobs(fx, FxKind::Reverb);
     return {d,
-            {model(p.type.get()), mod_knob(fx, "Size", p.size.get()), mod_knob(fx, "Damping", p.damp.get()),
-             knob("Width", p.width.get()), knob("Pre-delay", p.pre.get())}};
+            {model(p.type.get()), mod_knob(knobs, p.size.get()), mod_knob(knobs, p.damp.get()),
+             knob(knobs, p.width.get()), knob(knobs, p.pre.get())}};
 }
 
 FxPanelModel eq_panel(const FxParams& fx, ui::Color accent) {
@@ -145,10 +176,11 @@ FxPanelModel eq_panel(const FxParams& fx, ui::Color accent) {
     EqCurveView d;
     d.eq = &p;
     d.accent = accent;
+    const Knobs knobs(fx, FxKind::Eq);
     return {d,
-            {knob("Low cut", p.lcut.get()), knob("Low", p.lfreq.get()), mod_knob(fx, "Low gain", p.lgain.get()),
-             mod_knob(fx, "Mid", p.mfreq.get()), mod_knob(fx, "Mid gain", p.mgain.get()), knob("Q", p.mq.get()),
-             knob("High", p.hfreq.get()), mod_knob(fx, "High gain", p.hgain.get()), knob("High cut", p.hcut.get())}};
+            {knob(knobs, p.lcut.get()), knob(knobs, p.lfreq.get()), mod_knob(knobs, p.lgain.get()),
+             labelled("Mid", mod_knob(knobs, p.mfreq.get())), mod_knob(knobs, p.mgain.get()), knob(knobs, p.mq.get()),
+             knob(knobs, p.hfreq.get()), mod_knob(knobs, p.hgain.get()), knob(knobs, p.hcut.get())}};
 }
 
 FxPanelModel rotary_panel(const FxParams& fx, ui::Color accent, const RotorAngles& rotor) {
@@ -159,26 +191,19 @@ FxPanelModel rotary_panel(const FxParams& fx, ui::Color accent, const RotorAngle
     d.distance = p.dist->value();
     d.spread = p.spread->value();
     d.rotor = rotor;
+    const Knobs knobs(fx, FxKind::Rotary);
     return {d,
             {segmented(p.speed.get(), 150.0f, {"Stop", "Slow", "Fast"}),
-             segmented(p.brake.get(), 110.0f, {"Run", "Brake"}), knob("Distance", p.dist.get()),
-             knob("Spread", p.spread.get()), knob("Balance", p.bal.get(), true)}};
+             segmented(p.brake.get(), 110.0f, {"Run", "Brake"}), knob(knobs, p.dist.get()),
+             knob(knobs, p.spread.get()), knob(knobs, p.bal.get(), true)}};
 }
 
 }  // namespace
 
 plug::FloatParam& fx_mix_param(const FxParams& fx, FxKind kind) {
-    switch (kind) {
-        case FxKind::Filter: return *fx.filter.mix;
-        case FxKind::Distortion: return *fx.dist.mix;
-        case FxKind::Chorus: return *fx.chorus.mix;
-        case FxKind::Flanger: return *fx.flanger.mix;
-        case FxKind::Delay: return *fx.delay.mix;
-        case FxKind::Reverb: return *fx.reverb.mix;
-        case FxKind::Eq: return *fx.eq.mix;
-        case FxKind::Rotary: break;
-    }
-    return *fx.rotary.mix;
+    plug::FloatParam* mix = nullptr;
+    kfx::with_fx_table(kind, [&](const auto& table) { mix = (fx.*table.group).mix.get(); });
+    return *mix;
 }
 
 float fx_display_value(const FxParams& fx, const FxModValueLookup& mod_value, uint8_t dest) {

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cmath>
-#include <initializer_list>
+#include <tuple>
 #include <type_traits>
 
+#include "korvane/params/fx_lookup.h"
 #include "korvane/params/fx_table.h"
 #include "korvane/params/fx_updates.h"
 #include "korvane/params/matrix.h"
@@ -13,7 +14,6 @@
 namespace vorlix::presets {
 namespace {
 
-using korvane::params::ModDest;
 using korvane::params::fx::float_param_update;
 using korvane::params::fx::FxKind;
 using korvane::params::fx::FxParams;
@@ -45,11 +45,13 @@ private:
     std::vector<ParamUpdate>& out_;
 };
 
-bool routes_to(const ModRoutes& routes, std::initializer_list<ModDest> destinations) {
+// Whether a route moves the row's parameter.
+template <class Table, class Row>
+bool routes_to_row(const FxParams& fx, const ModRoutes& routes, const Table& table, const Row& row) {
+    const korvane::params::fx::FxDest dest = korvane::params::fx::fx_dest_of(fx, &korvane::params::fx::row_param(fx, table, row));
+    if (dest == korvane::params::fx::kNoFxDest) return false;
     for (const ModRoute& r : routes) {
-        for (ModDest d : destinations) {
-            if (r.dst == uint8_t(d)) return true;
-        }
+        if (r.dst == korvane::params::fx::kFirstFxModDest + dest) return true;
     }
     return false;
 }
@@ -76,24 +78,15 @@ std::vector<ParamUpdate> fx_param_updates(FxParams& fx, const FxSnapshot& s, con
         }
     });
 
-    // An effect is on when the sound mixes it in or a slot modulates it; the Rotary by its mix alone.
-    add.boolean(*fx.filter.on, s.fxfilter_mix > 0.0f || routes_to(routes, {ModDest::FxFilterCutoff,
-                                                                           ModDest::FxFilterResonance,
-                                                                           ModDest::FxFilterMix}));
-    add.boolean(*fx.dist.on, s.dist_mix > 0.0f ||
-                                 routes_to(routes, {ModDest::FxDistDrive, ModDest::FxDistTone, ModDest::FxDistMix}));
-    add.boolean(*fx.chorus.on, s.chorus_mix > 0.0f || routes_to(routes, {ModDest::FxChorusRate, ModDest::FxChorusDepth,
-                                                                         ModDest::FxChorusMix}));
-    add.boolean(*fx.flanger.on,
-                s.flanger_mix > 0.0f || routes_to(routes, {ModDest::FxFlangerRate, ModDest::FxFlangerDepth,
-                                                           ModDest::FxFlangerFeedback, ModDest::FxFlangerMix}));
-    add.boolean(*fx.delay.on, s.delay_mix > 0.0f || routes_to(routes, {ModDest::FxDelayTime, ModDest::FxDelayFeedback,
-                                                                       ModDest::FxDelayMix}));
-    add.boolean(*fx.reverb.on, s.reverb_mix > 0.0f || routes_to(routes, {ModDest::FxReverbSize, ModDest::FxReverbDamp,
-                                                                         ModDest::FxReverbMix}));
-    add.boolean(*fx.eq.on, s.eq_mix > 0.0f || routes_to(routes, {ModDest::FxEqLowGain, ModDest::FxEqMidFreq,
-                                                                 ModDest::FxEqMidGain, ModDest::FxEqHighGain}));
-    add.boolean(*fx.rotary.on, s.rotary_mix > 0.0f);
+    // An effect is on when the sound mixes it in or a slot modulates one of its parameters (the
+    // Rotary has none a slot can reach, so its mix alone).
+    korvane::params::fx::for_each_fx_table([&](const auto& table) {
+        bool modulated = false;
+        std::apply([&](const auto&... row) { ((modulated = modulated || routes_to_row(fx, routes, table, row)), ...); },
+                   table.rows);
+        const auto& on = std::get<0>(table.rows);
+        add.boolean(korvane::params::fx::row_param(fx, table, on), s.*on.field > 0.0f || modulated);
+    });
 
     for (const ParamUpdate& update : korvane::params::fx::fx_extra_updates(fx)) add.push(update);
     return updates;

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <type_traits>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "framework/params/log.h"
+#include "korvane/effects/svf.h"
 #include "korvane/params/fx.h"
 #include "korvane/params/fx_lookup.h"
 #include "korvane/params/fx_table.h"
@@ -91,6 +93,21 @@ TEST(FxTable, TheRowsCoverEverySnapshotField) {
         changed.*row.field = changed.*row.field ? Value(0) : Value(1);
         EXPECT_FALSE(changed == DEFAULT_FX_SNAPSHOT) << row.key;
     });
+}
+
+// The enumerations' counts, which the readers bound indices by, are those of the words a user
+// picks from.
+TEST(FxParams, EachChoiceHasAsManyVariantsAsItsEnumeration) {
+    const struct {
+        std::vector<plug::EnumVariant> (*variants)();
+        size_t count;
+    } cases[] = {
+        {fx_filter_mode_variants, korvane::kFilterModeCount}, {dist_shape_variants, kDistShapeCount},
+        {mod_wave_shape_variants, kModWaveShapeCount},       {delay_type_variants, kDelayTypeCount},
+        {reverb_type_variants, kReverbTypeCount},             {rotary_speed_variants, kRotarySpeedCount},
+        {korvane::params::sync_division_variants, korvane::params::kSyncDivisionCount},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.variants().size(), c.count) << c.variants().front().word;
 }
 
 TEST(FxParams, DefaultsComeFromTheSnapshotAndTheOrder) {
@@ -349,6 +366,38 @@ TEST(FxLookup, DefaultPadsControlTheFirstTwoKnobs) {
         for (const FxKnob& knob : fx_knobs(fx, FxKind(k))) destinations += knob.dest != kNoFxDest;
     }
     EXPECT_EQ(destinations, 23);
+}
+
+// The knob lists name every number of the effect once, in the order the stored pad axes index.
+TEST(FxLookup, KnobListsHoldEachNumberOnceInPadOrder) {
+    const FxParams fx = default_fx_params();
+    std::map<const plug::Param*, std::string> ids;
+    for (const plug::ParamEntry& e : fx.param_map()) ids[e.param] = e.id;
+    const std::vector<std::vector<std::string>> expected = {
+        {"Cutoff filter_cutoff", "Resonance filter_res", "Mix filter_mix"},
+        {"Drive dist_drive", "Tone dist_tone", "Mix dist_mix", "Bias dist_bias", "Low cut dist_lcut",
+         "Presence dist_pres", "Crossover dist_xover", "Low keep dist_keep"},
+        {"Rate chorus_rate", "Depth chorus_depth", "Time chorus_delay", "Mix chorus_mix", "Spread chorus_spread",
+         "Phase chorus_phase", "Tone chorus_tone", "Drift chorus_drift"},
+        {"Time flanger_delay", "Feedback flanger_fb", "Rate flanger_rate", "Depth flanger_depth", "Mix flanger_mix",
+         "Phase flanger_phase", "Damp flanger_damp"},
+        {"Time delay_time", "Feedback delay_fb", "Low cut delay_lcut", "High cut delay_hcut", "Mix delay_mix"},
+        {"Size reverb_size", "Damping reverb_damp", "Width reverb_width", "Pre-delay reverb_pre", "Mix reverb_mix"},
+        {"Mid freq eq_mfreq", "Mid gain eq_mgain", "Low eq_lfreq", "Low gain eq_lgain", "Q eq_mq", "High eq_hfreq",
+         "High gain eq_hgain", "Low cut eq_lcut", "High cut eq_hcut", "Mix eq_mix"},
+        {"Spread rotary_spread", "Distance rotary_dist", "Balance rotary_bal", "Mix rotary_mix"},
+    };
+    size_t numbers = 0;
+    for (const plug::ParamEntry& e : fx.param_map()) numbers += e.param->kind() == plug::ParamKind::Float;
+    size_t knobs_seen = 0;
+    for (int k = 0; k < kFxKindCount; ++k) {
+        std::vector<std::string> got;
+        for (const FxKnob& knob : fx_knobs(fx, FxKind(k))) got.push_back(knob.label + " " + ids[knob.param]);
+        EXPECT_EQ(got, expected[size_t(k)]) << k;
+        EXPECT_EQ(got.size(), kFxKnobCounts[size_t(k)]) << k;
+        knobs_seen += got.size();
+    }
+    EXPECT_EQ(knobs_seen, numbers);
 }
 
 TEST(FxLookup, ModulatedValueMovesByTheNormalisedRange) {

@@ -1,7 +1,11 @@
 // The per-effect panel contents as a pure function: display inputs and controls per effect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "korvane/params/fx.h"
 #include "korvane/params/fx_lookup.h"
@@ -41,6 +45,34 @@ TEST(FxPanelModel, KnobsAgreeWithTheEffectKnobLists) {
                 EXPECT_TRUE(dests.count(e.dest)) << e.label;
             }
         }
+    }
+}
+
+// Each panel's controls in order: label and bound parameter (host id within the effects).
+TEST(FxPanelModel, ControlsInOrderWithTheirLabels) {
+    const FxParams fx = kfx::default_fx_params();
+    std::map<const plug::Param*, std::string> ids;
+    for (const plug::ParamEntry& e : fx.param_map()) ids[e.param] = e.id;
+    const std::vector<std::vector<std::string>> expected = {
+        {"|filter_mode", "Cutoff|filter_cutoff", "Resonance|filter_res"},
+        {"Drive|dist_drive", "Tone|dist_tone", "|dist_shape", "Bias|dist_bias", "Low cut|dist_lcut",
+         "Presence|dist_pres", "Crossover|dist_xover", "Low keep|dist_keep"},
+        {"Rate|chorus_rate", "Depth|chorus_depth", "Time|chorus_delay", "|chorus_voices", "Spread|chorus_spread",
+         "|chorus_shape", "Phase|chorus_phase", "Tone|chorus_tone", "Drift|chorus_drift"},
+        {"Rate|flanger_rate", "Depth|flanger_depth", "Time|flanger_delay", "Feedback|flanger_fb", "|flanger_shape",
+         "Phase|flanger_phase", "Damp|flanger_damp"},
+        {"Model|delay_type", "Time|delay_time", "Feedback|delay_fb", "Low Cut|delay_lcut", "High Cut|delay_hcut"},
+        {"Model|reverb_type", "Size|reverb_size", "Damping|reverb_damp", "Width|reverb_width", "Pre-delay|reverb_pre"},
+        {"Low cut|eq_lcut", "Low|eq_lfreq", "Low gain|eq_lgain", "Mid|eq_mfreq", "Mid gain|eq_mgain", "Q|eq_mq",
+         "High|eq_hfreq", "High gain|eq_hgain", "High cut|eq_hcut"},
+        {"|rotary_speed", "|rotary_brake", "Distance|rotary_dist", "Spread|rotary_spread", "Balance|rotary_bal"},
+    };
+    for (int k = 0; k < kfx::kFxKindCount; ++k) {
+        std::vector<std::string> got;
+        for (const FxControl& c : fx_panel_model(FxKind(k), fx, {}, kAccent, {}).controls) {
+            got.push_back(c.label + "|" + ids[c.param]);
+        }
+        EXPECT_EQ(got, expected[size_t(k)]) << k;
     }
 }
 

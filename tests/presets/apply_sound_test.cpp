@@ -6,12 +6,15 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "korvane/params/fx_table.h"
 #include "src/params/instrument_params.h"
 #include "src/presets/factory_bank.h"
+#include "src/presets/preset_format.h"
 #include "src/presets/sound_builder.h"
 
 namespace {
@@ -279,6 +282,56 @@ TEST(CaptureSound, ReadsBackWhatALoadedSoundSet) {
         EXPECT_NEAR(captured.fx.reverb_mix, sound.fx.reverb_mix, 1e-5f);
         EXPECT_EQ(params.preset.index(), n);
     }
+}
+
+// Each effect value a sound carries, changed alone, makes another sound, and that sound survives
+// its preset text and a load and capture through the parameters: a row's field that one of them
+// left out would fail here, whichever row it is.
+TEST(FxRows, EachEffectValueChangedAloneSurvivesTextLoadAndCapture) {
+    const SoundSnapshot init = factory_sound(FactoryPreset::Init);
+    // Init through the parameters, against which a loaded change must show.
+    InstrumentParams loaded_init;
+    apply(sound_param_updates(loaded_init, init, kNoFactoryPreset));
+    const FxSnapshot init_loaded = capture_sound(loaded_init).fx;
+    int rows = 0;
+    korvane::params::fx::for_each_sound_row([&](const auto& table, const auto& row) {
+        ++rows;
+        InstrumentParams params;
+        auto& param = korvane::params::fx::row_param(params.fx, table, row);
+        using Param = std::remove_cvref_t<decltype(param)>;
+        SoundSnapshot sound = init;
+        auto& field = sound.fx.*row.field;
+        // The end of the parameter's range away from the default.
+        if constexpr (std::is_same_v<Param, plug::FloatParam>) {
+            const float top = param.range().unnormalize(1.0f);
+            field = field == top ? param.range().unnormalize(0.0f) : top;
+        } else if constexpr (std::is_same_v<Param, plug::EnumParam>) {
+            const auto last = uint8_t(param.variants().size() - 1);
+            field = field == last ? 0 : last;
+        } else if constexpr (std::is_same_v<Param, plug::IntParam>) {
+            field = uint8_t(field == param.range().max ? param.range().min : param.range().max);
+        } else {
+            field = !field;
+        }
+        SCOPED_TRACE(row.key);
+        EXPECT_FALSE(sound.fx == init.fx);
+
+        const auto read = parse_preset_text(write_preset_text(sound));
+        ASSERT_TRUE(read.ok()) << read.error();
+        EXPECT_EQ(read->fx, sound.fx);
+        EXPECT_FALSE(read->fx == init.fx);
+
+        apply(sound_param_updates(params, sound, kNoFactoryPreset));
+        const SoundSnapshot captured = capture_sound(params);
+        EXPECT_FALSE(captured.fx == init_loaded);
+        using Field = std::remove_cvref_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, float>) {
+            EXPECT_NEAR(captured.fx.*row.field, field, std::abs(field) * 1e-5f);
+        } else {
+            EXPECT_EQ(captured.fx.*row.field, field);
+        }
+    });
+    EXPECT_EQ(rows, 58);
 }
 
 // Records what reaches the host.
