@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fx_page_harness.h"
-#include "lumbrel/widgets/reverb_echo_math.h"
+#include "lumbrel/fx_displays/reverb_echo_math.h"
 
 namespace {
 

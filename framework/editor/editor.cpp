@@ -126,10 +126,10 @@ private:
     class WindowClipboard final : public ui::Clipboard {
     public:
         explicit WindowClipboard(Runtime& runtime) : runtime_(runtime) {}
-        plug::Result<std::string> read() override {
+        ui::Result<std::string> read() override {
             return runtime_.window_ ? runtime_.window_->clipboard().read() : ui::NoClipboard().read();
         }
-        plug::Result<plug::Ok> write(std::string_view text) override {
+        ui::Result<ui::Ok> write(std::string_view text) override {
             return runtime_.window_ ? runtime_.window_->clipboard().write(text) : ui::NoClipboard().write(text);
         }
 

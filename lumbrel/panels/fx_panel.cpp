@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "lumbrel/panels/chorus_flanger_math.h"
-#include "lumbrel/panels/xy_pad.h"
+#include "lumbrel/fx_displays/chorus_flanger_math.h"
+#include "lumbrel/fx_displays/xy_pad.h"
 #include "lumbrel/style/elements.h"
 #include "lumbrel/style/styles.h"
 #include "lumbrel/widgets/segmented.h"

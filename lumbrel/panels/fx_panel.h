@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "lumbrel/fx_displays/rotary_pad.h"
 #include "lumbrel/modulation/fx_knob_factory.h"
 #include "lumbrel/modulation/sections.h"
 #include "lumbrel/panels/fx_panel_model.h"
-#include "lumbrel/panels/rotary_pad.h"
 #include "lumbrel/style/scale.h"
 #include "lumbrel/widgets/knob.h"
 #include "ui/widgets/flex.h"

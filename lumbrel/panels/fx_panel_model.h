@@ -12,13 +12,13 @@
 
 #include "korvane/params/fx.h"
 #include "korvane/params/fx_lookup.h"
-#include "lumbrel/panels/chorus_flanger_view.h"
-#include "lumbrel/panels/distortion_view.h"
-#include "lumbrel/panels/rotary_pad.h"
-#include "lumbrel/widgets/delay_taps.h"
-#include "lumbrel/widgets/eq_curve.h"
-#include "lumbrel/widgets/filter_response.h"
-#include "lumbrel/widgets/reverb_echo.h"
+#include "lumbrel/fx_displays/chorus_flanger_view.h"
+#include "lumbrel/fx_displays/delay_taps.h"
+#include "lumbrel/fx_displays/distortion_view.h"
+#include "lumbrel/fx_displays/eq_curve.h"
+#include "lumbrel/fx_displays/filter_response.h"
+#include "lumbrel/fx_displays/reverb_echo.h"
+#include "lumbrel/fx_displays/rotary_pad.h"
 
 namespace lumbrel {
 

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "korvane/params/text.h"
+#include "lumbrel/fx_displays/filter_response.h"
+#include "lumbrel/modulation/sections.h"
 #include "lumbrel/style/elements.h"
 #include "lumbrel/style/styles.h"
 #include "src/editor/controls.h"
 #include "src/vorlix_display/synth_displays.h"
-#include "lumbrel/modulation/sections.h"
-#include "lumbrel/widgets/filter_response.h"
 
 namespace vorlix {
 

@@ -20,8 +20,9 @@ using ui::kClipboardOccupiedError;
 using ui::kClipboardPlaceTextFailure;
 using ui::unknown_clipboard_error;
 
-// The only two places that touch the clipboard: "clipboard write failed: " or "clipboard read
-// failed: " and the clipboard's error text on failure.
+// The only two places that touch the clipboard, and so the only ones where the toolkit's
+// `ui::Result` becomes a `plug::Result`: "clipboard write failed: " or "clipboard read failed: "
+// and the clipboard's error text on failure.
 plug::Result<plug::Ok> set_clipboard_text(Clipboard& clipboard, std::string text);
 plug::Result<std::string> get_clipboard_text(Clipboard& clipboard);
 

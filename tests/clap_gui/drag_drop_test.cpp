@@ -10,8 +10,8 @@
 #include "clap_editor_fixture.h"
 #include "korvane/params/fx.h"
 #include "korvane/params/fx_types.h"
-#include "lumbrel/widgets/filter_response_math.h"
-#include "lumbrel/widgets/fx_display.h"
+#include "lumbrel/fx_displays/filter_response_math.h"
+#include "lumbrel/fx_displays/fx_display.h"
 
 namespace {
 

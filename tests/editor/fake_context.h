@@ -22,13 +22,13 @@ struct GestureRecord {
 
 class FakeClipboard final : public ui::Clipboard {
 public:
-    plug::Result<plug::Ok> write(std::string_view t) override {
-        if (fail) return plug::Error{std::string(presets::kClipboardOccupiedError)};
+    ui::Result<ui::Ok> write(std::string_view t) override {
+        if (fail) return ui::Error{std::string(presets::kClipboardOccupiedError)};
         text = std::string(t);
-        return plug::Ok{};
+        return ui::Ok{};
     }
-    plug::Result<std::string> read() override {
-        if (fail) return plug::Error{std::string(presets::kClipboardEmptyError)};
+    ui::Result<std::string> read() override {
+        if (fail) return ui::Error{std::string(presets::kClipboardEmptyError)};
         return text;
     }
     std::string text;

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "display_harness.h"
+#include "lumbrel/fx_displays/xy_pad.h"
 #include "lumbrel/panels/fx_panel.h"
-#include "lumbrel/panels/xy_pad.h"
 #include "lumbrel/widgets/open_gestures.h"
 #include "ui/widgets/flex.h"
 

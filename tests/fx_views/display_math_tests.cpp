@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "lumbrel/panels/chorus_flanger_math.h"
-#include "lumbrel/panels/distortion_math.h"
-#include "lumbrel/panels/pad_math.h"
-#include "lumbrel/widgets/delay_taps_math.h"
-#include "lumbrel/widgets/eq_curve_math.h"
-#include "lumbrel/widgets/filter_response_math.h"
-#include "lumbrel/widgets/fx_display.h"
-#include "lumbrel/widgets/reverb_echo.h"
+#include "lumbrel/fx_displays/chorus_flanger_math.h"
+#include "lumbrel/fx_displays/delay_taps_math.h"
+#include "lumbrel/fx_displays/distortion_math.h"
+#include "lumbrel/fx_displays/eq_curve_math.h"
+#include "lumbrel/fx_displays/filter_response_math.h"
+#include "lumbrel/fx_displays/fx_display.h"
+#include "lumbrel/fx_displays/pad_math.h"
+#include "lumbrel/fx_displays/reverb_echo.h"
 #include "ui/testing/wait.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "display_harness.h"
+#include "lumbrel/fx_displays/xy_pad.h"
 #include "lumbrel/panels/fx_panel.h"
-#include "lumbrel/panels/xy_pad.h"
 
 namespace {
 

@@ -35,7 +35,7 @@ protected:
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
     void draw(ui::Color background, ui::Color box) { present_test::draw_box(frame, background, box); }
-    plug::Result<plug::Ok> present(ui::PixelRect r) {
+    ui::Result<ui::Ok> present(ui::PixelRect r) {
         return presenter->present(frame.pixels(), frame.width(), frame.height(), frame.stride_bytes(), r);
     }
     // The window's pixel as 0xRRGGBB.

@@ -56,7 +56,7 @@ protected:
         return p;
     }
     void draw(ui::Color background, ui::Color box) { present_test::draw_box(frame, background, box); }
-    plug::Result<plug::Ok> present(ui::PixelRect r) {
+    ui::Result<ui::Ok> present(ui::PixelRect r) {
         return presenter->present(frame.pixels(), frame.width(), frame.height(), frame.stride_bytes(), r);
     }
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <optional>
 
-#include "params/result.h"
 #include "ui/geometry.h"
+#include "ui/result.h"
 
 namespace ui {
 
@@ -32,33 +32,33 @@ inline std::string unknown_clipboard_error(std::string_view description) {
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
-    virtual plug::Result<std::string> read() = 0;
+    virtual Result<std::string> read() = 0;
     // Replaces the content with `text` as plain Unicode text.
-    virtual plug::Result<plug::Ok> write(std::string_view text) = 0;
+    virtual Result<Ok> write(std::string_view text) = 0;
 };
 
 // For when there is no window: every operation fails.
 class NoClipboard final : public Clipboard {
 public:
-    plug::Result<std::string> read() override { return plug::Error{std::string(kClipboardNotSupportedError)}; }
-    plug::Result<plug::Ok> write(std::string_view) override { return plug::Error{std::string(kClipboardNotSupportedError)}; }
+    Result<std::string> read() override { return Error{std::string(kClipboardNotSupportedError)}; }
+    Result<Ok> write(std::string_view) override { return Error{std::string(kClipboardNotSupportedError)}; }
 };
 
 // A clipboard in memory (tests, offscreen runs): empty until written; each operation can be made
 // to fail with a given error text.
 class MemoryClipboard final : public Clipboard {
 public:
-    plug::Result<std::string> read() override {
+    Result<std::string> read() override {
         ++reads;
-        if (read_error) return plug::Error{*read_error};
-        if (!text) return plug::Error{std::string(kClipboardEmptyError)};
+        if (read_error) return Error{*read_error};
+        if (!text) return Error{std::string(kClipboardEmptyError)};
         return *text;
     }
-    plug::Result<plug::Ok> write(std::string_view t) override {
+    Result<Ok> write(std::string_view t) override {
         ++writes;
-        if (write_error) return plug::Error{*write_error};
+        if (write_error) return Error{*write_error};
         text = std::string(t);
-        return plug::Ok{};
+        return Ok{};
     }
 
     std::optional<std::string> text;

@@ -110,34 +110,34 @@ struct SoftwarePresenter::Impl {
     }
 };
 
-plug::Result<std::unique_ptr<SoftwarePresenter>> SoftwarePresenter::create(void* display, uintptr_t window, bool shared_memory) {
+Result<std::unique_ptr<SoftwarePresenter>> SoftwarePresenter::create(void* display, uintptr_t window, bool shared_memory) {
     auto impl = std::make_unique<Impl>();
     impl->display = static_cast<Display*>(display);
     impl->window = ::Window(window);
     impl->try_shm = shared_memory;
-    if (!impl->display || !impl->window) return plug::Error{"no X display or window to present into"};
+    if (!impl->display || !impl->window) return Error{"no X display or window to present into"};
     XWindowAttributes attributes{};
     {
         X11ErrorTrap trap(impl->display);
         if (!XGetWindowAttributes(impl->display, impl->window, &attributes) || trap.take_error())
-            return plug::Error{"the window to present into is gone"};
+            return Error{"the window to present into is gone"};
         impl->gc = XCreateGC(impl->display, impl->window, 0, nullptr);
         if (trap.take_error()) impl->gc = nullptr;
     }
-    if (!impl->gc) return plug::Error{"cannot create a graphics context for the window"};
+    if (!impl->gc) return Error{"cannot create a graphics context for the window"};
     const Visual* v = attributes.visual;
     if ((attributes.depth != 24 && attributes.depth != 32) || !v || v->red_mask != 0xff0000 || v->green_mask != 0xff00 ||
         v->blue_mask != 0xff)
-        return plug::Error{"the window's visual does not take 32-bit RGB pixels"};
+        return Error{"the window's visual does not take 32-bit RGB pixels"};
     impl->visual = attributes.visual;
     impl->depth = attributes.depth;
     return std::unique_ptr<SoftwarePresenter>(new SoftwarePresenter(std::move(impl)));
 }
 
-plug::Result<plug::Ok> SoftwarePresenter::present(const uint32_t* pixels, int width, int height, int stride_bytes, PixelRect region) {
+Result<Ok> SoftwarePresenter::present(const uint32_t* pixels, int width, int height, int stride_bytes, PixelRect region) {
     Impl& d = *impl_;
     const PixelRect r = region.inside(width, height);
-    if (!pixels || r.width == 0 || r.height == 0) return plug::Ok{};
+    if (!pixels || r.width == 0 || r.height == 0) return Ok{};
     X11ErrorTrap trap(d.display);
     if (d.shared_image(width, height)) {
         for (int y = r.y; y < r.y + r.height; ++y)
@@ -145,7 +145,7 @@ plug::Result<plug::Ok> SoftwarePresenter::present(const uint32_t* pixels, int wi
                         reinterpret_cast<const char*>(pixels) + ptrdiff_t(y) * stride_bytes + ptrdiff_t(r.x) * 4, size_t(r.width) * 4);
         XShmPutImage(d.display, d.window, d.gc, d.image, r.x, r.y, r.x, r.y, unsigned(r.width), unsigned(r.height), False);
         // Synced (by the trap): the server has read the memory before the next frame writes it.
-        if (!trap.take_error()) return plug::Ok{};
+        if (!trap.take_error()) return Ok{};
         // Shared memory failed on the way: plain requests from now on.
         d.release_image();
         d.try_shm = false;
@@ -155,13 +155,13 @@ plug::Result<plug::Ok> SoftwarePresenter::present(const uint32_t* pixels, int wi
     XImage* image = XCreateImage(d.display, d.visual, unsigned(d.depth), ZPixmap, 0,
                                  const_cast<char*>(reinterpret_cast<const char*>(pixels)), unsigned(width), unsigned(height), 32,
                                  stride_bytes);
-    if (!image) return plug::Error{"cannot describe the picture to X"};
+    if (!image) return Error{"cannot describe the picture to X"};
     image->byte_order = kNativeByteOrder;
     XPutImage(d.display, d.window, d.gc, image, r.x, r.y, r.x, r.y, unsigned(r.width), unsigned(r.height));
     image->data = nullptr;
     XDestroyImage(image);
-    if (trap.take_error()) return plug::Error{"the window to present into is gone"};
-    return plug::Ok{};
+    if (trap.take_error()) return Error{"the window to present into is gone"};
+    return Ok{};
 }
 
 bool SoftwarePresenter::shared_memory() const { return impl_->image != nullptr; }
@@ -172,17 +172,17 @@ struct SoftwarePresenter::Impl {
     HWND window = nullptr;
 };
 
-plug::Result<std::unique_ptr<SoftwarePresenter>> SoftwarePresenter::create(void*, uintptr_t window, bool) {
+Result<std::unique_ptr<SoftwarePresenter>> SoftwarePresenter::create(void*, uintptr_t window, bool) {
     auto impl = std::make_unique<Impl>();
     impl->window = reinterpret_cast<HWND>(window);
-    if (!impl->window || !IsWindow(impl->window)) return plug::Error{"no window to present into"};
+    if (!impl->window || !IsWindow(impl->window)) return Error{"no window to present into"};
     return std::unique_ptr<SoftwarePresenter>(new SoftwarePresenter(std::move(impl)));
 }
 
-plug::Result<plug::Ok> SoftwarePresenter::present(const uint32_t* pixels, int width, int height, int stride_bytes, PixelRect region) {
+Result<Ok> SoftwarePresenter::present(const uint32_t* pixels, int width, int height, int stride_bytes, PixelRect region) {
     const PixelRect r = region.inside(width, height);
-    if (!pixels || r.width == 0 || r.height == 0) return plug::Ok{};
-    if (!IsWindow(impl_->window)) return plug::Error{"the window to present into is gone"};
+    if (!pixels || r.width == 0 || r.height == 0) return Ok{};
+    if (!IsWindow(impl_->window)) return Error{"the window to present into is gone"};
     // A top-down 32-bit DIB as wide as a row of the buffer: its bytes are B, G, R, unused.
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -191,15 +191,15 @@ plug::Result<plug::Ok> SoftwarePresenter::present(const uint32_t* pixels, int wi
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     HDC dc = GetDC(impl_->window);
-    if (!dc) return plug::Error{"cannot draw into the window"};
+    if (!dc) return Error{"cannot draw into the window"};
     // The rows of the region alone: the bits start at its first row, counted as scan line 0.
     const void* first = reinterpret_cast<const char*>(pixels) + ptrdiff_t(r.y) * stride_bytes;
     info.bmiHeader.biHeight = -r.height;
     const int lines = SetDIBitsToDevice(dc, r.x, r.y, DWORD(r.width), DWORD(r.height), r.x, 0, 0, UINT(r.height), first, &info,
                                         DIB_RGB_COLORS);
     ReleaseDC(impl_->window, dc);
-    if (lines == 0) return plug::Error{"SetDIBitsToDevice drew nothing"};
-    return plug::Ok{};
+    if (lines == 0) return Error{"SetDIBitsToDevice drew nothing"};
+    return Ok{};
 }
 
 bool SoftwarePresenter::shared_memory() const { return false; }

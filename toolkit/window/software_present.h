@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "params/result.h"
 #include "ui/backend/software_canvas.h"
+#include "ui/result.h"
 
 namespace ui {
 
@@ -17,7 +17,7 @@ public:
     // Windows: `display` is unused (null), `window` the HWND.
     // Fails with a message when the window cannot show 32-bit pixels (an X visual other than 24
     // or 32 bits of 8-bit red, green and blue). GUI thread.
-    static plug::Result<std::unique_ptr<SoftwarePresenter>> create(void* display, uintptr_t window, bool shared_memory = true);
+    static Result<std::unique_ptr<SoftwarePresenter>> create(void* display, uintptr_t window, bool shared_memory = true);
     ~SoftwarePresenter();
     SoftwarePresenter(const SoftwarePresenter&) = delete;
     SoftwarePresenter& operator=(const SoftwarePresenter&) = delete;
@@ -27,7 +27,7 @@ public:
     // place in the window. Returns once the window system has the pixels: the buffer may be drawn
     // into again at once. An error (the window is gone) is returned, never left for the host's X
     // error handler. GUI thread.
-    plug::Result<plug::Ok> present(const uint32_t* pixels, int width, int height, int stride_bytes, PixelRect region);
+    Result<Ok> present(const uint32_t* pixels, int width, int height, int stride_bytes, PixelRect region);
 
     // Linux: whether frames go through shared memory; false on Windows.
     bool shared_memory() const;

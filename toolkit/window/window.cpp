@@ -167,7 +167,7 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     }
     // Makes the window and what draws into it, with `renderer`.
     // `cpu_opengl_accepted`: OpenGL drawn by a rasteriser on the CPU will do.
-    plug::Result<plug::Ok> create(Renderer with, uintptr_t parent, bool cpu_opengl_accepted);
+    Result<Ok> create(Renderer with, uintptr_t parent, bool cpu_opengl_accepted);
 
     static std::vector<std::pair<dgl::PuglView*, Impl*>>& registry() {
         static std::vector<std::pair<dgl::PuglView*, Impl*>> r;
@@ -501,8 +501,8 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
 #ifdef _WIN32
     // pugl's Windows clipboard reads past text that has no terminator and leaves other formats in
     // place: the window talks to the system itself.
-    plug::Result<std::string> read() override { return read_windows_clipboard(window->getNativeWindowHandle()); }
-    plug::Result<plug::Ok> write(std::string_view text) override {
+    Result<std::string> read() override { return read_windows_clipboard(window->getNativeWindowHandle()); }
+    Result<Ok> write(std::string_view text) override {
         return write_windows_clipboard(window->getNativeWindowHandle(), text);
     }
 #else
@@ -510,17 +510,17 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     // exist when the clipboard has no owner (an X error that ends a host with Xlib's default
     // handler): the window asks the clipboard's owner itself. Writing stays with pugl, which
     // answers other programs' requests for the text.
-    plug::Result<std::string> read() override {
+    Result<std::string> read() override {
         return read_x11_clipboard(static_cast<Display*>(native_display()), window->getNativeWindowHandle(),
                                   own_clipboard_text);
     }
-    plug::Result<plug::Ok> write(std::string_view text) override {
+    Result<Ok> write(std::string_view text) override {
         X11ErrorTrap trap(static_cast<Display*>(native_display()));
         if (!window->setClipboard("text/plain", text.data(), text.size()))
-            return plug::Error{unknown_clipboard_error(kClipboardPlaceTextFailure)};
-        if (auto error = trap.take_error()) return plug::Error{unknown_clipboard_error(*error)};
+            return Error{unknown_clipboard_error(kClipboardPlaceTextFailure)};
+        if (auto error = trap.take_error()) return Error{unknown_clipboard_error(*error)};
         own_clipboard_text = std::string(text);
-        return plug::Ok{};
+        return Ok{};
     }
 #endif
 
@@ -565,9 +565,9 @@ std::string cpu_opengl_driver() {
 
 }  // namespace
 
-plug::Result<plug::Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent, bool cpu_opengl_accepted) {
+Result<Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent, bool cpu_opengl_accepted) {
     renderer = with;
-    if (!PluginApplication::world(app)) return plug::Error{"no connection to the display"};
+    if (!PluginApplication::world(app)) return Error{"no connection to the display"};
 #ifndef _WIN32
     // Everything the window system reports while the window and its context are made stays here.
     X11ErrorTrap trap(static_cast<Display*>(native_display()));
@@ -576,7 +576,7 @@ plug::Result<plug::Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t par
 #ifndef _WIN32
         if (auto error = trap.take_error()) what += " (" + *error + ")";
 #endif
-        return plug::Error{std::move(what)};
+        return Error{std::move(what)};
     };
     // Made without DGL's own set-up, which gives up on a view that fails to become a window
     // without freeing it (the window would stay inside the host's).
@@ -615,7 +615,7 @@ plug::Result<plug::Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t par
     cursors = std::make_unique<NativeCursor>(native_display(), window->getNativeWindowHandle(), view);
     focus = std::make_unique<NativeFocus>(native_display(), window->getNativeWindowHandle(), parent);
     dgl::puglShow(view);
-    return plug::Ok{};
+    return Ok{};
 }
 
 EmbeddedWindow::Impl::~Impl() {
@@ -646,18 +646,18 @@ EmbeddedWindow::Impl::~Impl() {
     window.reset();
 }
 
-plug::Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t parent, uint32_t width, uint32_t height,
+Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t parent, uint32_t width, uint32_t height,
                                                                     float scale, Driver& driver) {
-    if (width == 0 || height == 0 || !(scale > 0.0f)) return plug::Error{"the window needs a size and a scale above 0"};
+    if (width == 0 || height == 0 || !(scale > 0.0f)) return Error{"the window needs a size and a scale above 0"};
     const Renderer wanted = renderer_from_environment();
-    auto attempt = [&](Renderer renderer) -> plug::Result<std::unique_ptr<Impl>> {
+    auto attempt = [&](Renderer renderer) -> Result<std::unique_ptr<Impl>> {
         auto impl = std::make_unique<Impl>(driver);
         impl->scale = scale;
         impl->width = width;
         impl->height = height;
         // OpenGL on the CPU only when it is asked for by name.
         auto made = impl->create(renderer, parent, wanted == Renderer::OpenGL);
-        if (!made.ok()) return plug::Error{made.error()};
+        if (!made.ok()) return Error{made.error()};
         return impl;
     };
     std::unique_ptr<Impl> impl;
@@ -665,13 +665,13 @@ plug::Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t par
     if (wanted != Renderer::Software) {
         auto opengl = attempt(Renderer::OpenGL);
         if (opengl.ok()) impl = std::move(opengl.value());
-        else if (wanted == Renderer::OpenGL) return plug::Error{"OpenGL: " + opengl.error()};
+        else if (wanted == Renderer::OpenGL) return Error{"OpenGL: " + opengl.error()};
         else opengl_failure = opengl.error();
     }
     if (!impl) {
         auto software = attempt(Renderer::Software);
         if (!software.ok())
-            return plug::Error{(opengl_failure.empty() ? "" : "OpenGL: " + opengl_failure + "; ") +
+            return Error{(opengl_failure.empty() ? "" : "OpenGL: " + opengl_failure + "; ") +
                                "software: " + software.error()};
         impl = std::move(software.value());
         impl->fallback_reason = opengl_failure;

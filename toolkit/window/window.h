@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "params/result.h"
 #include "ui/backend/renderer.h"
+#include "ui/result.h"
 #include "ui/runtime.h"
 #include "ui/services.h"
 
@@ -27,7 +27,7 @@ public:
     // a context on a graphics driver can be had, else with the CPU renderer into a plain window
     // (also where OpenGL itself is rasterised on the CPU, e.g. llvmpipe). VORLIX_RENDERER "gl" or
     // "software" allows only that one; it fails when neither can draw.
-    static plug::Result<std::unique_ptr<EmbeddedWindow>> open(uintptr_t parent, uint32_t width, uint32_t height,
+    static Result<std::unique_ptr<EmbeddedWindow>> open(uintptr_t parent, uint32_t width, uint32_t height,
                                                               float scale, Driver& driver);
     ~EmbeddedWindow();
     EmbeddedWindow(const EmbeddedWindow&) = delete;

@@ -43,9 +43,9 @@ std::string narrow_utf16(std::wstring_view text) {
 
 }  // namespace
 
-plug::Result<std::string> read_windows_clipboard(uintptr_t window) {
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return plug::Error{std::string(kClipboardEmptyError)};
-    if (!open_clipboard(reinterpret_cast<HWND>(window))) return plug::Error{std::string(kClipboardOccupiedError)};
+Result<std::string> read_windows_clipboard(uintptr_t window) {
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return Error{std::string(kClipboardEmptyError)};
+    if (!open_clipboard(reinterpret_cast<HWND>(window))) return Error{std::string(kClipboardOccupiedError)};
     std::string text;
     bool found = false;
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
@@ -57,25 +57,25 @@ plug::Result<std::string> read_windows_clipboard(uintptr_t window) {
         }
     }
     CloseClipboard();
-    if (!found) return plug::Error{std::string(kClipboardEmptyError)};
+    if (!found) return Error{std::string(kClipboardEmptyError)};
     return text;
 }
 
-plug::Result<plug::Ok> write_windows_clipboard(uintptr_t window, std::string_view text) {
+Result<Ok> write_windows_clipboard(uintptr_t window, std::string_view text) {
     const std::wstring wide = widen_utf8(text);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
-    if (!block) return plug::Error{unknown_clipboard_error("no memory for the clipboard text")};
+    if (!block) return Error{unknown_clipboard_error("no memory for the clipboard text")};
     if (auto* out = static_cast<wchar_t*>(GlobalLock(block))) {
         wmemcpy(out, wide.data(), wide.size());
         out[wide.size()] = L'\0';
         GlobalUnlock(block);
     } else {
         GlobalFree(block);
-        return plug::Error{unknown_clipboard_error("no memory for the clipboard text")};
+        return Error{unknown_clipboard_error("no memory for the clipboard text")};
     }
     if (!open_clipboard(reinterpret_cast<HWND>(window))) {
         GlobalFree(block);
-        return plug::Error{std::string(kClipboardOccupiedError)};
+        return Error{std::string(kClipboardOccupiedError)};
     }
     // Emptying makes the window the owner and drops the previous contents in every format.
     EmptyClipboard();
@@ -83,9 +83,9 @@ plug::Result<plug::Ok> write_windows_clipboard(uintptr_t window, std::string_vie
     CloseClipboard();
     if (!taken) {
         GlobalFree(block);  // still ours when the system did not take it
-        return plug::Error{unknown_clipboard_error(kClipboardPlaceTextFailure)};
+        return Error{unknown_clipboard_error(kClipboardPlaceTextFailure)};
     }
-    return plug::Ok{};
+    return Ok{};
 }
 
 }  // namespace ui

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "params/result.h"
+#include "ui/result.h"
 #include "ui/services.h"
 
 namespace ui {
 
 // `window`: the HWND that owns what is written.
-plug::Result<std::string> read_windows_clipboard(uintptr_t window);
-plug::Result<plug::Ok> write_windows_clipboard(uintptr_t window, std::string_view text);
+Result<std::string> read_windows_clipboard(uintptr_t window);
+Result<Ok> write_windows_clipboard(uintptr_t window, std::string_view text);
 
 }  // namespace ui

@@ -11,7 +11,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-plug::Error empty_error() { return plug::Error{std::string(kClipboardEmptyError)}; }
+Error empty_error() { return Error{std::string(kClipboardEmptyError)}; }
 
 // The owner's SelectionNotify for `window`, or false when none came before `deadline`. Other events
 // stay queued for the window's own event loop.
@@ -29,9 +29,9 @@ bool wait_for_answer(Display* display, ::Window window, Atom selection, Clock::t
 
 }  // namespace
 
-plug::Result<std::string> read_x11_clipboard(Display* display, unsigned long window_id, const std::string& own_text,
+Result<std::string> read_x11_clipboard(Display* display, unsigned long window_id, const std::string& own_text,
                                              std::chrono::milliseconds timeout) {
-    if (!display || !window_id) return plug::Error{std::string(kClipboardNotSupportedError)};
+    if (!display || !window_id) return Error{std::string(kClipboardNotSupportedError)};
     const ::Window window = window_id;
     X11ErrorTrap trap(display);
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
@@ -51,7 +51,7 @@ plug::Result<std::string> read_x11_clipboard(Display* display, unsigned long win
     XDeleteProperty(display, window, property);
     XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
     if (!wait_for_answer(display, window, clipboard, Clock::now() + timeout, answer))
-        return plug::Error{std::string(kClipboardOccupiedError)};
+        return Error{std::string(kClipboardOccupiedError)};
     // The owner has no text (only other formats), or it left in the meantime.
     if (answer.xselection.property == None) return empty_error();
 
@@ -65,11 +65,11 @@ plug::Result<std::string> read_x11_clipboard(Display* display, unsigned long win
     if (data) XFree(data);
     data = nullptr;
     if (status != Success) type = None;
-    if (auto error = trap.take_error()) return plug::Error{unknown_clipboard_error(*error)};
+    if (auto error = trap.take_error()) return Error{unknown_clipboard_error(*error)};
     if (type == None) return empty_error();
     if (type == incr) {
         // Left where it is: the owner gives up on a transfer that never starts.
-        return plug::Error{unknown_clipboard_error("the clipboard text is too large to be read")};
+        return Error{unknown_clipboard_error("the clipboard text is too large to be read")};
     }
     std::string text;
     unsigned long remaining = 0;
@@ -79,8 +79,8 @@ plug::Result<std::string> read_x11_clipboard(Display* display, unsigned long win
         if (format == 8) text.assign(reinterpret_cast<const char*>(data), count);
         XFree(data);
     }
-    if (auto error = trap.take_error()) return plug::Error{unknown_clipboard_error(*error)};
-    if (format != 8) return plug::Error{std::string(kClipboardConversionError)};
+    if (auto error = trap.take_error()) return Error{unknown_clipboard_error(*error)};
+    if (format != 8) return Error{std::string(kClipboardConversionError)};
     return text;
 }
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "params/result.h"
+#include "ui/result.h"
 #include "ui/services.h"
 
 typedef struct _XDisplay Display;
@@ -22,7 +22,7 @@ inline constexpr std::chrono::milliseconds kX11ClipboardTimeout{200};
 // Asks the owner of the clipboard for its text on behalf of `window` (a window of `display`'s).
 // When `window` owns the clipboard, the answer is `own_text`, what it put there. Large texts sent in
 // parts (INCR) are not read. Any X error is caught (see x11_error_trap.h).
-plug::Result<std::string> read_x11_clipboard(Display* display, unsigned long window, const std::string& own_text,
+Result<std::string> read_x11_clipboard(Display* display, unsigned long window, const std::string& own_text,
                                              std::chrono::milliseconds timeout = kX11ClipboardTimeout);
 
 }  // namespace ui

@@ -69,24 +69,24 @@ struct GlFrames final : OffscreenRenderer::Impl {
 
     bool make_current() { return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE; }
 
-    plug::Result<plug::Ok> open() {
+    Result<Ok> open() {
         auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (!get_display) return plug::Error{"EGL has no eglGetPlatformDisplayEXT"};
+        if (!get_display) return Error{"EGL has no eglGetPlatformDisplayEXT"};
         display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (display == EGL_NO_DISPLAY) return plug::Error{"no surfaceless EGL display"};
+        if (display == EGL_NO_DISPLAY) return Error{"no surfaceless EGL display"};
         EGLint major = 0, minor = 0;
-        if (!eglInitialize(display, &major, &minor)) return plug::Error{"eglInitialize failed"};
-        if (!eglBindAPI(EGL_OPENGL_API)) return plug::Error{"EGL cannot bind the OpenGL API"};
+        if (!eglInitialize(display, &major, &minor)) return Error{"eglInitialize failed"};
+        if (!eglBindAPI(EGL_OPENGL_API)) return Error{"EGL cannot bind the OpenGL API"};
         const EGLint config_attrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
         EGLConfig config = nullptr;
         EGLint count = 0;
         if (!eglChooseConfig(display, config_attrs, &config, 1, &count) || count < 1) config = nullptr;
         context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
-        if (context == EGL_NO_CONTEXT) return plug::Error{"cannot create an OpenGL context on EGL"};
-        if (!make_current()) return plug::Error{"cannot make the EGL context current"};
+        if (context == EGL_NO_CONTEXT) return Error{"cannot create an OpenGL context on EGL"};
+        if (!make_current()) return Error{"cannot make the EGL context current"};
         canvas = std::make_unique<NanoVGCanvas>();
-        if (!canvas->valid()) return plug::Error{"cannot create a NanoVG context"};
-        return plug::Ok{};
+        if (!canvas->valid()) return Error{"cannot create a NanoVG context"};
+        return Ok{};
     }
 
     // The bound framebuffer's picture, top row first, in straight alpha.
@@ -162,7 +162,7 @@ struct GlFrames final : OffscreenRenderer::Impl {
 
 }  // namespace
 
-plug::Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::create(Renderer renderer) {
+Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::create(Renderer renderer) {
     std::unique_ptr<Impl> impl;
     if (renderer != Renderer::Software) {
 #ifndef _WIN32
@@ -171,15 +171,15 @@ plug::Result<std::unique_ptr<OffscreenRenderer>> OffscreenRenderer::create(Rende
         if (opened.ok()) {
             impl = std::move(gl);
         } else if (renderer == Renderer::OpenGL) {
-            return plug::Error{opened.error()};
+            return Error{opened.error()};
         }
 #else
-        if (renderer == Renderer::OpenGL) return plug::Error{"no offscreen OpenGL on Windows"};
+        if (renderer == Renderer::OpenGL) return Error{"no offscreen OpenGL on Windows"};
 #endif
     }
     if (!impl) {
         auto software = std::make_unique<SoftwareFrames>();
-        if (!software->target.valid()) return plug::Error{"cannot create a NanoVG context on the CPU"};
+        if (!software->target.valid()) return Error{"cannot create a NanoVG context on the CPU"};
         impl = std::move(software);
     }
     std::unique_ptr<OffscreenRenderer> r(new OffscreenRenderer());

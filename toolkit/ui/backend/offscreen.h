@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "params/result.h"
 #include "ui/backend/png.h"
 #include "ui/backend/renderer.h"
 #include "ui/canvas.h"
+#include "ui/result.h"
 #include "ui/runtime.h"
 
 namespace ui {
@@ -18,7 +18,7 @@ class OffscreenRenderer {
 public:
     // OpenGL fails with a message when no EGL display or OpenGL context can be had; Automatic
     // falls back to the CPU then.
-    static plug::Result<std::unique_ptr<OffscreenRenderer>> create(Renderer renderer = Renderer::OpenGL);
+    static Result<std::unique_ptr<OffscreenRenderer>> create(Renderer renderer = Renderer::OpenGL);
     ~OffscreenRenderer();
     OffscreenRenderer(const OffscreenRenderer&) = delete;
     OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;

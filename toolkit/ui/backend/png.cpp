@@ -101,14 +101,14 @@ std::vector<uint8_t> encode_png(const Image& image) {
     return out;
 }
 
-plug::Result<plug::Ok> write_png(const std::string& path, const Image& image) {
+Result<Ok> write_png(const std::string& path, const Image& image) {
     std::vector<uint8_t> bytes = encode_png(image);
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return plug::Error{"cannot open " + path + " for writing"};
+    if (!f) return Error{"cannot open " + path + " for writing"};
     size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
     bool closed = std::fclose(f) == 0;
-    if (written != bytes.size() || !closed) return plug::Error{"cannot write " + path};
-    return plug::Ok{};
+    if (written != bytes.size() || !closed) return Error{"cannot write " + path};
+    return Ok{};
 }
 
 }  // namespace ui

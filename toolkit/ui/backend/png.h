@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "params/result.h"
+#include "ui/result.h"
 
 namespace ui {
 
@@ -24,6 +24,6 @@ struct Image {
 };
 
 std::vector<uint8_t> encode_png(const Image& image);
-plug::Result<plug::Ok> write_png(const std::string& path, const Image& image);
+Result<Ok> write_png(const std::string& path, const Image& image);
 
 }  // namespace ui

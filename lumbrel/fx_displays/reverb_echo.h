@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "framework/params/param.h"
+#include "lumbrel/fx_displays/fx_display.h"
+#include "lumbrel/fx_displays/reverb_echo_math.h"
 #include "lumbrel/style/palette.h"
-#include "lumbrel/widgets/fx_display.h"
 #include "lumbrel/widgets/param_gesture.h"
-#include "lumbrel/widgets/reverb_echo_math.h"
 #include "ui/background_task.h"
 #include "ui/layout.h"
 #include "ui/widget.h"

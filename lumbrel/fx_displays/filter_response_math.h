@@ -3,7 +3,7 @@
 // prototype over the logarithmic axis, +12 dB at the plot's top and -48 dB at its bottom.
 #include <cstdint>
 
-#include "lumbrel/widgets/fx_display.h"
+#include "lumbrel/fx_displays/fx_display.h"
 
 namespace lumbrel {
 

@@ -1,4 +1,4 @@
-#include "lumbrel/panels/chorus_flanger_view.h"
+#include "lumbrel/fx_displays/chorus_flanger_view.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "korvane/effects/chorus.h"
-#include "lumbrel/widgets/display_draw.h"
+#include "lumbrel/fx_displays/display_draw.h"
 #include "ui/widgets/canvas_view.h"
 
 namespace lumbrel {

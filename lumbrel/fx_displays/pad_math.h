@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "lumbrel/widgets/fx_display.h"
+#include "lumbrel/fx_displays/fx_display.h"
 
 namespace lumbrel {
 

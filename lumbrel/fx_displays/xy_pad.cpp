@@ -1,11 +1,11 @@
-#include "lumbrel/panels/xy_pad.h"
+#include "lumbrel/fx_displays/xy_pad.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <variant>
 
-#include "lumbrel/widgets/display_draw.h"
+#include "lumbrel/fx_displays/display_draw.h"
 #include "lumbrel/widgets/open_gestures.h"
 #include "ui/click.h"
 #include "ui/widgets/canvas_view.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The distortion's display: transfer curve, a sine in and out, the harmonics and the filters.
 // Read-only.
-#include "lumbrel/panels/distortion_math.h"
+#include "lumbrel/fx_displays/distortion_math.h"
 #include "lumbrel/style/palette.h"
 #include "lumbrel/widgets/param_gesture.h"
 #include "ui/layout.h"

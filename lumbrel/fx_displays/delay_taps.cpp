@@ -1,10 +1,10 @@
-#include "lumbrel/widgets/delay_taps.h"
+#include "lumbrel/fx_displays/delay_taps.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "lumbrel/widgets/display_draw.h"
-#include "lumbrel/widgets/display_handles.h"
+#include "lumbrel/fx_displays/display_draw.h"
+#include "lumbrel/fx_displays/display_handles.h"
 #include "ui/widgets/canvas_view.h"
 
 namespace lumbrel {

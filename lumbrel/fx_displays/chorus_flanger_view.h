@@ -1,9 +1,9 @@
 #pragma once
 // The animated chorus and flanger displays. They run their modulation oscillator on the time
 // since their state was created, so they move whenever the editor redraws. Read-only.
-#include "lumbrel/panels/chorus_flanger_math.h"
+#include "lumbrel/fx_displays/chorus_flanger_math.h"
+#include "lumbrel/fx_displays/fx_display.h"
 #include "lumbrel/style/palette.h"
-#include "lumbrel/widgets/fx_display.h"
 #include "lumbrel/widgets/param_gesture.h"
 #include "ui/layout.h"
 #include "ui/widget.h"

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "framework/params/param.h"
+#include "lumbrel/fx_displays/delay_taps_math.h"
 #include "lumbrel/style/palette.h"
-#include "lumbrel/widgets/delay_taps_math.h"
 #include "lumbrel/widgets/param_gesture.h"
 #include "ui/layout.h"
 #include "ui/widget.h"

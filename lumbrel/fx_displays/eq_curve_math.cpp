@@ -1,4 +1,4 @@
-#include "lumbrel/widgets/eq_curve_math.h"
+#include "lumbrel/fx_displays/eq_curve_math.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "lumbrel/widgets/filter_response_math.h"
+#include "lumbrel/fx_displays/filter_response_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "framework/params/param.h"
-#include "lumbrel/panels/pad_math.h"
+#include "lumbrel/fx_displays/pad_math.h"
 #include "lumbrel/style/palette.h"
 #include "lumbrel/widgets/param_gesture.h"
 #include "ui/layout.h"

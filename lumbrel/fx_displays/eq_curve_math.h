@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "korvane/effects/eq.h"
-#include "lumbrel/widgets/fx_display.h"
+#include "lumbrel/fx_displays/fx_display.h"
 
 namespace lumbrel {
 

@@ -2,8 +2,8 @@
 // Drawing shared by the effect displays: their 9 px mono texts, fill columns and handle dots.
 #include <string_view>
 
+#include "lumbrel/fx_displays/fx_display.h"
 #include "lumbrel/widgets/draw_kit.h"
-#include "lumbrel/widgets/fx_display.h"
 
 namespace lumbrel {
 

@@ -1,4 +1,4 @@
-#include "lumbrel/panels/chorus_flanger_math.h"
+#include "lumbrel/fx_displays/chorus_flanger_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
-#include "lumbrel/widgets/fx_display.h"
+#include "lumbrel/fx_displays/fx_display.h"
 
 namespace lumbrel {
 

@@ -1,4 +1,4 @@
-#include "lumbrel/panels/distortion_math.h"
+#include "lumbrel/fx_displays/distortion_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "korvane/effects/eq.h"
-#include "lumbrel/widgets/fx_display.h"
+#include "lumbrel/fx_displays/fx_display.h"
 
 namespace lumbrel {
 

@@ -1,4 +1,4 @@
-#include "lumbrel/widgets/display_draw.h"
+#include "lumbrel/fx_displays/display_draw.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "framework/params/param.h"
+#include "lumbrel/fx_displays/filter_response_math.h"
 #include "lumbrel/style/palette.h"
-#include "lumbrel/widgets/filter_response_math.h"
 #include "lumbrel/widgets/param_gesture.h"
 #include "ui/layout.h"
 #include "ui/widget.h"

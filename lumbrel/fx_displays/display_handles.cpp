@@ -1,4 +1,4 @@
-#include "lumbrel/widgets/display_handles.h"
+#include "lumbrel/fx_displays/display_handles.h"
 
 #include <cmath>
 

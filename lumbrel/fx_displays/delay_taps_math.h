@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "korvane/effects/delay.h"
-#include "lumbrel/widgets/fx_display.h"
+#include "lumbrel/fx_displays/fx_display.h"
 
 namespace lumbrel {
 

@@ -1,4 +1,4 @@
-#include "lumbrel/widgets/reverb_echo_math.h"
+#include "lumbrel/fx_displays/reverb_echo_math.h"
 
 #include <algorithm>
 #include <cmath>

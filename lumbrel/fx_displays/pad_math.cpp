@@ -1,4 +1,4 @@
-#include "lumbrel/panels/pad_math.h"
+#include "lumbrel/fx_displays/pad_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // The EQ's summed response over the logarithmic axis with a handle per band: sideways moves the
 // band's frequency, up and down its gain (shelves and peak); a double click resets the band.
 #include "korvane/params/fx.h"
+#include "lumbrel/fx_displays/eq_curve_math.h"
 #include "lumbrel/style/palette.h"
-#include "lumbrel/widgets/eq_curve_math.h"
 #include "lumbrel/widgets/param_gesture.h"
 #include "ui/layout.h"
 #include "ui/widget.h"

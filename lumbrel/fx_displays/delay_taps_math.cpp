@@ -1,4 +1,4 @@
-#include "lumbrel/widgets/delay_taps_math.h"
+#include "lumbrel/fx_displays/delay_taps_math.h"
 
 #include <algorithm>
 #include <cmath>

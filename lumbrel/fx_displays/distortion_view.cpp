@@ -1,10 +1,10 @@
-#include "lumbrel/panels/distortion_view.h"
+#include "lumbrel/fx_displays/distortion_view.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "lumbrel/widgets/display_draw.h"
+#include "lumbrel/fx_displays/display_draw.h"
 #include "ui/widgets/canvas_view.h"
 
 namespace lumbrel {

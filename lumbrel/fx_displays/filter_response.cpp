@@ -1,10 +1,10 @@
-#include "lumbrel/widgets/filter_response.h"
+#include "lumbrel/fx_displays/filter_response.h"
 
 #include <algorithm>
 #include <numbers>
 
-#include "lumbrel/widgets/display_draw.h"
-#include "lumbrel/widgets/display_handles.h"
+#include "lumbrel/fx_displays/display_draw.h"
+#include "lumbrel/fx_displays/display_handles.h"
 #include "ui/widgets/canvas_view.h"
 
 namespace lumbrel {
