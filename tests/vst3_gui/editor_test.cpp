@@ -24,6 +24,7 @@
 
 #include "host.h"
 #include "instance.h"
+#include "module_suite.h"
 #include "src/editor/editor_state.h"
 #include "src/editor/preset_browser.h"
 #include "src/editor/preset_views.h"
@@ -42,7 +43,6 @@ namespace {
 
 using namespace vst3_test;
 
-constexpr uint8_t kClassId[16] = {'z', 'u', 'v', 'i', 'm', 'd', 'a', 'r', 'o', '_', 'v', 'o', 'r', 'l', 'i', 'x'};
 constexpr const char* kX11 = "X11EmbedWindowID";
 
 // The host's side of an open view: IPlugFrame and the IRunLoop it offers. Resize requests are
@@ -265,18 +265,11 @@ size_t open_descriptors() {
     return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
 }
 
-class Vst3Editor : public ::testing::Test {
+class Vst3Editor : public ModuleSuite<VorlixModule> {
 protected:
-    static void SetUpTestSuite() { module_ = new Module(VORLIX_VST3_PATH); }
-    static void TearDownTestSuite() {
-        delete module_;
-        module_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(module_->loaded()) << module_->error();
-        factory_ = module_->factory();
-        ASSERT_NE(factory_, nullptr);
+        ModuleSuite::SetUp();
+        if (HasFatalFailure()) return;
         display = test_support::open_x_display();
         ASSERT_NE(display, nullptr) << test_support::no_x_display_message();
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120, 800, 0, 0, 0);
@@ -292,7 +285,7 @@ protected:
         }
         instance.reset();
         EXPECT_EQ(frame.refs(), 0) << "the plug-in let go of the frame";
-        if (factory_) release(factory_);
+        ModuleSuite::TearDown();
         if (display) {
             XDestroyWindow(display, parent);
             XCloseDisplay(display);
@@ -303,7 +296,7 @@ protected:
         if (instance) {
             ASSERT_TRUE(instance->close());
         }
-        instance = std::make_unique<Instance>(factory_, kClassId, mode, context);
+        instance = make(mode, context);
         ASSERT_TRUE(instance->ok());
         ASSERT_EQ(api(instance->controller)->set_component_handler(instance->controller, handler.handler()), kOk);
         gain_id = instance->param_id("Gain");
@@ -409,8 +402,6 @@ protected:
         return test_support::screenshot(display, editor_window(), name, "VST3_GUI_TEST_OUTPUT");
     }
 
-    static Module* module_;
-    v3_plugin_factory** factory_ = nullptr;
     HostContext context{false};  // no run loop here: the view takes the frame's
     HostFrame frame;
     EditHandler handler;
@@ -421,8 +412,6 @@ protected:
     Display* display = nullptr;
     ::Window parent = 0;
 };
-
-Module* Vst3Editor::module_ = nullptr;
 
 TEST_F(Vst3Editor, OpensEmbeddedAt1120By800OnTheFramesRunLoop) {
     open_view(false);
