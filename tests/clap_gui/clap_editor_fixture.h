@@ -33,11 +33,13 @@
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include "x11_capture.h"
 #include "x11_display.h"
+#include "x11_host_window.h"
 #include "x11_pointer.h"
+#include "x11_xtest.h"
+#include "realtime_audio.h"
 
 namespace clap_gui_test {
 
@@ -49,92 +51,57 @@ constexpr clap_id kCyclesId = plug::hash_param_id("cycles");
 constexpr uint16_t kBegin = CLAP_EVENT_PARAM_GESTURE_BEGIN, kValue = CLAP_EVENT_PARAM_VALUE,
                    kEnd = CLAP_EVENT_PARAM_GESTURE_END;
 
-// The host processes on its audio thread the whole time: a held note, 256-frame blocks in real time.
-class AudioThread {
+// The host processes on its audio thread the whole time: a held note, blocks in real time.
+class AudioThread : public test_support::RealtimeAudio {
 public:
     // Without `host_note`, the host plays nothing itself.
     AudioThread(const clap_plugin_t* plugin, FakeHost& host, bool host_note = true)
         : plugin_(plugin), host_(host), host_note_(host_note) {
         for (auto& channel : buffers_) channel.assign(kBlock, 0.0f);
-        thread_ = std::thread([this] { run(); });
+        note_on_.note_on(0, 57, 0.8);
+        start([this](size_t b, bool note) { return process(b, note && (b > 0 || host_note_)); },
+              [this] { plugin_->stop_processing(plugin_); });
     }
     ~AudioThread() { stop(); }
-    void stop() {
-        stop_.store(true);
-        if (thread_.joinable()) thread_.join();
-    }
-    size_t blocks() const { return blocks_.load(std::memory_order_acquire); }
-    // Plays the note again at the next block (a loaded sound silences the voices).
-    void retrigger() { retrigger_.store(true); }
-    // Root mean square of blocks [from, to).
-    double rms(size_t from, size_t to) const {
-        double sum = 0.0;
-        for (size_t b = from; b < to; ++b) sum += block_power_[b];
-        return std::sqrt(sum / double(to - from));
-    }
-    static constexpr uint32_t kBlock = 256;
-    static constexpr size_t kMaxBlocks = 4000;
 
 private:
-    void run() {
-        plugin_->start_processing(plugin_);
-        offline_host::EventList note_on(4);
-        note_on.note_on(0, 57, 0.8);
-        const offline_host::EventList none(0);
+    const float* process(size_t b, bool note) {
+        if (b == 0) plugin_->start_processing(plugin_);
         float* channels[2] = {buffers_[0].data(), buffers_[1].data()};
         clap_audio_buffer_t output{};
         output.data32 = channels;
         output.channel_count = 2;
-        auto next = std::chrono::steady_clock::now();
-        for (size_t b = 0; b < kMaxBlocks && !stop_.load(); ++b) {
-            clap_process_t process{};
-            process.steady_time = int64_t(b * kBlock);
-            process.frames_count = kBlock;
-            process.audio_outputs = &output;
-            process.audio_outputs_count = 1;
-            process.in_events = ((b == 0 && host_note_) || retrigger_.exchange(false) ? note_on : none).list();
-            process.out_events = &host_.out;
-            plugin_->process(plugin_, &process);
-            double power = 0.0;
-            for (uint32_t i = 0; i < kBlock; ++i) power += double(channels[0][i]) * channels[0][i];
-            block_power_[b] = power / kBlock;
-            blocks_.store(b + 1, std::memory_order_release);
-            next += std::chrono::microseconds(kBlock * 1000000 / 48000);
-            std::this_thread::sleep_until(next);
-        }
-        plugin_->stop_processing(plugin_);
+        clap_process_t process{};
+        process.steady_time = int64_t(b * kBlock);
+        process.frames_count = kBlock;
+        process.audio_outputs = &output;
+        process.audio_outputs_count = 1;
+        process.in_events = (note ? note_on_ : none_).list();
+        process.out_events = &host_.out;
+        plugin_->process(plugin_, &process);
+        return channels[0];
     }
 
     const clap_plugin_t* plugin_;
     FakeHost& host_;
     bool host_note_ = true;
     std::array<std::vector<float>, 2> buffers_;
-    std::array<double, kMaxBlocks> block_power_{};
-    std::atomic<size_t> blocks_{0};
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> retrigger_{false};
-    std::thread thread_;
+    offline_host::EventList note_on_{4};
+    const offline_host::EventList none_{0};
 };
 
-class ClapEditor : public ::testing::Test {
+class ClapEditor : public ::testing::Test, protected test_support::X11Host {
 protected:
     void SetUp() override {
         auto loaded = offline_host::Module::load(VORLIX_CLAP_PATH);
         ASSERT_TRUE(loaded.ok()) << loaded.error();
         module = std::move(loaded.value());
-        display = test_support::open_x_display();
-        ASSERT_NE(display, nullptr) << test_support::no_x_display_message();
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120, 800, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
+        ASSERT_TRUE(open_host(1120, 800));
         create_plugin();
     }
     void TearDown() override {
         destroy_plugin();
-        if (display) {
-            XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
+        close_host();
     }
     void create_plugin() {
         const clap_plugin_factory_t& factory = module->factory();
@@ -205,54 +172,20 @@ protected:
         const size_t until = audio.blocks() + n;
         return pump_until([&] { return audio.blocks() >= until; });
     }
-    ::Window editor_window() const {
-        ::Window root, p, *children = nullptr;
-        unsigned n = 0;
-        XQueryTree(display, parent, &root, &p, &children, &n);
-        const ::Window child = n ? children[0] : 0;
-        if (children) XFree(children);
-        return child;
-    }
+    ::Window editor_window() const { return embedded_window(); }
     void click(int x, int y) {
         const ::Window target = editor_window();
         ASSERT_NE(target, 0u);
-        for (bool press : {true, false}) {
-            XEvent e{};
-            e.xbutton.type = press ? ButtonPress : ButtonRelease;
-            e.xbutton.display = display;
-            e.xbutton.window = target;
-            e.xbutton.root = DefaultRootWindow(display);
-            e.xbutton.x = x;
-            e.xbutton.y = y;
-            e.xbutton.button = Button1;
-            e.xbutton.same_screen = True;
-            e.xbutton.state = press ? 0 : Button1Mask;
-            XSendEvent(display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
-        }
-        XSync(display, False);
+        x11_pointer::click(display, target, x, y);
     }
     void click(ui::Point p) { click(int(p.x), int(p.y)); }
     // The preset selector's "›".
     void click_next_sound() { click(widget_bounds(vorlix::kSelectorNextId).center()); }
 
-    // Real input through XTEST, as a user's mouse and keyboard give it: the pointer moves over the
-    // editor and clicks, so the editor takes the keyboard; keys then go where X11 sends them.
-    void real_click(int x, int y) {
-        int root_x = 0, root_y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(display, editor_window(), DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
-        XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-    }
-    // The server keeps the order of what it is sent: keys need no wait between them.
-    void real_key(KeySym sym) {
-        const KeyCode code = XKeysymToKeycode(display, sym);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XSync(display, False);
-    }
+    // Real input through XTEST: the pointer moves over the editor and clicks, so the editor takes
+    // the keyboard; keys then go where X11 sends them.
+    void real_click(int x, int y) { x11_xtest::click(display, editor_window(), x, y); }
+    void real_key(KeySym sym) { x11_xtest::key(display, sym); }
     // True while the editor's window (or one inside it) has the keyboard.
     bool editor_has_keyboard() const {
         ::Window focused = 0;
@@ -268,9 +201,7 @@ protected:
         }
         return false;
     }
-    void real_type(const std::string& text) {
-        for (char c : text) real_key(XStringToKeysym(std::string(1, c).c_str()));
-    }
+    void real_type(const std::string& text) { x11_xtest::type(display, text); }
     // The header's Copy and Paste buttons.
     void click_copy() { click(widget_bounds("header-Copy").center()); }
     void click_paste() { click(widget_bounds("header-Paste").center()); }
@@ -347,8 +278,6 @@ protected:
     const clap_plugin_timer_support_t* timer = nullptr;
     std::chrono::steady_clock::duration longest_timer_call{};
     const clap_plugin_params_t* params = nullptr;
-    Display* display = nullptr;
-    ::Window parent = 0;
 };
 
 // Whether `drawn` shows `text`: the whole of it, or its start followed by an ellipsis.

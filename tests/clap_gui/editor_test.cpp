@@ -121,11 +121,6 @@ uint8_t first_match(const std::string& search) {
     return matches.empty() ? 0 : matches.front();
 }
 
-bool has_xtest(Display* display) {
-    int event = 0, error = 0, major = 0, minor = 0;
-    return XTestQueryExtension(display, &event, &error, &major, &minor);
-}
-
 TEST_F(ClapEditor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt) {
     ASSERT_EQ(preset(), 0.0);
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, AudioThread::kBlock));
@@ -196,7 +191,7 @@ TEST_F(ClapEditor, WhenTheHostIsNotProcessingAClickAsksItToFlush) {
 }
 
 TEST_F(ClapEditor, TypingInTheBrowsersSearchFieldReachesIt) {
-    ASSERT_TRUE(has_xtest(display)) << "no XTEST on this server";
+    ASSERT_TRUE(x11_xtest::available(display)) << "no XTEST on this server";
     open_editor();
     ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     click_selector_name();
@@ -215,7 +210,7 @@ TEST_F(ClapEditor, TypingInTheBrowsersSearchFieldReachesIt) {
 }
 
 TEST_F(ClapEditor, EscapeAfterAuditioningBringsBackTheEditedSound) {
-    ASSERT_TRUE(has_xtest(display)) << "no XTEST on this server";
+    ASSERT_TRUE(x11_xtest::available(display)) << "no XTEST on this server";
     // The user's edit of Init (values are normalised), made before the editor opens.
     const double edited = value_of(kCyclesId) < 0.5 ? value_of(kCyclesId) + 0.3 : value_of(kCyclesId) - 0.3;
     offline_host::EventList change(1);
@@ -241,7 +236,7 @@ TEST_F(ClapEditor, EscapeAfterAuditioningBringsBackTheEditedSound) {
 }
 
 TEST_F(ClapEditor, TheReopenedBrowserTypesAfterItsKeptSearch) {
-    ASSERT_TRUE(has_xtest(display)) << "no XTEST on this server";
+    ASSERT_TRUE(x11_xtest::available(display)) << "no XTEST on this server";
     open_editor();
     ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     click_selector_name();

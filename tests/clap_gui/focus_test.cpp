@@ -37,17 +37,12 @@ protected:
     }
     // Real motion to (x, y) in the editor's coordinates; where it lands on the screen.
     std::pair<int, int> pointer_to(int x, int y) {
-        int root_x = 0, root_y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(display, editor_window(), DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
-        XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
-        XSync(display, False);
+        const auto on_screen = x11_xtest::move_to(display, editor_window(), x, y);
         turn();
-        return {root_x, root_y};
+        return on_screen;
     }
     void button(bool press) {
-        XTestFakeButtonEvent(display, 1, press, CurrentTime);
-        XSync(display, False);
+        x11_xtest::button(display, press);
         turn();
     }
     size_t count(uint16_t type) {
@@ -63,8 +58,8 @@ protected:
 };
 
 TEST_F(ClapEditorFocus, AKnobDragEndsWhenTheWindowLosesTheFocus) {
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) << "no XTEST on this server";
+    ASSERT_TRUE(x11_xtest::available(display)) << "no XTEST on this server";
+    int event_base = 0, error_base = 0;
     ASSERT_TRUE(XFixesQueryExtension(display, &event_base, &error_base)) << "no XFIXES on this server";
     open_editor();
     ASSERT_TRUE(pump_until_shown()) << "the editor never drew";

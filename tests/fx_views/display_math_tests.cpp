@@ -14,7 +14,7 @@
 #include "lumbrel/fx_displays/fx_display.h"
 #include "lumbrel/fx_displays/pad_math.h"
 #include "lumbrel/fx_displays/reverb_echo.h"
-#include "ui/testing/wait.h"
+#include "wait.h"
 
 namespace {
 
@@ -305,7 +305,7 @@ TEST(ReverbProfile, KeyQuantisesAndTheCacheReusesIt) {
     EXPECT_EQ(cache.computations(), 2);
 }
 
-using ui::testing::wait_until;
+using test_support::wait_until;
 
 TEST(ReverbProfile, NewKeysAreComputedInTheBackground) {
     ReverbEchoValues v{0.5f, 0.5f, 1.0f, 0.0f, 0};

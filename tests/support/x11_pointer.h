@@ -26,6 +26,12 @@ inline void button(Display* display, ::Window target, bool press, int x, int y) 
     XSync(display, False);
 }
 
+// A click at (x, y) sent to `target`, wherever the pointer is.
+inline void click(Display* display, ::Window target, int x, int y) {
+    button(display, target, true, x, y);
+    button(display, target, false, x, y);
+}
+
 // A vertical drag from (x, y) in `steps` moves of `dy` each, every one from the press point again
 // (where an endless drag puts the hidden pointer back), released there. `pump` lets the editor
 // handle what arrived.

@@ -8,6 +8,8 @@
 #include <X11/Xlib.h>
 
 #include "x11_display.h"
+#include "x11_host_window.h"
+#include "x11_pointer.h"
 
 namespace {
 using vorlix::PlaceholderMessage;
@@ -37,20 +39,10 @@ public:
     std::vector<plug::EditorSize> resize_requests;
 };
 
-class Editor : public ::testing::Test {
+class Editor : public ::testing::Test, protected test_support::X11Host {
 protected:
-    void SetUp() override {
-        display = test_support::open_x_display();
-        ASSERT_NE(display, nullptr) << test_support::no_x_display_message();
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120, 800, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
-    }
-    void TearDown() override {
-        if (!display) return;
-        XDestroyWindow(display, parent);
-        XCloseDisplay(display);
-    }
+    void SetUp() override { ASSERT_TRUE(open_host(1120, 800)); }
+    void TearDown() override { close_host(); }
     std::unique_ptr<plug::Editor> make() {
         return plug::make_editor<PlaceholderMessage>(host, state, flag, [this](plug::EditorContext& c) {
             context = &c;
@@ -67,32 +59,10 @@ protected:
     }
     // Until the editor's window is on screen in the host's.
     bool pump_until_shown(plug::Editor& e) {
-        return pump_until(e, [&] { return test_support::viewable(display, child()); });
+        return pump_until(e, [&] { return test_support::viewable(display, embedded_window()); });
     }
-    ::Window child() {
-        ::Window root, p, *children = nullptr;
-        unsigned n = 0;
-        XQueryTree(display, parent, &root, &p, &children, &n);
-        ::Window c = n ? children[0] : 0;
-        if (children) XFree(children);
-        return c;
-    }
-    void click(int x, int y) {
-        for (bool press : {true, false}) {
-            XEvent ev{};
-            ev.xbutton.type = press ? ButtonPress : ButtonRelease;
-            ev.xbutton.display = display;
-            ev.xbutton.window = child();
-            ev.xbutton.x = x;
-            ev.xbutton.y = y;
-            ev.xbutton.button = Button1;
-            ev.xbutton.same_screen = True;
-            XSendEvent(display, ev.xbutton.window, True, press ? ButtonPressMask : ButtonReleaseMask, &ev);
-        }
-    }
+    void click(int x, int y) { x11_pointer::click(display, embedded_window(), x, y); }
 
-    Display* display = nullptr;
-    ::Window parent = 0;
     FakeHost host;
     std::shared_ptr<plug::EditorWindowState> state = std::make_shared<plug::EditorWindowState>();
     std::shared_ptr<plug::RedrawFlag> flag = std::make_shared<plug::RedrawFlag>();
@@ -157,7 +127,7 @@ TEST_F(Editor, OpensAndClosesFiftyTimes) {
         editor->set_visible(true);
         ASSERT_TRUE(pump_until_shown(*editor)) << "opening " << i << " never showed";
     }
-    EXPECT_EQ(child(), 0u);
+    EXPECT_EQ(embedded_window(), 0u);
 }
 
 TEST_F(Editor, TheContextLendsTheWindowsClipboardAndTheInjectedClock) {

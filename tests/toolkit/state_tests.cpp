@@ -5,7 +5,7 @@
 #include <string>
 
 #include "harness.h"
-#include "ui/testing/wait.h"
+#include "wait.h"
 
 namespace {
 using namespace ui;
@@ -243,7 +243,7 @@ struct MouseInteractionWithoutCursor {
     void draw(State&, Canvas&, const Rect&, Cursor) const {}
     CursorKind mouse_interaction(const State&, const Rect&) const { return CursorKind::Grab; }
 };
-using ui::testing::wait_until;
+using test_support::wait_until;
 
 // The background work a state keeps: its result is handed over once, a job that fails gives
 // nothing, and dropping the task while its job runs tells the job to stop and is over when the

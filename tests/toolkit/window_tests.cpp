@@ -17,11 +17,13 @@ using EventStatus = ui::Status;  // X11's Status macro hides the name below
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include "x11_capture.h"
 #include "x11_display.h"
+#include "x11_host_window.h"
+#include "x11_pointer.h"
+#include "x11_xtest.h"
 
 namespace {
 using Msg = std::string;
@@ -63,20 +65,10 @@ struct App final : Recorder {
     }
 };
 
-class Host : public ::testing::Test {
+class Host : public ::testing::Test, protected test_support::X11Host {
 protected:
-    void SetUp() override {
-        display = test_support::open_x_display();
-        ASSERT_NE(display, nullptr) << test_support::no_x_display_message();
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 400, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
-    }
-    void TearDown() override {
-        if (!display) return;
-        XDestroyWindow(display, parent);
-        XCloseDisplay(display);
-    }
+    void SetUp() override { ASSERT_TRUE(open_host(640, 400)); }
+    void TearDown() override { close_host(); }
     // Turns the window's event loop until `done` holds; false at the deadline.
     template <class Done>
     bool pump_until(ui::EmbeddedWindow& w, Done&& done) {
@@ -90,17 +82,7 @@ protected:
         return pump_until(w, [&] { return w.frames_drawn() > frames; });
     }
     void button(ui::EmbeddedWindow& w, bool press, int x, int y) {
-        XEvent e{};
-        e.xbutton.type = press ? ButtonPress : ButtonRelease;
-        e.xbutton.display = display;
-        e.xbutton.window = ::Window(w.native_handle());
-        e.xbutton.root = DefaultRootWindow(display);
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        e.xbutton.button = Button1;
-        e.xbutton.same_screen = True;
-        e.xbutton.state = press ? 0 : Button1Mask;
-        XSendEvent(display, ::Window(w.native_handle()), True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+        x11_pointer::button(display, ::Window(w.native_handle()), press, x, y);
     }
     // Moves the pointer and waits until the window shows `cursor` there.
     ::testing::AssertionResult move(ui::EmbeddedWindow& w, int x, int y, ui::CursorKind cursor) {
@@ -125,8 +107,6 @@ protected:
         last = test_support::screenshot(display, ::Window(w.native_handle()), name, "TOOLKIT_TEST_OUTPUT");
     }
 
-    Display* display = nullptr;
-    ::Window parent = 0;
     ui::Image last;
 };
 
@@ -289,11 +269,7 @@ TEST_F(Host, OpeningAndClosingFiftyTimesLeavesNothingBehind) {
     }
     // The host window is still usable.
     XSync(display, False);
-    ::Window root, parent_of, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, parent, &root, &parent_of, &children, &count);
-    if (children) XFree(children);
-    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(embedded_window(), 0u);
 }
 
 // Cells whose shade a tick may deepen; a tick with nothing to deepen changes nothing shown.
@@ -395,8 +371,7 @@ struct Search final : Recorder {
 };
 
 TEST_F(Host, AClickTakesTheKeyboardAndClosingGivesItBackToTheHost) {
-    int xtest_event = 0, xtest_error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &xtest_event, &xtest_error, &major, &minor)) << "no XTEST on this server";
+    ASSERT_TRUE(x11_xtest::available(display)) << "no XTEST on this server";
     XSetInputFocus(display, parent, RevertToParent, CurrentTime);
     auto program = std::make_unique<Search>();
     Search& app = *program;
@@ -414,13 +389,7 @@ TEST_F(Host, AClickTakesTheKeyboardAndClosingGivesItBackToTheHost) {
     ui::testing::FindBounds field(ui::WidgetId("search"));
     ui.operate(field);
     ASSERT_EQ(field.found.size(), 1u);
-    int root_x = 0, root_y = 0;
-    ::Window unused = 0;
-    XTranslateCoordinates(display, ::Window(w->native_handle()), DefaultRootWindow(display), int(field.found[0].center().x),
-                          int(field.found[0].center().y), &root_x, &root_y, &unused);
-    XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    x11_xtest::click(display, ::Window(w->native_handle()), int(field.found[0].center().x), int(field.found[0].center().y));
     pump_until(*w, [&] {
         XGetInputFocus(display, &focused, &revert);
         return focused == ::Window(w->native_handle());
@@ -428,19 +397,8 @@ TEST_F(Host, AClickTakesTheKeyboardAndClosingGivesItBackToTheHost) {
     EXPECT_EQ(focused, ::Window(w->native_handle()));
     // Keys follow the focus, not the pointer: typing goes on with the pointer outside the editor.
     ASSERT_GT(DisplayWidth(display, DefaultScreen(display)), 700);
-    XTestFakeMotionEvent(display, -1, 690, 20, CurrentTime);
-    // The server keeps the order of what it is sent, so the keys need no wait between them.
-    auto type = [&](KeySym sym) {
-        const KeyCode code = XKeysymToKeycode(display, sym);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-    };
-    type(XK_p);
-    type(XK_a);
-    type(XK_d);
-    type(XK_Down);
-    type(XK_Return);
-    type(XK_Escape);
+    x11_xtest::move_to(display, DefaultRootWindow(display), 690, 20);
+    for (KeySym key : {XK_p, XK_a, XK_d, XK_Down, XK_Return, XK_Escape}) x11_xtest::key(display, key);
     pump_until(*w, [&] { return app.received.size() >= 6; });
     EXPECT_EQ(app.received, (std::vector<Msg>{"input:p", "input:pa", "input:pad", "down", "submit", "escape"}));
 

@@ -26,8 +26,6 @@ namespace {
 
 using namespace vst3_test;
 
-constexpr uint8_t kClassId[16] = {'f', 'i', 'x', 't', 'u', 'r', 'e', '_', 'c', 'l', 'a', 's', 's', '_', 'i', 'd'};
-
 // Counts the allocations of `work`.
 template <class Work>
 long allocations_during(Work&& work) {
@@ -46,7 +44,7 @@ TEST(Vst3Allocation, ProcessingAllocatesNothing) {
     ComponentHandler handler;
     for (ControllerMode mode : {ControllerMode::SameObject, ControllerMode::Separate}) {
         SCOPED_TRACE(mode_name(mode));
-        Instance instance(factory, kClassId, mode, host);
+        Instance instance(factory, kFixtureClassId, mode, host);
         ASSERT_TRUE(instance.ok());
         api(instance.controller)->set_component_handler(instance.controller, handler.handler());
         instance.activate();

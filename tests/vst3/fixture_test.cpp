@@ -10,6 +10,7 @@
 #include "fixture_record.h"
 #include "host.h"
 #include "instance.h"
+#include "module_suite.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ using namespace vst3_test;
 using fixture::Record;
 
 constexpr ControllerMode kModes[] = {ControllerMode::SameObject, ControllerMode::Separate};
-constexpr uint8_t kClassId[16] = {'f', 'i', 'x', 't', 'u', 'r', 'e', '_', 'c', 'l', 'a', 's', 's', '_', 'i', 'd'};
 constexpr v3_speaker_arrangement kStereo = V3_SPEAKER_L | V3_SPEAKER_R;
 
 // Event types as the plug-in contract numbers them.
@@ -34,18 +34,11 @@ v3_param_id host_id(const std::string& id) {
     return hash & 0x7FFFFFFFu;
 }
 
-class Vst3Fixture : public ::testing::Test {
+class Vst3Fixture : public ModuleSuite<FixtureModule> {
 protected:
-    static void SetUpTestSuite() { module_ = new Module(beside_program(FIXTURE_MODULE)); }
-    static void TearDownTestSuite() {
-        delete module_;
-        module_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(module_->loaded()) << module_->error();
-        factory_ = module_->factory();
-        ASSERT_NE(factory_, nullptr);
+        ModuleSuite::SetUp();
+        if (HasFatalFailure()) return;
         auto record_fn = reinterpret_cast<fixture::RecordFn>(module_->symbol("fixture_record"));
         reset_ = reinterpret_cast<fixture::ResetFn>(module_->symbol("fixture_reset"));
         ASSERT_NE(record_fn, nullptr);
@@ -59,24 +52,14 @@ protected:
         }
     }
 
-    std::unique_ptr<Instance> make(ControllerMode mode, HostContext& host) {
-        auto instance = std::make_unique<Instance>(factory_, kClassId, mode, host);
-        EXPECT_TRUE(instance->ok()) << mode_name(mode);
-        return instance;
-    }
-
     const Record& record() const { return *record_; }
     std::vector<fixture::LoggedEvent> logged() const {
         return {record_->events, record_->events + record_->event_count};
     }
 
-    static Module* module_;
-    v3_plugin_factory** factory_ = nullptr;
     Record* record_ = nullptr;
     fixture::ResetFn reset_ = nullptr;
 };
-
-Module* Vst3Fixture::module_ = nullptr;
 
 // ---- factory and objects
 
@@ -128,7 +111,7 @@ TEST_F(Vst3Fixture, FactoryPublishesTheComponentAndItsControllerFromPluginInfo) 
         EXPECT_EQ(utf8(info3.version, 64), "0.0.1");
         EXPECT_EQ(utf8(info3.sdk_version, 64), "VST 3.6.14");
     }
-    EXPECT_EQ(std::memcmp(ids[0], kClassId, 16), 0) << "the class id is the 16 bytes in order";
+    EXPECT_EQ(std::memcmp(ids[0], kFixtureClassId, 16), 0) << "the class id is the 16 bytes in order";
     EXPECT_NE(std::memcmp(ids[0], ids[1], 16), 0);
 
     v3_class_info beyond{};
@@ -177,7 +160,7 @@ TEST_F(Vst3Fixture, UnknownClassesAndInterfacesAreRefused) {
     EXPECT_NE(api(factory_)->create_instance(factory_, cid, iid, &out), kOk);
     EXPECT_EQ(out, nullptr);
 
-    std::memcpy(cid, kClassId, 16);
+    std::memcpy(cid, kFixtureClassId, 16);
     v3_tuid bad_iid = V3_ID_COPY(unknown);
     out = &out;
     EXPECT_EQ(api(factory_)->create_instance(factory_, cid, bad_iid, &out), kNoInterface);

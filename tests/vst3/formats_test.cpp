@@ -16,7 +16,6 @@ namespace {
 
 using namespace vst3_test;
 
-constexpr uint8_t kClassId[16] = {'z', 'u', 'v', 'i', 'm', 'd', 'a', 'r', 'o', '_', 'v', 'o', 'r', 'l', 'i', 'x'};
 constexpr int32_t kMidiParams = 8;
 constexpr double kRate = 44100.0;
 constexpr uint32_t kMaxBlock = 2048;
@@ -145,7 +144,7 @@ protected:
         ASSERT_TRUE(clap.ok()) << clap.error();
         clap_ = std::move(*clap);
         factory_ = vst3_->factory();
-        instance_ = std::make_unique<Instance>(factory_, kClassId, ControllerMode::Separate, host_);
+        instance_ = std::make_unique<Instance>(factory_, kVorlixClassId, ControllerMode::Separate, host_);
         ASSERT_TRUE(instance_->ok());
     }
     void TearDown() override {
@@ -237,7 +236,7 @@ TEST_F(Vst3AndClap, AHostRestartReleasesPedalHeldNotesButNotKeysStillDown) {
          }},
         {"VST3 setProcessing",
          [&] {
-             vst3 = std::make_unique<Instance>(factory_, kClassId, ControllerMode::SameObject, host_);
+             vst3 = std::make_unique<Instance>(factory_, kVorlixClassId, ControllerMode::SameObject, host_);
              return std::make_unique<Vst3Player>(*vst3);
          }},
     };
@@ -272,7 +271,7 @@ TEST_F(Vst3AndClap, RenderTheSameAutomationAlike) {
     auto clap = new_clap();
     ASSERT_TRUE(clap);
     ClapPlayer clap_player(*clap, ClapRestart::Reset);
-    Instance vst3(factory_, kClassId, ControllerMode::SameObject, host_);
+    Instance vst3(factory_, kVorlixClassId, ControllerMode::SameObject, host_);
     ASSERT_TRUE(vst3.ok());
     Vst3Player vst3_player(vst3);
     const std::vector<Cue> cues = {

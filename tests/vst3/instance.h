@@ -9,6 +9,10 @@
 
 namespace vst3_test {
 
+// The classes of the modules the tests load: the test plug-in of tests/fixture and the instrument.
+inline constexpr uint8_t kFixtureClassId[16] = {'f', 'i', 'x', 't', 'u', 'r', 'e', '_', 'c', 'l', 'a', 's', 's', '_', 'i', 'd'};
+inline constexpr uint8_t kVorlixClassId[16] = {'z', 'u', 'v', 'i', 'm', 'd', 'a', 'r', 'o', '_', 'v', 'o', 'r', 'l', 'i', 'x'};
+
 enum class ControllerMode { SameObject, Separate };
 
 inline const char* mode_name(ControllerMode mode) {

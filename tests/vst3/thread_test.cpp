@@ -14,13 +14,13 @@
 #include "fixture_record.h"
 #include "host.h"
 #include "instance.h"
+#include "module_suite.h"
 #include "wait.h"
 
 namespace {
 
 using namespace vst3_test;
 
-constexpr uint8_t kClassId[16] = {'f', 'i', 'x', 't', 'u', 'r', 'e', '_', 'c', 'l', 'a', 's', 's', '_', 'i', 'd'};
 constexpr ControllerMode kModes[] = {ControllerMode::SameObject, ControllerMode::Separate};
 #ifdef _WIN32
 constexpr const char* kNativeWindow = "HWND";
@@ -28,23 +28,14 @@ constexpr const char* kNativeWindow = "HWND";
 constexpr const char* kNativeWindow = "X11EmbedWindowID";
 #endif
 
-class Vst3Threads : public ::testing::Test {
+class Vst3Threads : public ModuleSuite<FixtureModule> {
 protected:
-    static void SetUpTestSuite() { module_ = new Module(beside_program(FIXTURE_MODULE)); }
-    static void TearDownTestSuite() {
-        delete module_;
-        module_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(module_->loaded()) << module_->error();
-        factory_ = module_->factory();
+        ModuleSuite::SetUp();
+        if (HasFatalFailure()) return;
         record_ = reinterpret_cast<fixture::RecordFn>(module_->symbol("fixture_record"))();
         reinterpret_cast<fixture::ResetFn>(module_->symbol("fixture_reset"))();
     }
-    void TearDown() override {
-        if (factory_) release(factory_);
-    }
-
     // Processes `turns` blocks of 64 on a thread of its own, every fifth without samples, with
     // notes and changes of "Drive" (whose latency the main thread announces) and, with
     // `automate`, of "Level". It keeps within two turns of the main thread's `rounds`.
@@ -66,8 +57,6 @@ protected:
         });
     }
 
-    static inline Module* module_ = nullptr;
-    v3_plugin_factory** factory_ = nullptr;
     fixture::Record* record_ = nullptr;
 };
 
@@ -76,7 +65,7 @@ TEST_F(Vst3Threads, StateParametersAndTheRunLoopOnTheMainThreadWhileTheAudioThre
         SCOPED_TRACE(mode_name(mode));
         HostContext host(true);
         ComponentHandler handler;
-        auto instance = std::make_unique<Instance>(factory_, kClassId, mode, host);
+        auto instance = make(mode, host);
         ASSERT_TRUE(instance->ok());
         api(instance->controller)->set_component_handler(instance->controller, handler.handler());
         instance->activate(48000.0, 64);
@@ -115,7 +104,7 @@ TEST_F(Vst3Threads, EditorGesturesAndTimerTicksWhileTheAudioThreadProcesses) {
         ComponentHandler handler;
         PlugFrame frame;
         {
-            auto instance = std::make_unique<Instance>(factory_, kClassId, mode, host);
+            auto instance = make(mode, host);
             ASSERT_TRUE(instance->ok());
             v3_edit_controller** c = instance->controller;
             api(c)->set_component_handler(c, handler.handler());
@@ -169,7 +158,7 @@ TEST_F(Vst3Threads, AnAudioBlockNeverRunsHalfOfAnEditorAction) {
     for (ControllerMode mode : kModes) {
         SCOPED_TRACE(mode_name(mode));
         HostContext host(false);
-        auto instance = std::make_unique<Instance>(factory_, kClassId, mode, host);
+        auto instance = make(mode, host);
         ASSERT_TRUE(instance->ok());
         v3_edit_controller** c = instance->controller;
         instance->activate();

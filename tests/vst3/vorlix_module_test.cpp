@@ -10,40 +10,15 @@
 
 #include "host.h"
 #include "instance.h"
+#include "module_suite.h"
 
 namespace {
 
 using namespace vst3_test;
 
-constexpr uint8_t kClassId[16] = {'z', 'u', 'v', 'i', 'm', 'd', 'a', 'r', 'o', '_', 'v', 'o', 'r', 'l', 'i', 'x'};
 constexpr int kMidiParams = 8;
 
-class Vst3Vorlix : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { module_ = new Module(beside_program(VORLIX_MODULE)); }
-    static void TearDownTestSuite() {
-        delete module_;
-        module_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(module_->loaded()) << module_->error();
-        factory_ = module_->factory();
-        ASSERT_NE(factory_, nullptr);
-    }
-    void TearDown() override {
-        if (factory_) release(factory_);
-    }
-    std::unique_ptr<Instance> make(ControllerMode mode, HostContext& host) {
-        auto instance = std::make_unique<Instance>(factory_, kClassId, mode, host);
-        EXPECT_TRUE(instance->ok()) << mode_name(mode);
-        return instance;
-    }
-
-    static Module* module_;
-    v3_plugin_factory** factory_ = nullptr;
-};
-
-Module* Vst3Vorlix::module_ = nullptr;
+using Vst3Vorlix = ModuleSuite<VorlixModule>;
 
 TEST_F(Vst3Vorlix, PublishesItsIdentity) {
     v3_factory_info factory_info{};

@@ -24,6 +24,7 @@
 
 #include "host.h"
 #include "instance.h"
+#include "module_suite.h"
 #include "src/editor/editor_state.h"
 #include "src/editor/preset_browser.h"
 #include "src/editor/preset_views.h"
@@ -37,12 +38,14 @@
 #include "wait.h"
 #include "x11_capture.h"
 #include "x11_display.h"
+#include "x11_host_window.h"
+#include "x11_pointer.h"
+#include "realtime_audio.h"
 
 namespace {
 
 using namespace vst3_test;
 
-constexpr uint8_t kClassId[16] = {'z', 'u', 'v', 'i', 'm', 'd', 'a', 'r', 'o', '_', 'v', 'o', 'r', 'l', 'i', 'x'};
 constexpr const char* kX11 = "X11EmbedWindowID";
 
 // The host's side of an open view: IPlugFrame and the IRunLoop it offers. Resize requests are
@@ -197,27 +200,13 @@ private:
 
 // The host's audio thread: a held note, 256-frame blocks in real time, the handler's values and
 // `automate`'s sent as parameter changes at the start of the next block.
-class AudioThread {
+class AudioThread : public test_support::RealtimeAudio {
 public:
-    static constexpr int32_t kBlock = 256;
-    static constexpr size_t kMaxBlocks = 4000;
-
     AudioThread(Instance& instance, EditHandler& handler) : instance_(instance), handler_(handler) {
-        thread_ = std::thread([this] { run(); });
+        note_on_.note_on(0, 57, 0.8f);
+        start([this](size_t, bool note) { return process(note); });
     }
     ~AudioThread() { stop(); }
-    void stop() {
-        stop_.store(true);
-        if (thread_.joinable()) thread_.join();
-    }
-    size_t blocks() const { return blocks_.load(std::memory_order_acquire); }
-    // Plays the note again at the next block (a loaded sound silences the voices).
-    void retrigger() { retrigger_.store(true); }
-    double rms(size_t from, size_t to) const {
-        double sum = 0.0;
-        for (size_t b = from; b < to; ++b) sum += block_power_[b];
-        return std::sqrt(sum / double(to - from));
-    }
     // Host automation that does not come from the editor.
     void automate(v3_param_id id, double value) {
         automated_id_.store(id);
@@ -225,37 +214,23 @@ public:
     }
 
 private:
-    void run() {
-        Block block(kBlock);
-        EventList note_on;
-        note_on.note_on(0, 57, 0.8f);
-        std::vector<std::pair<v3_param_id, double>> values;
-        auto next = std::chrono::steady_clock::now();
-        for (size_t b = 0; b < kMaxBlocks && !stop_.load(); ++b) {
-            ParamChanges changes;
-            handler_.take(values);
-            for (auto [id, value] : values) changes.add(id, {{0, value}});
-            const double automated = automated_value_.exchange(-1.0, std::memory_order_acq_rel);
-            if (automated >= 0.0) changes.add(automated_id_.load(), {{0, automated}});
-            instance_.process(block, &changes, b == 0 || retrigger_.exchange(false) ? &note_on : nullptr);
-            double power = 0.0;
-            for (float s : block.channel(0)) power += double(s) * s;
-            block_power_[b] = power / kBlock;
-            blocks_.store(b + 1, std::memory_order_release);
-            next += std::chrono::microseconds(kBlock * 1000000 / 48000);
-            std::this_thread::sleep_until(next);
-        }
+    const float* process(bool note) {
+        ParamChanges changes;
+        handler_.take(values_);
+        for (auto [id, value] : values_) changes.add(id, {{0, value}});
+        const double automated = automated_value_.exchange(-1.0, std::memory_order_acq_rel);
+        if (automated >= 0.0) changes.add(automated_id_.load(), {{0, automated}});
+        instance_.process(block_, &changes, note ? &note_on_ : nullptr);
+        return block_.channel(0).data();
     }
 
     Instance& instance_;
     EditHandler& handler_;
-    std::array<double, kMaxBlocks> block_power_{};
-    std::atomic<size_t> blocks_{0};
-    std::atomic<bool> stop_{false};
+    Block block_{int32_t(kBlock)};
+    EventList note_on_;
+    std::vector<std::pair<v3_param_id, double>> values_;
     std::atomic<v3_param_id> automated_id_{0};
     std::atomic<double> automated_value_{-1.0};
-    std::atomic<bool> retrigger_{false};
-    std::thread thread_;
 };
 
 // The sound after Init in the browse order.
@@ -265,23 +240,12 @@ size_t open_descriptors() {
     return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
 }
 
-class Vst3Editor : public ::testing::Test {
+class Vst3Editor : public ModuleSuite<VorlixModule>, protected test_support::X11Host {
 protected:
-    static void SetUpTestSuite() { module_ = new Module(VORLIX_VST3_PATH); }
-    static void TearDownTestSuite() {
-        delete module_;
-        module_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(module_->loaded()) << module_->error();
-        factory_ = module_->factory();
-        ASSERT_NE(factory_, nullptr);
-        display = test_support::open_x_display();
-        ASSERT_NE(display, nullptr) << test_support::no_x_display_message();
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120, 800, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
+        ModuleSuite::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(open_host(1120, 800));
         frame.resize_parent = [this](int width, int height) { resize_parent(width, height); };
         make_instance(ControllerMode::Separate);
     }
@@ -292,18 +256,15 @@ protected:
         }
         instance.reset();
         EXPECT_EQ(frame.refs(), 0) << "the plug-in let go of the frame";
-        if (factory_) release(factory_);
-        if (display) {
-            XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
+        ModuleSuite::TearDown();
+        close_host();
     }
 
     void make_instance(ControllerMode mode) {
         if (instance) {
             ASSERT_TRUE(instance->close());
         }
-        instance = std::make_unique<Instance>(factory_, kClassId, mode, context);
+        instance = make(mode, context);
         ASSERT_TRUE(instance->ok());
         ASSERT_EQ(api(instance->controller)->set_component_handler(instance->controller, handler.handler()), kOk);
         gain_id = instance->param_id("Gain");
@@ -359,14 +320,7 @@ protected:
     bool pump_until_shown() {
         return pump_until([&] { return test_support::drawn_at(display, editor_window(), 1, 400); });
     }
-    ::Window editor_window() const {
-        ::Window root, p, *children = nullptr;
-        unsigned n = 0;
-        XQueryTree(display, parent, &root, &p, &children, &n);
-        const ::Window child = n ? children[0] : 0;
-        if (children) XFree(children);
-        return child;
-    }
+    ::Window editor_window() const { return embedded_window(); }
     std::pair<int, int> window_size() const {
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(display, editor_window(), &attributes)) return {0, 0};
@@ -375,20 +329,7 @@ protected:
     void send_click(int x, int y) {
         const ::Window target = editor_window();
         ASSERT_NE(target, 0u);
-        for (bool press : {true, false}) {
-            XEvent e{};
-            e.xbutton.type = press ? ButtonPress : ButtonRelease;
-            e.xbutton.display = display;
-            e.xbutton.window = target;
-            e.xbutton.root = DefaultRootWindow(display);
-            e.xbutton.x = x;
-            e.xbutton.y = y;
-            e.xbutton.button = Button1;
-            e.xbutton.same_screen = True;
-            e.xbutton.state = press ? 0 : Button1Mask;
-            XSendEvent(display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
-        }
-        XSync(display, False);
+        x11_pointer::click(display, target, x, y);
     }
     // The preset selector's "›".
     void send_click_next_sound() {
@@ -409,8 +350,6 @@ protected:
         return test_support::screenshot(display, editor_window(), name, "VST3_GUI_TEST_OUTPUT");
     }
 
-    static Module* module_;
-    v3_plugin_factory** factory_ = nullptr;
     HostContext context{false};  // no run loop here: the view takes the frame's
     HostFrame frame;
     EditHandler handler;
@@ -418,11 +357,7 @@ protected:
     v3_param_id gain_id = 0;
     v3_param_id preset_id = 0;
     v3_plugin_view** view = nullptr;
-    Display* display = nullptr;
-    ::Window parent = 0;
 };
-
-Module* Vst3Editor::module_ = nullptr;
 
 TEST_F(Vst3Editor, OpensEmbeddedAt1120By800OnTheFramesRunLoop) {
     open_view(false);

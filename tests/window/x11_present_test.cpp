@@ -13,6 +13,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "x11_capture.h"
+
 namespace {
 using present_test::kHeight;
 using present_test::kWidth;
@@ -49,11 +51,8 @@ protected:
     }
     // The window's pixel as 0xRRGGBB.
     unsigned long window_pixel(int x, int y) {
-        XImage* img = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!img) return ~0ul;
-        const unsigned long p = XGetPixel(img, 0, 0) & 0xffffff;
-        XDestroyImage(img);
-        return p;
+        const ui::Image::Pixel p = test_support::pixel_at(display, window, x, y);
+        return static_cast<unsigned long>(p.r << 16 | p.g << 8 | p.b);
     }
     void draw(ui::Color background, ui::Color box) { present_test::draw_box(frame, background, box); }
     ui::Result<ui::Ok> present(ui::PixelRect r) {
