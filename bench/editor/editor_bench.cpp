@@ -91,11 +91,11 @@ struct LiveBlock {
     void run(EditorInitData& data) {
         ++block;
         const float t = float(block);
-        data.train_display->store(std::array<float, 3>{110.0f, float(block % 16), 65535.0f});
-        data.mod_offsets->store(std::array<float, 4>{0.5f + 0.5f * std::sin(t * 0.1f), 0.2f, 0.1f, 0.3f});
-        data.source_levels->store(std::array<float, 4>{0.8f, 0.5f + 0.5f * std::sin(t * 0.07f), 0.3f, 0.2f});
+        data.link.train_display->store(std::array<float, 3>{110.0f, float(block % 16), 65535.0f});
+        data.link.mod_offsets->store(std::array<float, 4>{0.5f + 0.5f * std::sin(t * 0.1f), 0.2f, 0.1f, 0.3f});
+        data.link.source_levels->store(std::array<float, 4>{0.8f, 0.5f + 0.5f * std::sin(t * 0.07f), 0.3f, 0.2f});
         for (uint32_t i = 0; i < 256; ++i)
-            korvane::push_scope_sample(*data.scope, 0.5f * std::sin(float(block * 256 + i) * 0.05f));
+            korvane::push_scope_sample(*data.link.scope, 0.5f * std::sin(float(block * 256 + i) * 0.05f));
     }
 };
 

@@ -83,7 +83,7 @@ void BM_DefaultSound(benchmark::State& state) {
             state.SkipWithError("this processor does not run the kernel");
             return;
         }
-        e.plugin->render_voices = vorlix::voice_lane_renderer(kernel);
+        e.plugin->engine().render_voices = vorlix::voice_lane_renderer(kernel);
     }
     hold_notes(e, int(state.range(0)));
     run(state, e);
@@ -101,7 +101,7 @@ BENCHMARK(BM_DefaultSound)
 // BM_DefaultSound/voices:1 is what the rack costs inside the plug-in).
 void BM_DefaultSoundOneVoiceAllEffects(benchmark::State& state) {
     Engine e;
-    auto& fx = e.plugin->params_->fx;
+    auto& fx = e.plugin->engine().params->fx;
     for (plug::BoolParam* on : {fx.filter.on.get(), fx.dist.on.get(), fx.chorus.on.get(), fx.flanger.on.get(),
                                 fx.delay.on.get(), fx.reverb.on.get(), fx.eq.on.get(), fx.rotary.on.get()}) {
         on->set_value(true);
@@ -119,7 +119,7 @@ BENCHMARK(BM_DefaultSoundOneVoiceAllEffects);
 void BM_DefaultSoundOneVoiceCutoffAutomated(benchmark::State& state) {
     Engine e;
     hold_notes(e, 1);
-    plug::FloatParam& cutoff = e.plugin->params_->f_cut;
+    plug::FloatParam& cutoff = e.plugin->engine().params->f_cut;
     bool up = false;
     run(state, e, [&] { cutoff.set_normalized((up = !up) ? 0.6f : 0.5f); });
 }
@@ -129,7 +129,7 @@ void BM_EightVoicesThreeFormantsRandomMaskingAllSlots(benchmark::State& state) {
     using korvane::params::ModDest;
     using korvane::params::ModSource;
     Engine e;
-    auto& p = *e.plugin->params_;
+    auto& p = *e.plugin->engine().params;
     p.f3_on.set_value(true);
     p.mask.set_index(1);
     const ModSource sources[3] = {ModSource::Lfo1, ModSource::Lfo2, ModSource::Random};

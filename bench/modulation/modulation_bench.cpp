@@ -33,11 +33,7 @@ public:
 EditorInitData init_data() {
     EditorInitData d;
     d.params = params::new_instrument_params();
-    d.note_input = create_note_input();
-    d.scope = std::make_shared<korvane::OscBuffer>();
-    d.train_display = std::make_shared<LiveValues>(3);
-    d.source_levels = std::make_shared<LiveValues>(13);
-    d.mod_offsets = std::make_shared<LiveValues>(64);
+    d.link = create_editor_link(*d.params);
     return d;
 }
 

@@ -30,17 +30,13 @@ ShellState init_shell_state(plug::EditorContext& context, std::shared_ptr<NoteIn
 
 VorlixGui init_editor_state(const EditorInitData& data, plug::EditorContext& context) {
     VorlixGui g;
-    g.shell = init_shell_state(context, data.note_input, data.params->ui_zoom, factory_ids());
+    g.shell = init_shell_state(context, data.link.note_input, data.link.ui_zoom, factory_ids());
     g.params = data.params;
-    g.note_input = data.note_input;
-    g.scope = data.scope;
-    g.train_display = data.train_display;
-    g.source_levels = data.source_levels;
-    g.mod_offsets = data.mod_offsets;
+    g.link = data.link;
     g.page = start_page_from_env();
     g.modulation.clock = &context.clock();
-    g.modulation.source_levels = lumbrel::live_floats(data.source_levels);
-    g.modulation.mod_offsets = lumbrel::live_floats(data.mod_offsets);
+    g.modulation.source_levels = lumbrel::live_floats(data.link.source_levels);
+    g.modulation.mod_offsets = lumbrel::live_floats(data.link.mod_offsets);
     for (const plug::ParamEntry& e : params::param_map(*g.params)) g.sources.params.push_back(e.param);
     refresh_view_sources(g);
     return g;

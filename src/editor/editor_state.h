@@ -16,7 +16,7 @@
 #include "src/editor/editor_messages.h"
 #include "src/editor/preset_browser.h"
 #include "src/engine/computer_keyboard.h"
-#include "src/engine/live_values.h"
+#include "src/engine/editor_link.h"
 #include "src/engine/note_input.h"
 #include "src/params/instrument_params.h"
 
@@ -66,11 +66,7 @@ struct VorlixGui {
     FxPageState fx_page;
     ShellState shell;
     std::shared_ptr<params::InstrumentParams> params;
-    std::shared_ptr<NoteInput> note_input;
-    std::shared_ptr<korvane::OscBuffer> scope;
-    std::shared_ptr<LiveValues> train_display;
-    std::shared_ptr<LiveValues> source_levels;
-    std::shared_ptr<LiveValues> mod_offsets;
+    EditorLink link;  // the editor's end: see editor_link.h for what it may do with each handle
     EditorPage page = kMainPage;
     std::array<float, 3> train_readout{0.0f, -1.0f, 0.0f};  // rate Hz, burst step, mask history
     bool modified = false;

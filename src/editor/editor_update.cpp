@@ -54,7 +54,7 @@ void set_page(VorlixGui& g, EditorPage page) {
 // A whole sound goes to the host in the load's order; the audio thread then starts afresh.
 void load_sound(VorlixGui& g, const std::vector<ParamUpdate>& updates) {
     send_param_updates(*g.shell.context, updates);
-    g.params->reset_request.store(true, std::memory_order_release);
+    if (g.link.reset_request) g.link.reset_request->store(true, std::memory_order_release);
 }
 
 void load_factory_sound(VorlixGui& g, uint8_t id) {
@@ -98,7 +98,7 @@ bool store(float& slot, float v) {
 bool tick_refresh(VorlixGui& g) {
     bool moved = false;
     for (size_t i = 0; i < g.train_readout.size(); ++i)
-        moved |= store(g.train_readout[i], g.train_display ? g.train_display->load(i) : 0.0f);
+        moved |= store(g.train_readout[i], g.link.train_display ? g.link.train_display->load(i) : 0.0f);
     moved |= refresh_view_sources(g);
     // The mark is a function of the parameter values: worked out again only after one moved.
     if (g.sources.params_moved) {
@@ -186,9 +186,10 @@ void send_param_updates(plug::EditorContext& context, const std::vector<ParamUpd
 
 bool refresh_view_sources(VorlixGui& g) {
     ViewSources& s = g.sources;
-    const auto& rotor = g.params->fx.rotor_phases;
-    const size_t count = 2 * s.params.size() + (g.source_levels ? g.source_levels->size() : 0) +
-                         (g.mod_offsets ? g.mod_offsets->size() : 0) + (rotor ? rotor->size() : 0);
+    const EditorLink& link = g.link;
+    const auto& rotor = link.rotor_phases;
+    const size_t count = 2 * s.params.size() + (link.source_levels ? link.source_levels->size() : 0) +
+                         (link.mod_offsets ? link.mod_offsets->size() : 0) + (rotor ? rotor->size() : 0);
     if (s.values.size() != count) s.values.assign(count, std::numeric_limits<float>::quiet_NaN());
     size_t i = 0;
     bool params = false;
@@ -197,7 +198,7 @@ bool refresh_view_sources(VorlixGui& g) {
         params |= store(s.values[i++], p->modulated_normalized_value());
     }
     bool moved = params;
-    for (const LiveValues* live : {g.source_levels.get(), g.mod_offsets.get()})
+    for (const LiveValues* live : {link.source_levels.get(), link.mod_offsets.get()})
         if (live)
             for (size_t k = 0; k < live->size(); ++k) moved |= store(s.values[i++], live->load(k));
     if (rotor)

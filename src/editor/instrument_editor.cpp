@@ -15,12 +15,12 @@ float restored_zoom(float zoom) {
     return std::clamp(zoom, kUiScaleOptions.front(), kUiScaleOptions.back());
 }
 
-std::unique_ptr<plug::Editor> create_instrument_editor(plug::EditorHost& host,
-                                                       std::shared_ptr<plug::EditorWindowState> window_state,
-                                                       EditorInitData data, std::shared_ptr<plug::RedrawFlag> redraw) {
+std::unique_ptr<plug::Editor> create_instrument_editor(plug::EditorHost& host, EditorInitData data) {
+    std::shared_ptr<plug::EditorWindowState> window_state = data.link.window_state;
     // A restored zoom outside the offered range must not open an absurd window.
     if (window_state) window_state->user_scale.store(restored_zoom(window_state->user_scale.load()));
     lumbrel::apply_editor_settings(lumbrel::editor_settings());
+    std::shared_ptr<plug::RedrawFlag> redraw = data.link.redraw_flag;
     return plug::make_editor<EditorMessage>(
         host, std::move(window_state), std::move(redraw),
         [data = std::move(data)](plug::EditorContext& context) -> std::unique_ptr<ui::Program<EditorMessage>> {

@@ -119,7 +119,7 @@ HeaderSpec header_record(const VorlixGui& g) {
     h.title = "Vorlix";
     h.tab_labels = {"Main", "Mod", "FX"};
     h.selected_tab = g.page;
-    h.scope_source = g.scope;
+    h.scope_source = g.link.scope;
     return h;
 }
 

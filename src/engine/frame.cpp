@@ -166,10 +166,10 @@ void update_settings_generation(FrameCache& cache) {
 
 // One group's values into the frame: its smoothers step once, its choices and switches are read
 // plain. True when the slots' routes were planned again.
-bool read_group(ParamGroup group, InstrumentPlugin& plugin, const BlockContext& context, SmoothedReads& read) {
-    params::InstrumentParams& p = *plugin.params_;
-    const float sr = plugin.sample_rate;
-    FrameCache& cache = plugin.frame_cache;
+bool read_group(ParamGroup group, InstrumentEngine& engine, const BlockContext& context, SmoothedReads& read) {
+    params::InstrumentParams& p = *engine.params;
+    const float sr = engine.sample_rate;
+    FrameCache& cache = engine.frame_cache;
     VoiceFrame& f = cache.voice_frame;
     switch (group) {
         case ParamGroup::Slots: return read_smoothed_slots(p, cache, read);
@@ -227,15 +227,15 @@ bool read_group(ParamGroup group, InstrumentPlugin& plugin, const BlockContext& 
 
 // The groups not known to rest are read again, and what the voices derive from the values is
 // brought up to date. True when the slots' routes were planned again.
-bool read_parameter_frame(InstrumentPlugin& plugin, const BlockContext& context) {
-    FrameCache& cache = plugin.frame_cache;
-    cache.voice_frame.sample_rate = plugin.sample_rate;
+bool read_parameter_frame(InstrumentEngine& engine, const BlockContext& context) {
+    FrameCache& cache = engine.frame_cache;
+    cache.voice_frame.sample_rate = engine.sample_rate;
     bool replanned = false;
     bool steady = true;
     for (size_t g = 0; g < kParamGroupCount; ++g) {
         if (!cache.group_at_rest[g]) {
             SmoothedReads read;
-            replanned = read_group(ParamGroup(g), plugin, context, read) || replanned;
+            replanned = read_group(ParamGroup(g), engine, context, read) || replanned;
             cache.group_at_rest[g] = read.all_at_rest();
         }
         steady = steady && cache.group_at_rest[g];
@@ -248,24 +248,24 @@ bool read_parameter_frame(InstrumentPlugin& plugin, const BlockContext& context)
 
 // The sources that move every frame whatever the parameters do: the pedals' glides and the
 // controllers, and the bend they give.
-void read_shared_sources(InstrumentPlugin& plugin, bool replanned) {
-    FrameCache& cache = plugin.frame_cache;
+void read_shared_sources(InstrumentEngine& engine, bool replanned) {
+    FrameCache& cache = engine.frame_cache;
     VoiceFrame& f = cache.voice_frame;
-    plugin.pedal_value = smooth_pedal(plugin.pedal_value, plugin.note_tracker.pedal_down, plugin.pedal_coef);
-    plugin.latch_value = smooth_pedal(plugin.latch_value, plugin.note_tracker.pedal_latch, plugin.pedal_coef);
-    write_shared_sources(plugin, f.shared_sources);
+    engine.pedal_value = smooth_pedal(engine.pedal_value, engine.note_tracker.pedal_down, engine.pedal_coef);
+    engine.latch_value = smooth_pedal(engine.latch_value, engine.note_tracker.pedal_latch, engine.pedal_coef);
+    write_shared_sources(engine, f.shared_sources);
     update_held_generation(cache, replanned);
-    f.bend_ratio = cache.bend(float(plugin.params_->bend.value()) * plugin.note_tracker.pitch_bend / 12.0f);
+    f.bend_ratio = cache.bend(float(engine.params->bend.value()) * engine.note_tracker.pitch_bend / 12.0f);
 }
 
 // The frame's voice values. Parameter values change only between blocks (the adapters cut blocks
 // at parameter events), so a group whose smoothers have all come to rest within a block keeps its
 // values until the block ends. Once every group rests the block runs steady: only the shared
 // sources are read again.
-const VoiceFrame& read_voice_frame(InstrumentPlugin& plugin, const BlockContext& context) {
-    FrameCache& cache = plugin.frame_cache;
-    const bool replanned = !cache.steady && read_parameter_frame(plugin, context);
-    read_shared_sources(plugin, replanned);
+const VoiceFrame& read_voice_frame(InstrumentEngine& engine, const BlockContext& context) {
+    FrameCache& cache = engine.frame_cache;
+    const bool replanned = !cache.steady && read_parameter_frame(engine, context);
+    read_shared_sources(engine, replanned);
     return cache.voice_frame;
 }
 
@@ -281,16 +281,16 @@ float protect(float x) { return std::isfinite(x) ? clamp_finite(x, -kOutputLimit
 
 }  // namespace
 
-StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
-    params::InstrumentParams& p = *plugin.params_;
+StereoSample render_frame(InstrumentEngine& engine, BlockContext& context) {
+    params::InstrumentParams& p = *engine.params;
 
     // 1. Parameters, slots, LFO rates, pedals and bend of this frame.
-    const VoiceFrame& frame = read_voice_frame(plugin, context);
-    FrameCache& cache = plugin.frame_cache;
+    const VoiceFrame& frame = read_voice_frame(engine, context);
+    FrameCache& cache = engine.frame_cache;
 
     // 2. The effect values of this frame, tempo syncs applied; effects at rest keep theirs.
     const korvane::effects::FxFrameValues& fx_values =
-        korvane::effects::next_fx_frame_values(p.fx, plugin.fx_chain, context.tempo);
+        korvane::effects::next_fx_frame_values(p.fx, engine.fx_chain, context.tempo);
 
     // 3. Whether any slot moves an effect parameter.
     const bool fx_routed = cache.fx_routed;
@@ -301,20 +301,20 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
     // the block's end.
     publish.every_frame = cache.fx_routed;
     if (publish.every_frame) {
-        flush_voice_publish(plugin.voice_lanes, publish);
+        flush_voice_publish(engine.voice_lanes, publish);
         publish.published = false;  // only this frame's values count as this frame's
     }
     const VoiceFrameSteps& steps = cache.voice_steps;
-    const LaneOutput voices = plugin.render_voices(plugin.voice_lanes, plugin.voice_states, frame, steps, publish);
+    const LaneOutput voices = engine.render_voices(engine.voice_lanes, engine.voice_states, frame, steps, publish);
     float left = korvane::lanes::sum(voices.left);
     float right = korvane::lanes::sum(voices.right);
 
     // 5. and 6. Fixed mix scaling and the DC blocker.
-    left = block_dc(left * kVoiceMixScale, plugin.dc_state[0], plugin.dc_state[1], plugin.dc_pole);
-    right = block_dc(right * kVoiceMixScale, plugin.dc_state[2], plugin.dc_state[3], plugin.dc_pole);
+    left = block_dc(left * kVoiceMixScale, engine.dc_state[0], engine.dc_state[1], engine.dc_pole);
+    right = block_dc(right * kVoiceMixScale, engine.dc_state[2], engine.dc_state[3], engine.dc_pole);
 
     // With every effect off and silent the rack would pass the frame as it is.
-    if (!korvane::effects::fx_rack_idle(plugin.fx_chain)) {
+    if (!korvane::effects::fx_rack_idle(engine.fx_chain)) {
         // 7. Effect modulation by the newest voice, or by the block's sources when no voice published.
         const korvane::effects::FxFrameValues* rack_values = &fx_values;
         if (fx_routed) {
@@ -328,12 +328,12 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
         }
 
         // 8. The effects rack.
-        korvane::effects::run_fx_rack(plugin.fx_chain, left, right, *rack_values);
+        korvane::effects::run_fx_rack(engine.fx_chain, left, right, *rack_values);
     }
 
     // 9. and 10. Expression and output gain.
-    plugin.expression_gain += (plugin.note_tracker.expression - plugin.expression_gain) * context.smooth_5ms;
-    const float g = cache.gain * kOutputScale * plugin.expression_gain;
+    engine.expression_gain += (engine.note_tracker.expression - engine.expression_gain) * context.smooth_5ms;
+    const float g = cache.gain * kOutputScale * engine.expression_gain;
     left *= g;
     right *= g;
 
@@ -342,7 +342,7 @@ StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context) {
     right = protect(right);
 
     // 12. Scope feed.
-    korvane::push_scope_sample(*plugin.scope, (left + right) * 0.5f);
+    korvane::push_scope_sample(*engine.link.scope, (left + right) * 0.5f);
     return {left, right};
 }
 

@@ -1,27 +1,19 @@
 #pragma once
-// The plug-in object: engine state plus the shared handles that connect the audio thread with the
-// editor. One per plug-in instance, for CLAP and VST3 hosts alike.
+// The plug-in object, one per plug-in instance for CLAP and VST3 hosts alike, and the engine it runs:
+// the block, the frame and the note handling.
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "editor_link.h"
 #include "frame_cache.h"
 #include "framework/plugin.h"
 #include "korvane/effects/chain.h"
-#include "korvane/osc_buffer.h"
 #include "korvane/params/matrix.h"
-#include "live_values.h"
-#include "note_input.h"
 #include "note_tracker.h"
 #include "src/params/instrument_params.h"
 #include "voice_allocation.h"
 #include "voice_lanes.h"
-
-namespace plug {
-struct EditorWindowState;
-struct RedrawFlag;
-}  // namespace plug
 
 namespace vorlix {
 
@@ -36,6 +28,34 @@ struct BlockContext {
     ModSources sources{};       // the newest voice's sources, by ModSource
 };
 
+// The engine: everything the audio thread works with. Its state is its own; the editor reaches none
+// of it, only the objects of the link, whose engine end it keeps. Audio thread, except where a
+// function says otherwise.
+struct InstrumentEngine {
+    std::shared_ptr<params::InstrumentParams> params;
+    EditorLink link;
+    korvane::effects::FxChain fx_chain = korvane::effects::create_fx_chain(44100.0f);
+    bool has_prev_note = false;
+    float prev_note_hz = 0.0f;  // glide memory: the most recently started note
+    Voices voice_states{};
+    // The voices in lanes while a block plays between note events; voice_states hold them otherwise.
+    VoiceLanes voice_lanes{};
+    VoiceLaneRenderer render_voices = voice_lane_renderer(best_lane_kernel());
+    NoteTracker note_tracker = create_note_tracker();
+    uint64_t note_counter = 0;
+    float sample_rate = 44100.0f;
+    float pedal_coef = 0.0045248866f;
+    float pedal_value = 0.0f;
+    float latch_value = 0.0f;
+    std::array<float, 4> dc_state{};  // previous input and output, left then right
+    float dc_pole = 0.99786514f;
+    float expression_gain = 1.0f;
+    uint8_t cached_preset = 255;  // 255: no block has run yet
+    FrameCache frame_cache;
+};
+
+// The plug-in object: the engine, and the parameter map hosts see. The editor it opens gets the
+// parameters and the link, never the plug-in.
 class InstrumentPlugin final : public plug::Plugin {
 public:
     InstrumentPlugin();
@@ -49,71 +69,50 @@ public:
     plug::ProcessStatus process(const plug::AudioOutput& output, const plug::Transport& transport,
                                 plug::EventQueue& events, plug::ProcessContext& context) override;
 
-    std::shared_ptr<params::InstrumentParams> params() const { return params_; }
-
-    // Engine state.
-    korvane::effects::FxChain fx_chain = korvane::effects::create_fx_chain(44100.0f);
-    bool has_prev_note = false;
-    float prev_note_hz = 0.0f;  // glide memory: the most recently started note
-    Voices voice_states{};
-    // The voices in lanes while a block plays between note events; voice_states hold them otherwise.
-    VoiceLanes voice_lanes{};
-    VoiceLaneRenderer render_voices = voice_lane_renderer(best_lane_kernel());
-    NoteTracker note_tracker = create_note_tracker();
-    std::shared_ptr<params::InstrumentParams> params_;
-    std::shared_ptr<plug::EditorWindowState> window_state;  // its user scale is the ui_zoom cell
-    std::shared_ptr<plug::RedrawFlag> redraw_flag;
-    std::shared_ptr<NoteInput> note_input;
-    std::shared_ptr<korvane::OscBuffer> scope;
-    std::shared_ptr<LiveValues> train_display;  // rate, burst step, mask history
-    std::shared_ptr<LiveValues> source_levels;  // by ModSource
-    std::shared_ptr<LiveValues> mod_offsets;    // by ModDest
-    uint64_t note_counter = 0;
-    float sample_rate = 44100.0f;
-    float pedal_coef = 0.0045248866f;
-    float pedal_value = 0.0f;
-    float latch_value = 0.0f;
-    std::array<float, 4> dc_state{};  // previous input and output, left then right
-    float dc_pole = 0.99786514f;
-    float expression_gain = 1.0f;
-    uint8_t cached_preset = 255;  // 255: no block has run yet
-    FrameCache frame_cache;
+    std::shared_ptr<params::InstrumentParams> params() const { return engine_.params; }
+    // What an editor of this plug-in is given (tests and tools open editors on it too).
+    const EditorLink& editor_link() const { return engine_.link; }
+    // For tests that look inside the engine between blocks.
+    InstrumentEngine& engine() { return engine_; }
+    const InstrumentEngine& engine() const { return engine_; }
 
 private:
+    InstrumentEngine engine_;
     plug::ParamMap map_;
 };
 
 std::unique_ptr<InstrumentPlugin> create_plugin();
-bool initialize_plugin(InstrumentPlugin& plugin, const plug::BufferConfig& config);
-void reset_plugin(InstrumentPlugin& plugin);
-plug::ProcessStatus process_block(InstrumentPlugin& plugin, const plug::AudioOutput& output,
+// As the plug-in contract's initialize (main thread, may allocate) and reset; never during a block.
+bool initialize_engine(InstrumentEngine& engine, const plug::BufferConfig& config);
+void reset_engine(InstrumentEngine& engine);
+plug::ProcessStatus process_block(InstrumentEngine& engine, const plug::AudioOutput& output,
                                   const plug::Transport& transport, plug::EventQueue& events,
                                   plug::ProcessContext& context);
-BlockContext prepare_block(InstrumentPlugin& plugin, float tempo);
+BlockContext prepare_block(InstrumentEngine& engine, float tempo);
 // The sources every voice shares (controllers, bend, pedals) into `sources`; the others stay.
-inline void write_shared_sources(const InstrumentPlugin& plugin, ModSources& sources) {
+inline void write_shared_sources(const InstrumentEngine& engine, ModSources& sources) {
     using korvane::params::ModSource;
-    const NoteTracker& t = plugin.note_tracker;
+    const NoteTracker& t = engine.note_tracker;
     sources[size_t(ModSource::ModWheel)] = t.mod_wheel;
     sources[size_t(ModSource::PitchBend)] = t.pitch_bend;
     sources[size_t(ModSource::Aftertouch)] = t.aftertouch;
     sources[size_t(ModSource::Breath)] = t.breath;
-    sources[size_t(ModSource::Pedal)] = plugin.pedal_value;
-    sources[size_t(ModSource::PedalLatch)] = plugin.latch_value;
+    sources[size_t(ModSource::Pedal)] = engine.pedal_value;
+    sources[size_t(ModSource::PedalLatch)] = engine.latch_value;
 }
-void publish_train_display(InstrumentPlugin& plugin, float tempo);
+void publish_train_display(InstrumentEngine& engine, float tempo);
 
 // One stereo output frame: voices, mix, DC blocker, effects, output stage and scope feed.
-StereoSample render_frame(InstrumentPlugin& plugin, BlockContext& context);
+StereoSample render_frame(InstrumentEngine& engine, BlockContext& context);
 
-// Note handling on the plug-in object (audio thread). Editor notes call these directly.
-void gui_note_on(InstrumentPlugin& plugin, uint8_t note, float velocity);
-void release_note(InstrumentPlugin& plugin, int note);
-void choke_note(InstrumentPlugin& plugin, int note);
+// Note handling in the engine. Editor notes call these directly.
+void gui_note_on(InstrumentEngine& engine, uint8_t note, float velocity);
+void release_note(InstrumentEngine& engine, int note);
+void choke_note(InstrumentEngine& engine, int note);
 // Carries out every action of one host event.
-void apply_note_event(InstrumentPlugin& plugin, const plug::NoteEvent& event);
+void apply_note_event(InstrumentEngine& engine, const plug::NoteEvent& event);
 // Plays the editor's queued notes, if the queue is free.
-void drain_gui_note_queue(InstrumentPlugin& plugin);
+void drain_gui_note_queue(InstrumentEngine& engine);
 
 // The plug-in's identity towards hosts.
 const plug::PluginInfo& vorlix_info();

@@ -61,10 +61,9 @@ struct InstrumentParams {
     plug::FloatParam detune;
     plug::FloatParam gain;
 
-    // The editor's zoom; the set's one persisted field ("ui-zoom").
+    // The editor's zoom; the set's one persisted field ("ui-zoom"). A plug-in shares it with its
+    // editor as the editor link's `ui_zoom`.
     std::shared_ptr<std::atomic<float>> ui_zoom = std::make_shared<std::atomic<float>>(1.0f);
-    // Raised by the editor after it sent a whole sound; swapped back by the audio thread.
-    std::atomic<bool> reset_request{false};
 };
 
 std::shared_ptr<InstrumentParams> new_instrument_params();

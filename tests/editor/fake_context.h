@@ -69,15 +69,11 @@ public:
     ui::ManualClock manual_clock;
 };
 
-// The shared handles of a plug-in, as it hands them to its editor.
+// The parameters and the link of a plug-in, as it hands them to its editor.
 inline EditorInitData make_init_data() {
     EditorInitData d;
     d.params = params::new_instrument_params();
-    d.note_input = create_note_input();
-    d.scope = korvane::create_osc_buffer();
-    d.train_display = std::make_shared<LiveValues>(3);
-    d.source_levels = std::make_shared<LiveValues>(13);
-    d.mod_offsets = std::make_shared<LiveValues>(64);
+    d.link = create_editor_link(*d.params);
     return d;
 }
 

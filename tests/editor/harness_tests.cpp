@@ -99,7 +99,7 @@ TEST_F(EditorHarness, EscapeAfterAuditioningBringsBackTheEditedSound) {
     harness->key(ui::NamedKey::ArrowDown);
     harness->tick();
     ASSERT_NE(p().cycles.plain_value(), 9.0f);
-    p().reset_request.store(false);
+    data.link.reset_request->store(false);
     harness->key(ui::NamedKey::Escape);
 
     EXPECT_FALSE(state().shell.browser.open);
@@ -107,7 +107,7 @@ TEST_F(EditorHarness, EscapeAfterAuditioningBringsBackTheEditedSound) {
     ASSERT_EQ(restored.size(), edited.size());
     for (size_t i = 0; i < edited.size(); ++i)
         EXPECT_NEAR(restored[i].normalized, edited[i].normalized, 1e-5f) << restored[i].target->name();
-    EXPECT_TRUE(p().reset_request.load());
+    EXPECT_TRUE(data.link.reset_request->load());
     harness->tick();
     EXPECT_TRUE(state().modified);
     EXPECT_EQ(state().shell.pending_preset, kNoFactoryPreset);  // the host has it: nothing pending
@@ -136,7 +136,7 @@ TEST_F(EditorHarness, EscapeWithoutAuditioningOnlyCloses) {
     harness->key(ui::NamedKey::Escape);
     EXPECT_FALSE(state().shell.browser.open);
     EXPECT_TRUE(context.log.empty());
-    EXPECT_FALSE(p().reset_request.load());
+    EXPECT_FALSE(data.link.reset_request->load());
 }
 
 TEST_F(EditorHarness, TheBrowserListFollowsTheArrowKeys) {
@@ -248,7 +248,7 @@ TEST_F(EditorHarness, CopyAndPasteButtonsGoThroughTheClipboard) {
     p().cycles.set_plain(1.0f);
     harness->click(at("header-Paste"));
     EXPECT_FLOAT_EQ(p().cycles.plain_value(), 9.0f);
-    EXPECT_TRUE(p().reset_request.load());
+    EXPECT_TRUE(data.link.reset_request->load());
 }
 
 TEST_F(EditorHarness, APasteOfOrdinaryTextEchoesTheStartOfItsFirstLine) {
@@ -291,8 +291,7 @@ TEST_F(EditorHarness, AnEventThatChangesNothingDoesNotRebuild) {
 TEST(EditorBeforeAudio, TheFirstTickShowsNoVoicePlaying) {
     // The editor of a plug-in that has not run a block yet: the window's first frame ticks anyway.
     auto plugin = create_plugin();
-    EditorInitData data{plugin->params(), plugin->note_input,    plugin->scope,
-                        plugin->train_display, plugin->source_levels, plugin->mod_offsets};
+    EditorInitData data{plugin->params(), plugin->editor_link()};
     auto& p = *data.params;
     p.mask.set_plain(float(params::MaskMode::Random));
     p.mask_prob.set_plain(1.0f);
@@ -335,8 +334,8 @@ TEST_F(EditorTicks, ATickThatFindsNothingNewRebuildsNothingAndDrawsNothing) {
     settle();
     for (int i = 0; i < 5; ++i) EXPECT_EQ(tick(), Frame::None);
     // The audio thread ran a silent block: the same readout, the same silent scope.
-    data.train_display->store(state().train_readout);
-    for (int i = 0; i < 256; ++i) korvane::push_scope_sample(*data.scope, 0.0f);
+    data.link.train_display->store(state().train_readout);
+    for (int i = 0; i < 256; ++i) korvane::push_scope_sample(*data.link.scope, 0.0f);
     EXPECT_EQ(tick(), Frame::None);
 }
 
@@ -345,13 +344,13 @@ TEST_F(EditorTicks, EachThingTheViewShowsMakesItsTickRebuildOnce) {
         const char* what;
         std::function<void()> change;
     } cases[] = {
-        {"train readout", [&] { data.train_display->store(std::array<float, 3>{4.0f, 3.0f, 9.0f}); }},
-        {"held key", [&] { data.note_input->held.set(64); }},
+        {"train readout", [&] { data.link.train_display->store(std::array<float, 3>{4.0f, 3.0f, 9.0f}); }},
+        {"held key", [&] { data.link.note_input->held.set(64); }},
         {"parameter", [&] { p().cycles.set_plain(p().cycles.plain_value() + 1.0f); }},
         {"host modulation", [&] { p().f_cut.set_modulation(0.25f); }},
-        {"source level", [&] { data.source_levels->store(std::array<float, 1>{0.5f}); }},
-        {"modulation offset", [&] { data.mod_offsets->store(std::array<float, 2>{0.0f, 0.2f}); }},
-        {"rotor angle", [&] { (*p().fx.rotor_phases)[1].store(0.3f); }},
+        {"source level", [&] { data.link.source_levels->store(std::array<float, 1>{0.5f}); }},
+        {"modulation offset", [&] { data.link.mod_offsets->store(std::array<float, 2>{0.0f, 0.2f}); }},
+        {"rotor angle", [&] { (*data.link.rotor_phases)[1].store(0.3f); }},
         {"notice expiry", [&] { context.manual_clock.advance(kNoticeMillis + 1.0); }},
     };
     // A notice to expire in its row.
@@ -369,7 +368,7 @@ TEST_F(EditorTicks, EachThingTheViewShowsMakesItsTickRebuildOnce) {
 
 TEST_F(EditorTicks, TheScopeRedrawsWithoutARebuildWhenItsRingMoves) {
     settle();
-    for (int i = 0; i < 2048; ++i) korvane::push_scope_sample(*data.scope, std::sin(float(i) * 0.1f));
+    for (int i = 0; i < 2048; ++i) korvane::push_scope_sample(*data.link.scope, std::sin(float(i) * 0.1f));
     EXPECT_EQ(tick(), Frame::Redraw);
     EXPECT_EQ(tick(), Frame::None);
 }

@@ -349,15 +349,15 @@ protected:
         check("knob released");
 
         // Live values: a note held, its readout, modulation and meters, the scope.
-        data.note_input->held.set(57);
-        data.train_display->store(std::array<float, 3>{110.0f, 3.0f, 21845.0f});
-        data.mod_offsets->store(std::array<float, 8>{0.1f, 0.2f, 0.3f, 0.1f, 0.05f, 0.2f, 0.1f, 0.3f});
-        data.source_levels->store(std::array<float, 4>{0.8f, 0.4f, 0.6f, 0.2f});
-        for (int i = 0; i < 2048; ++i) korvane::push_scope_sample(*data.scope, 0.6f * std::sin(float(i) * 0.07f));
+        data.link.note_input->held.set(57);
+        data.link.train_display->store(std::array<float, 3>{110.0f, 3.0f, 21845.0f});
+        data.link.mod_offsets->store(std::array<float, 8>{0.1f, 0.2f, 0.3f, 0.1f, 0.05f, 0.2f, 0.1f, 0.3f});
+        data.link.source_levels->store(std::array<float, 4>{0.8f, 0.4f, 0.6f, 0.2f});
+        for (int i = 0; i < 2048; ++i) korvane::push_scope_sample(*data.link.scope, 0.6f * std::sin(float(i) * 0.07f));
         harness->tick();
         check("live values");
-        for (int i = 0; i < 1024; ++i) korvane::push_scope_sample(*data.scope, 0.3f * std::sin(float(i) * 0.11f));
-        data.train_display->store(std::array<float, 3>{110.0f, 4.0f, 21845.0f});
+        for (int i = 0; i < 1024; ++i) korvane::push_scope_sample(*data.link.scope, 0.3f * std::sin(float(i) * 0.11f));
+        data.link.train_display->store(std::array<float, 3>{110.0f, 4.0f, 21845.0f});
         harness->tick();
         check("the next step of the train");
         EXPECT_LT(painted * 10, window_area()) << "a step of the train and the scope";
@@ -378,7 +378,7 @@ protected:
         check("FX page");
         harness->click(at("tab-Main"));
         check("Main page again");
-        data.note_input->held.clear(57);
+        data.link.note_input->held.clear(57);
         harness->tick();
         check("note released");
     }

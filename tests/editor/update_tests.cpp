@@ -154,7 +154,7 @@ TEST_F(EditorUpdate, SelectorNextLoadsTheNextSoundAndMarksItPending) {
     context.apply = false;  // the host has not answered yet
     shell(shell::Browser{browser::Step{true}});
     EXPECT_EQ(context.log, gestures_of(expected_updates));
-    EXPECT_TRUE(p().reset_request.load());
+    EXPECT_TRUE(data.link.reset_request->load());
     EXPECT_EQ(gui.shell.pending_preset, next);
     EXPECT_EQ(gui.shell.pending_ticks, 30);
 
@@ -216,7 +216,7 @@ TEST_F(EditorUpdate, CopyThenPasteRoundTripsTheSound) {
     context.log.clear();
     send(editor::Paste{});
     EXPECT_FLOAT_EQ(p().cycles.plain_value(), 7.5f);
-    EXPECT_TRUE(p().reset_request.load());
+    EXPECT_TRUE(data.link.reset_request->load());
     EXPECT_EQ(gui.modulation.notice_text, std::string(kPastedNotice));
     // A pasted sound leaves the "Preset" parameter alone.
     for (const auto& g : context.log) EXPECT_NE(g.param, &p().preset);
@@ -234,10 +234,10 @@ TEST_F(EditorUpdate, AFailedPasteChangesNothing) {
         clipboard.text = c.text;
         clipboard.fail = c.fail;
         context.log.clear();
-        p().reset_request.store(false);
+        data.link.reset_request->store(false);
         send(editor::Paste{});
         EXPECT_TRUE(context.log.empty());
-        EXPECT_FALSE(p().reset_request.load());
+        EXPECT_FALSE(data.link.reset_request->load());
         ASSERT_TRUE(gui.modulation.notice_text);
         EXPECT_EQ(gui.modulation.notice_text->rfind(c.notice_start, 0), 0u) << *gui.modulation.notice_text;
         EXPECT_TRUE(gui.modulation.notice_warning);
@@ -254,8 +254,8 @@ TEST_F(EditorUpdate, AFailedCopyWarns) {
 }
 
 TEST_F(EditorUpdate, TickCopiesTheReadoutHeldKeysAndTheModifiedMark) {
-    data.train_display->store(std::array<float, 3>{8.0f, 11.0f, 255.0f});
-    data.note_input->held.set(60);
+    data.link.train_display->store(std::array<float, 3>{8.0f, 11.0f, 255.0f});
+    data.link.note_input->held.set(60);
     tick();
     EXPECT_EQ(gui.train_readout, (std::array<float, 3>{8.0f, 11.0f, 255.0f}));
     EXPECT_TRUE(gui.shell.held_keys[60]);
@@ -283,26 +283,26 @@ TEST_F(EditorUpdate, UiScaleGoesToTheContextAndTheSavedZoom) {
 TEST_F(EditorUpdate, OnScreenKeysQueueNotes) {
     shell(on_key_pressed(60));
     shell(on_key_released(60));
-    ASSERT_EQ(data.note_input->queue.size(), 2u);
-    EXPECT_EQ(data.note_input->queue[0], pack_note_on(60, 0.7f));
-    EXPECT_EQ(data.note_input->queue[1], pack_note_off(60));
+    ASSERT_EQ(data.link.note_input->queue.size(), 2u);
+    EXPECT_EQ(data.link.note_input->queue[0], pack_note_on(60, 0.7f));
+    EXPECT_EQ(data.link.note_input->queue[1], pack_note_off(60));
 }
 
 TEST_F(EditorUpdate, ClosingReleasesTheKeysStillHeld) {
     shell(on_key_pressed(60));
     shell(on_key_pressed(64));
     shell(on_key_released(60));
-    data.note_input->queue.clear();
+    data.link.note_input->queue.clear();
     release_held_keys(gui.shell);
-    ASSERT_EQ(data.note_input->queue.size(), 1u);
-    EXPECT_EQ(data.note_input->queue[0], pack_note_off(64));
+    ASSERT_EQ(data.link.note_input->queue.size(), 1u);
+    EXPECT_EQ(data.link.note_input->queue[0], pack_note_off(64));
     release_held_keys(gui.shell);
-    EXPECT_EQ(data.note_input->queue.size(), 1u);  // once
+    EXPECT_EQ(data.link.note_input->queue.size(), 1u);  // once
 }
 
 TEST_F(EditorUpdate, ComputerKeysPlayOnlyStandalone) {
     shell(shell::ComputerKey{{ComputerKeyEvent::Down, 'a'}});
-    EXPECT_TRUE(data.note_input->queue.empty());
+    EXPECT_TRUE(data.link.note_input->queue.empty());
 
     context.api = plug::PluginApi::Standalone;
     gui = init_editor_state(data, context);
@@ -311,11 +311,11 @@ TEST_F(EditorUpdate, ComputerKeysPlayOnlyStandalone) {
     shell(shell::ComputerKey{{ComputerKeyEvent::Down, 'x'}});
     shell(shell::ComputerKey{{ComputerKeyEvent::Down, 'w'}});
     shell(shell::ComputerKey{{ComputerKeyEvent::ReleaseAll, 0}});
-    ASSERT_EQ(data.note_input->queue.size(), 4u);
-    EXPECT_EQ(data.note_input->queue[0], pack_note_on(60, 0.7f));
-    EXPECT_EQ(data.note_input->queue[1], pack_note_on(73, 0.7f));
-    EXPECT_EQ(data.note_input->queue[2], pack_note_off(60));
-    EXPECT_EQ(data.note_input->queue[3], pack_note_off(73));
+    ASSERT_EQ(data.link.note_input->queue.size(), 4u);
+    EXPECT_EQ(data.link.note_input->queue[0], pack_note_on(60, 0.7f));
+    EXPECT_EQ(data.link.note_input->queue[1], pack_note_on(73, 0.7f));
+    EXPECT_EQ(data.link.note_input->queue[2], pack_note_off(60));
+    EXPECT_EQ(data.link.note_input->queue[3], pack_note_off(73));
 }
 
 ui::KeyInfo key(ui::PhysicalKey physical, ui::NamedKey named = ui::NamedKey::None) {

@@ -133,7 +133,7 @@ TEST(PluginEffects, ModWheelMovesAnEffectWithNoVoiceSounding) {
     host.block(256, {{0, plug::EventType::Controller, 0, 1, plug::kAnyNote, 1.0f}});
     host.block(256);
     // The Filter's left channel saw its cutoff at the top of the range.
-    EXPECT_FLOAT_EQ(host.plugin->fx_chain.filter[0].cached_cutoff, 20000.0f);
+    EXPECT_FLOAT_EQ(host.plugin->engine().fx_chain.filter[0].cached_cutoff, 20000.0f);
 }
 
 }  // namespace

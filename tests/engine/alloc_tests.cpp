@@ -55,10 +55,10 @@ TEST(EngineAllocation, NoneWhileProcessingNotesPedalStealingAndEditorNotes) {
         if (block % 50 == 0) events.push_back({400, plug::EventType::Controller, 0, 123, plug::kAnyNote, 1.0f});
         std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.timing < b.timing; });
         if (block % 3 == 0) {
-            vorlix::push_note_event(*plugin->note_input, vorlix::pack_note_on(uint8_t(40 + block % 40), 0.7f));
-            vorlix::push_note_event(*plugin->note_input, vorlix::pack_note_off(uint8_t(41 + block % 40)));
+            vorlix::push_note_event(*plugin->editor_link().note_input, vorlix::pack_note_on(uint8_t(40 + block % 40), 0.7f));
+            vorlix::push_note_event(*plugin->editor_link().note_input, vorlix::pack_note_off(uint8_t(41 + block % 40)));
         }
-        if (block % 97 == 0) plugin->params_->reset_request.store(true);
+        if (block % 97 == 0) plugin->editor_link().reset_request->store(true);
         plug::EventQueue queue(events);
         test_support::arm_allocation_counter(true);
         plugin->process({512, 2, channels}, {true, 120.0}, queue, context);

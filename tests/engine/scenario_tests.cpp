@@ -52,7 +52,7 @@ TEST(RandomisedScenarios, RenderTheSameInWholeBlocksAsReadingEveryParameterEvery
                 if (rng.chance(0.005f)) e.param->set_modulation(rng.chance(0.3f) ? 0.0f : rng.unit() - 0.5f);
                 if (rng.chance(0.01f)) e.param->request_snap();
             }
-            for (auto& slot : plugin.params_->mod.slots) {
+            for (auto& slot : plugin.engine().params->mod.slots) {
                 slot.dst->set_modulation(0.0f);
                 const int dst = slot.dst->index();
                 if (dst >= korvane::params::kFirstFxDest) slot.dst->set_index(dst % korvane::params::kFirstFxDest);
@@ -61,8 +61,8 @@ TEST(RandomisedScenarios, RenderTheSameInWholeBlocksAsReadingEveryParameterEvery
         if (frame_by_frame) {
             d.piece = 1;
             d.before_piece = [](vorlix::InstrumentPlugin& plugin) {
-                plugin.frame_cache.read_every_group_again();
-                plugin.fx_chain.find_resting_values = true;
+                plugin.engine().frame_cache.read_every_group_again();
+                plugin.engine().fx_chain.find_resting_values = true;
             };
         }
         return d;

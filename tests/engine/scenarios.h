@@ -53,7 +53,7 @@ inline void randomise_params(vorlix::InstrumentPlugin& plugin, Random& rng, floa
 
 // Effects switched on at random, with audible mixes.
 inline void randomise_effects(vorlix::InstrumentPlugin& plugin, Random& rng) {
-    auto& fx = plugin.params_->fx;
+    auto& fx = plugin.engine().params->fx;
     for (int k = 0; k < 8; ++k) {
         const auto kind = korvane::effects::FxKind(k);
         const_cast<plug::BoolParam&>(fx.on_switch(kind)).set_value(rng.chance(0.4f));
@@ -108,7 +108,7 @@ Rendering render_scenario(int n, Around around, vorlix::VoiceLaneRenderer voices
     Rendering out;
     out.sample_rate = kRates[n % 3];
     std::unique_ptr<vorlix::InstrumentPlugin> plugin = vorlix::create_plugin();
-    if (voices) plugin->render_voices = voices;
+    if (voices) plugin->engine().render_voices = voices;
     plug::BufferConfig config;
     config.sample_rate = out.sample_rate;
     for (const auto& e : plugin->param_map()) e.param->set_sample_rate(out.sample_rate);

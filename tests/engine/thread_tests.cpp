@@ -72,7 +72,7 @@ TEST(ThreadSafety, LiveValuesAndTheRedrawFlagBetweenTheAudioThreadAndTheEditor) 
     for (const auto& e : plugin->param_map()) e.param->set_sample_rate(config.sample_rate);
     ASSERT_TRUE(plugin->initialize(config));
     plugin->reset();
-    plugin->redraw_flag->take();
+    plugin->editor_link().redraw_flag->take();
 
     std::atomic<bool> done{false};
     std::thread audio([&] {
@@ -91,15 +91,15 @@ TEST(ThreadSafety, LiveValuesAndTheRedrawFlagBetweenTheAudioThreadAndTheEditor) 
     int ticks = 0;
     float sum = 0.0f;
     for (int round = 0; !done.load() || round == 0; ++round) {
-        for (const auto* values : {plugin->train_display.get(), plugin->source_levels.get(), plugin->mod_offsets.get()})
+        for (const auto* values : {plugin->editor_link().train_display.get(), plugin->editor_link().source_levels.get(), plugin->editor_link().mod_offsets.get()})
             for (size_t i = 0; i < values->size(); ++i) sum += values->load(i);
-        ticks += plugin->redraw_flag->take();
-        if (round % 50 == 0) vorlix::push_note_event(*plugin->note_input, vorlix::pack_note_on(uint8_t(60 + round % 12), 0.7f));
-        (void)vorlix::held_note_flags(*plugin->note_input);
+        ticks += plugin->editor_link().redraw_flag->take();
+        if (round % 50 == 0) vorlix::push_note_event(*plugin->editor_link().note_input, vorlix::pack_note_on(uint8_t(60 + round % 12), 0.7f));
+        (void)vorlix::held_note_flags(*plugin->editor_link().note_input);
     }
     audio.join();
     EXPECT_TRUE(std::isfinite(sum));
-    EXPECT_GT(ticks + int(plugin->redraw_flag->take()), 0) << "every block sets the flag";
+    EXPECT_GT(ticks + int(plugin->editor_link().redraw_flag->take()), 0) << "every block sets the flag";
 }
 
 }  // namespace

@@ -39,7 +39,6 @@ TEST(InstrumentParams, FreshSetHoldsTheDefaults) {
     EXPECT_FLOAT_EQ(p.detune.value(), 0.3f);
     EXPECT_FLOAT_EQ(p.gain.value(), 1.0f);
     EXPECT_FLOAT_EQ(p.ui_zoom->load(), 1.0f);
-    EXPECT_FALSE(p.reset_request.load());
 }
 
 TEST(InstrumentParams, RangesAndSkewsMapAsDeclared) {

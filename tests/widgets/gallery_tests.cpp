@@ -33,7 +33,7 @@ struct FakeContext final : plug::EditorContext {
 struct Gallery {
     Gallery() {
         data.params = params::new_instrument_params();
-        data.note_input = create_note_input();
+        data.link.note_input = create_note_input();
         auto program = std::make_unique<GalleryEditor>(context, data);
         ui = std::make_unique<ui::UserInterface<GalleryMessage>>(std::move(program), ui::Size{1120, 800});
     }
@@ -42,7 +42,7 @@ struct Gallery {
     void release() { ui->dispatch(ui::ButtonReleased{ui::MouseButton::Left}); }
     std::vector<PackedNoteEvent> notes() {
         std::vector<PackedNoteEvent> out;
-        drain_note_queue(*data.note_input, [&](PackedNoteEvent e) { out.push_back(e); });
+        drain_note_queue(*data.link.note_input, [&](PackedNoteEvent e) { out.push_back(e); });
         return out;
     }
     ui::Point key(int note) const {

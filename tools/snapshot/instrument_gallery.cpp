@@ -56,7 +56,7 @@ float noise(float t) {
 
 GalleryEditor::GalleryEditor(plug::EditorContext& context, EditorInitData data)
     : context_(context), data_(std::move(data)) {
-    if (data_.note_input) held_ = held_note_flags(*data_.note_input);
+    if (data_.link.note_input) held_ = held_note_flags(*data_.link.note_input);
 }
 
 GalleryEditor::~GalleryEditor() {
@@ -81,7 +81,7 @@ void GalleryEditor::send(const lumbrel::ParamGesture& g) {
 
 void GalleryEditor::release_key(int note) {
     pressed_[size_t(note)] = false;
-    if (data_.note_input) push_note_event(*data_.note_input, pack_note_off(uint8_t(note)));
+    if (data_.link.note_input) push_note_event(*data_.link.note_input, pack_note_off(uint8_t(note)));
 }
 
 void GalleryEditor::rebuilt() {
@@ -93,14 +93,14 @@ ui::Task GalleryEditor::update(GalleryMessage message) {
     if (auto* g = std::get_if<lumbrel::ParamGesture>(&message)) {
         open_.forward(*g, send_fn);
     } else if (auto* on = std::get_if<GalleryNoteOn>(&message)) {
-        if (on->note >= 0 && on->note < 128 && data_.note_input) {
+        if (on->note >= 0 && on->note < 128 && data_.link.note_input) {
             pressed_[size_t(on->note)] = true;
-            push_note_event(*data_.note_input, pack_note_on(uint8_t(on->note), kGalleryVelocity));
+            push_note_event(*data_.link.note_input, pack_note_on(uint8_t(on->note), kGalleryVelocity));
         }
     } else if (auto* off = std::get_if<GalleryNoteOff>(&message)) {
         if (off->note >= 0 && off->note < 128) release_key(off->note);
     } else if (std::holds_alternative<GalleryTick>(message)) {
-        if (data_.note_input) held_ = held_note_flags(*data_.note_input);
+        if (data_.link.note_input) held_ = held_note_flags(*data_.link.note_input);
     } else if (std::holds_alternative<GalleryResized>(message)) {
         context_.record_window_size();
     }

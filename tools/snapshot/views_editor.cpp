@@ -13,8 +13,7 @@ namespace {
 std::unique_ptr<ui::Driver> editor(plug::EditorContext& context, ui::Size size,
                                    const std::function<void(vorlix::VorlixGui&)>& prepare = {}) {
     auto plugin = vorlix::create_plugin();
-    vorlix::EditorInitData data{plugin->params(),      plugin->note_input,    plugin->scope,
-                                plugin->train_display, plugin->source_levels, plugin->mod_offsets};
+    vorlix::EditorInitData data{plugin->params(), plugin->editor_link()};
     auto program = std::make_unique<vorlix::VorlixEditor>(vorlix::init_editor_state(data, context));
     if (prepare) prepare(program->state());
     return std::make_unique<ui::UserInterface<vorlix::EditorMessage>>(std::move(program), size);

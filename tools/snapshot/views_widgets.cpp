@@ -8,7 +8,7 @@ const snapshot::Registration kit{"widget-kit", "the widget kit's gallery on the 
                                  [](plug::EditorContext& context, ui::Size size) {
                                      vorlix::EditorInitData data;
                                      data.params = vorlix::params::new_instrument_params();
-                                     data.note_input = vorlix::create_note_input();
+                                     data.link.note_input = vorlix::create_note_input();
                                      return snapshot::run<vorlix::GalleryEditor>(size, context, std::move(data));
                                  }};
 
