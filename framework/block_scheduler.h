@@ -13,8 +13,8 @@
 #include <memory>
 #include <span>
 
-#include "plugin.h"
-#include "time_order.h"
+#include "framework/plugin.h"
+#include "framework/time_order.h"
 
 namespace plug {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "params/param_map.h"
+#include "framework/params/param_map.h"
 
 namespace plug {
 

@@ -1,4 +1,4 @@
-#include "osc_buffer.h"
+#include "korvane/osc_buffer.h"
 
 namespace korvane {
 

@@ -11,10 +11,10 @@
 
 #include "src/editor/editor_app.h"
 #include "tests/editor/fake_context.h"
-#include "ui/backend/software_canvas.h"
-#include "ui/damage.h"
-#include "ui/backend/offscreen.h"
-#include "ui/recording.h"
+#include "toolkit/ui/backend/offscreen.h"
+#include "toolkit/ui/backend/software_canvas.h"
+#include "toolkit/ui/damage.h"
+#include "toolkit/ui/recording.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "clap_host.h"
 #include "tests/clap_gui/fake_host.h"
+#include "tools/offline_host/clap_host.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 
-#include "fx_page_harness.h"
 #include "lumbrel/fx_displays/reverb_echo_math.h"
+#include "tests/fx_views/fx_page_harness.h"
 
 namespace {
 

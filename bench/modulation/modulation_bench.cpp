@@ -13,7 +13,7 @@
 #include "src/editor/root_view.h"
 #include "src/engine/note_input.h"
 #include "src/params/instrument_params.h"
-#include "ui/recording.h"
+#include "toolkit/ui/recording.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "ui/backend/software_canvas.h"
-#include "ui/ui.h"
+#include "toolkit/ui/backend/software_canvas.h"
+#include "toolkit/ui/ui.h"
 
 namespace {
 using Msg = int;

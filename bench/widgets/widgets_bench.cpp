@@ -11,9 +11,9 @@
 #include "lumbrel/widgets/keyboard.h"
 #include "lumbrel/widgets/knob.h"
 #include "lumbrel/widgets/segmented.h"
-#include "ui/ui.h"
+#include "toolkit/ui/ui.h"
 #ifndef _WIN32
-#include "ui/backend/offscreen.h"
+#include "toolkit/ui/backend/offscreen.h"
 #endif
 
 namespace {

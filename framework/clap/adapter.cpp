@@ -1,4 +1,4 @@
-#include "adapter.h"
+#include "framework/clap/adapter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,10 +7,10 @@
 #include <string_view>
 #include <thread>
 
-#include "busy_guard.h"
-#include "clap/param_values.h"
-#include "params/log.h"
-#include "params/state.h"
+#include "framework/busy_guard.h"
+#include "framework/clap/param_values.h"
+#include "framework/params/log.h"
+#include "framework/params/state.h"
 
 namespace plug::clap_adapter {
 namespace {

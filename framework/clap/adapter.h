@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "block_scheduler.h"
-#include "clap/clap_api.h"
-#include "clap/clap_gui.h"
-#include "clap/event_translation.h"
-#include "plugin.h"
+#include "framework/block_scheduler.h"
+#include "framework/clap/clap_api.h"
+#include "framework/clap/clap_gui.h"
+#include "framework/clap/event_translation.h"
+#include "framework/plugin.h"
 
 namespace plug::clap_adapter {
 

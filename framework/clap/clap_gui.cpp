@@ -1,13 +1,13 @@
-#include "clap/clap_gui.h"
+#include "framework/clap/clap_gui.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 
-#include "clap/adapter.h"
-#include "clap/param_values.h"
-#include "params/log.h"
+#include "framework/clap/adapter.h"
+#include "framework/clap/param_values.h"
+#include "framework/params/log.h"
 
 namespace plug::clap_adapter {
 namespace {

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "clap/clap_api.h"
-#include "clap/gesture_queue.h"
-#include "plugin.h"
+#include "framework/clap/clap_api.h"
+#include "framework/clap/gesture_queue.h"
+#include "framework/plugin.h"
 
 namespace plug::clap_adapter {
 

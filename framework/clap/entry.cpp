@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "clap/adapter.h"
-#include "clap/clap_api.h"
+#include "framework/clap/adapter.h"
+#include "framework/clap/clap_api.h"
 
 namespace plug::clap_adapter {
 namespace {

@@ -1,4 +1,4 @@
-#include "clap/event_translation.h"
+#include "framework/clap/event_translation.h"
 
 #include <algorithm>
 #include <cmath>

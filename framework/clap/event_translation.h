@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "clap/clap_api.h"
-#include "plugin.h"
+#include "framework/clap/clap_api.h"
+#include "framework/plugin.h"
 
 namespace plug::clap_adapter {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "batch_queue.h"
+#include "framework/batch_queue.h"
 
 namespace plug::clap_adapter {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "params/param.h"
+#include "framework/params/param.h"
 
 namespace plug::clap_adapter {
 

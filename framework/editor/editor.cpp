@@ -1,9 +1,9 @@
-#include "editor/editor.h"
+#include "framework/editor/editor.h"
 
 #include <cmath>
 
-#include "params/log.h"
-#include "window/window.h"
+#include "framework/params/log.h"
+#include "toolkit/window/window.h"
 
 namespace plug {
 namespace {

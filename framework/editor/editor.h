@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
-#include "plugin.h"
-#include "ui/runtime.h"
-#include "ui/services.h"
+#include "framework/plugin.h"
+#include "toolkit/ui/runtime.h"
+#include "toolkit/ui/services.h"
 
 namespace plug {
 

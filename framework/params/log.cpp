@@ -1,4 +1,4 @@
-#include "log.h"
+#include "framework/params/log.h"
 
 #include <cstdio>
 #include <mutex>

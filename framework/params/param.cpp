@@ -1,4 +1,4 @@
-#include "param.h"
+#include "framework/params/param.h"
 
 #include <charconv>
 #include <cmath>

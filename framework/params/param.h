@@ -16,8 +16,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "range.h"
-#include "smoother.h"
+#include "framework/params/range.h"
+#include "framework/params/smoother.h"
 
 namespace plug {
 

@@ -1,4 +1,4 @@
-#include "param_map.h"
+#include "framework/params/param_map.h"
 
 #include <unordered_map>
 

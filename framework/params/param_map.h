@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "param.h"
+#include "framework/params/param.h"
 
 namespace plug {
 

@@ -1,4 +1,4 @@
-#include "state.h"
+#include "framework/params/state.h"
 
 #include <cmath>
 #include <unordered_map>

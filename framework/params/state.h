@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "param_map.h"
-#include "result.h"
+#include "framework/params/param_map.h"
+#include "framework/params/result.h"
 
 namespace plug {
 

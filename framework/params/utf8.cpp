@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "framework/params/utf8.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "com.h"
+#include "framework/vst3/com.h"
 
 namespace plug::vst3 {
 

@@ -1,4 +1,4 @@
-#include "component.h"
+#include "framework/vst3/component.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,10 +7,10 @@
 #include <thread>
 #include <utility>
 
-#include "busy_guard.h"
-#include "params/log.h"
-#include "stream.h"
-#include "text.h"
+#include "framework/busy_guard.h"
+#include "framework/params/log.h"
+#include "framework/vst3/stream.h"
+#include "framework/vst3/text.h"
 
 namespace plug::vst3 {
 namespace {

@@ -11,14 +11,14 @@
 #include <atomic>
 #include <memory>
 
-#include "block_scheduler.h"
-#include "com.h"
-#include "connection.h"
-#include "controller.h"
-#include "editor_changes.h"
-#include "param_table.h"
-#include "plugin.h"
-#include "timer.h"
+#include "framework/block_scheduler.h"
+#include "framework/plugin.h"
+#include "framework/vst3/com.h"
+#include "framework/vst3/connection.h"
+#include "framework/vst3/controller.h"
+#include "framework/vst3/editor_changes.h"
+#include "framework/vst3/param_table.h"
+#include "framework/vst3/timer.h"
 
 namespace plug::vst3 {
 

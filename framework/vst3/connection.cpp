@@ -1,4 +1,4 @@
-#include "connection.h"
+#include "framework/vst3/connection.h"
 
 #include <map>
 #include <mutex>

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "com.h"
+#include "framework/vst3/com.h"
 
 namespace plug {
 class Plugin;

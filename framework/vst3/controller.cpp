@@ -1,4 +1,4 @@
-#include "controller.h"
+#include "framework/vst3/controller.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <utility>
 
-#include "params/log.h"
-#include "stream.h"
-#include "text.h"
-#include "view.h"
+#include "framework/params/log.h"
+#include "framework/vst3/stream.h"
+#include "framework/vst3/text.h"
+#include "framework/vst3/view.h"
 
 namespace plug::vst3 {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "com.h"
-#include "connection.h"
-#include "editor_changes.h"
-#include "param_table.h"
-#include "plugin.h"
+#include "framework/plugin.h"
+#include "framework/vst3/com.h"
+#include "framework/vst3/connection.h"
+#include "framework/vst3/editor_changes.h"
+#include "framework/vst3/param_table.h"
 
 namespace plug::vst3 {
 

@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "batch_queue.h"
-#include "params/param.h"
+#include "framework/batch_queue.h"
+#include "framework/params/param.h"
 
 namespace plug::vst3 {
 

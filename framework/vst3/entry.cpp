@@ -3,9 +3,9 @@
 #include <mutex>
 #include <string>
 
-#include "com.h"
-#include "component.h"
-#include "text.h"
+#include "framework/vst3/com.h"
+#include "framework/vst3/component.h"
+#include "framework/vst3/text.h"
 
 namespace plug::vst3 {
 namespace {

@@ -1,4 +1,4 @@
-#include "param_table.h"
+#include "framework/vst3/param_table.h"
 
 #include <cmath>
 #include <map>

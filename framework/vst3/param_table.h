@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "params/param_map.h"
-#include "params/result.h"
-#include "plugin.h"
+#include "framework/params/param_map.h"
+#include "framework/params/result.h"
+#include "framework/plugin.h"
 
 namespace plug::vst3 {
 

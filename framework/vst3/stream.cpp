@@ -1,4 +1,4 @@
-#include "stream.h"
+#include "framework/vst3/stream.h"
 
 #include <algorithm>
 
@@ -35,9 +35,9 @@ bool write_stream(v3_bstream** stream, std::string_view bytes) {
 
 }  // namespace plug::vst3
 
-#include "params/log.h"
-#include "params/state.h"
-#include "plugin.h"
+#include "framework/params/log.h"
+#include "framework/params/state.h"
+#include "framework/plugin.h"
 
 namespace plug::vst3 {
 

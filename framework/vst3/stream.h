@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "com.h"
+#include "framework/vst3/com.h"
 
 namespace plug::vst3 {
 

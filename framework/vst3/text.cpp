@@ -1,8 +1,8 @@
-#include "text.h"
+#include "framework/vst3/text.h"
 
 #include <cstring>
 
-#include "params/utf8.h"
+#include "framework/params/utf8.h"
 
 namespace plug::vst3 {
 

@@ -1,4 +1,4 @@
-#include "timer.h"
+#include "framework/vst3/timer.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

@@ -6,7 +6,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "com.h"
+#include "framework/vst3/com.h"
 
 namespace plug::vst3 {
 

@@ -1,4 +1,4 @@
-#include "view.h"
+#include "framework/vst3/view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <exception>
 #include <string>
 
-#include "controller.h"
-#include "params/log.h"
+#include "framework/params/log.h"
+#include "framework/vst3/controller.h"
 
 namespace plug::vst3 {
 namespace {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "com.h"
-#include "param_table.h"
-#include "plugin.h"
-#include "timer.h"
+#include "framework/plugin.h"
+#include "framework/vst3/com.h"
+#include "framework/vst3/param_table.h"
+#include "framework/vst3/timer.h"
 
 namespace plug::vst3 {
 

@@ -10,10 +10,10 @@
 #include <array>
 #include <cstdint>
 
+#include "korvane/effects/stereo.h"
 #include "korvane/effects/svf.h"
 #include "korvane/lanes.h"
 #include "korvane/params/fx_types.h"
-#include "korvane/effects/stereo.h"
 
 namespace korvane::effects {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "korvane/effects/delay_line.h"
+#include "korvane/effects/stereo.h"
 #include "korvane/lanes.h"
 #include "korvane/params/fx_types.h"
-#include "korvane/effects/stereo.h"
 
 namespace korvane::effects {
 

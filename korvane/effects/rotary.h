@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "korvane/effects/delay_line.h"
+#include "korvane/effects/stereo.h"
 #include "korvane/effects/svf.h"
 #include "korvane/params/fx_types.h"
-#include "korvane/effects/stereo.h"
 
 namespace korvane::effects {
 

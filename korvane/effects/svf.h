@@ -18,8 +18,8 @@
 #include <limits>
 #include <numbers>
 
-#include "korvane/lanes.h"
 #include "korvane/effects/stereo.h"
+#include "korvane/lanes.h"
 
 namespace korvane {
 

@@ -1,10 +1,10 @@
-#include "env.h"
+#include "korvane/params/env.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "group_util.h"
+#include "korvane/params/group_util.h"
 
 namespace korvane::params {
 namespace {

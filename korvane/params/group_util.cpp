@@ -1,4 +1,4 @@
-#include "group_util.h"
+#include "korvane/params/group_util.h"
 
 #include <cstdio>
 

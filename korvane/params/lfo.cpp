@@ -1,11 +1,11 @@
-#include "lfo.h"
+#include "korvane/params/lfo.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 
-#include "group_util.h"
+#include "korvane/params/group_util.h"
 
 namespace korvane::params {
 namespace {

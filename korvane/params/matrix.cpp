@@ -1,11 +1,11 @@
-#include "matrix.h"
+#include "korvane/params/matrix.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "group_util.h"
+#include "korvane/params/group_util.h"
 
 namespace korvane::params {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "framework/params/param.h"
 #include "framework/params/param_map.h"
-#include "param_update.h"
+#include "korvane/params/param_update.h"
 
 namespace korvane::params {
 

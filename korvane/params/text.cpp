@@ -1,4 +1,4 @@
-#include "text.h"
+#include "korvane/params/text.h"
 
 #include <charconv>
 #include <cmath>

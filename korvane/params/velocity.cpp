@@ -1,9 +1,9 @@
-#include "velocity.h"
+#include "korvane/params/velocity.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "group_util.h"
+#include "korvane/params/group_util.h"
 
 namespace korvane::params {
 

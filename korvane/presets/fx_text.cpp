@@ -1,4 +1,4 @@
-#include "fx_text.h"
+#include "korvane/presets/fx_text.h"
 
 #include <type_traits>
 #include <vector>

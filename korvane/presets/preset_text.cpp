@@ -1,4 +1,4 @@
-#include "preset_text.h"
+#include "korvane/presets/preset_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/geometry.h"
+#include "toolkit/ui/geometry.h"
 
 namespace lumbrel {
 

@@ -7,7 +7,7 @@
 
 #include "korvane/effects/chorus.h"
 #include "lumbrel/fx_displays/display_draw.h"
-#include "ui/widgets/canvas_view.h"
+#include "toolkit/ui/widgets/canvas_view.h"
 
 namespace lumbrel {
 

@@ -5,7 +5,7 @@
 
 #include "lumbrel/fx_displays/display_draw.h"
 #include "lumbrel/fx_displays/display_handles.h"
-#include "ui/widgets/canvas_view.h"
+#include "toolkit/ui/widgets/canvas_view.h"
 
 namespace lumbrel {
 

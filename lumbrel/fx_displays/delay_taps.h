@@ -8,8 +8,8 @@
 #include "lumbrel/fx_displays/delay_taps_math.h"
 #include "lumbrel/style/palette.h"
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/layout.h"
-#include "ui/widget.h"
+#include "toolkit/ui/layout.h"
+#include "toolkit/ui/widget.h"
 
 namespace lumbrel {
 

@@ -9,7 +9,7 @@
 #include "framework/params/param.h"
 #include "lumbrel/widgets/drag_handles.h"
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace lumbrel {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lumbrel/fx_displays/display_draw.h"
-#include "ui/widgets/canvas_view.h"
+#include "toolkit/ui/widgets/canvas_view.h"
 
 namespace lumbrel {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/color.h"
-#include "ui/geometry.h"
+#include "toolkit/ui/color.h"
+#include "toolkit/ui/geometry.h"
 
 namespace lumbrel {
 

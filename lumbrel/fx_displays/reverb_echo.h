@@ -10,9 +10,9 @@
 #include "lumbrel/fx_displays/reverb_echo_math.h"
 #include "lumbrel/style/palette.h"
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/background_task.h"
-#include "ui/layout.h"
-#include "ui/widget.h"
+#include "toolkit/ui/background_task.h"
+#include "toolkit/ui/layout.h"
+#include "toolkit/ui/widget.h"
 
 namespace lumbrel {
 

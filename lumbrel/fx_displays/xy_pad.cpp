@@ -7,8 +7,8 @@
 
 #include "lumbrel/fx_displays/display_draw.h"
 #include "lumbrel/widgets/open_gestures.h"
-#include "ui/click.h"
-#include "ui/widgets/canvas_view.h"
+#include "toolkit/ui/click.h"
+#include "toolkit/ui/widgets/canvas_view.h"
 
 namespace lumbrel {
 

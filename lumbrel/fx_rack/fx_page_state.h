@@ -12,7 +12,7 @@
 #include "korvane/params/param_update.h"
 #include "lumbrel/modulation/live_floats.h"
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/color.h"
+#include "toolkit/ui/color.h"
 
 namespace lumbrel {
 

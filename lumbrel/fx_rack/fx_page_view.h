@@ -11,7 +11,7 @@
 #include "lumbrel/panels/fx_panel.h"
 #include "lumbrel/style/elements.h"
 #include "lumbrel/widgets/param_toggle.h"
-#include "ui/widgets/mouse_area.h"
+#include "toolkit/ui/widgets/mouse_area.h"
 
 namespace lumbrel {
 

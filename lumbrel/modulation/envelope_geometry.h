@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "ui/geometry.h"
+#include "toolkit/ui/geometry.h"
 
 namespace lumbrel {
 

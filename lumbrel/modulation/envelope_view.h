@@ -8,7 +8,7 @@
 
 #include "lumbrel/modulation/envelope_geometry.h"
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace lumbrel {
 

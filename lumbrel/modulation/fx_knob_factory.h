@@ -8,7 +8,7 @@
 #include "korvane/params/fx.h"
 #include "lumbrel/modulation/interaction.h"
 #include "lumbrel/widgets/knob.h"
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace lumbrel {
 

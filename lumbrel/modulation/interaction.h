@@ -17,10 +17,10 @@
 #include "korvane/params/param_update.h"
 #include "lumbrel/modulation/live_floats.h"
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/click.h"
-#include "ui/color.h"
-#include "ui/event.h"
-#include "ui/runtime.h"
+#include "toolkit/ui/click.h"
+#include "toolkit/ui/color.h"
+#include "toolkit/ui/event.h"
+#include "toolkit/ui/runtime.h"
 
 namespace lumbrel {
 

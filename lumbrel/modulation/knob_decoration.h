@@ -10,7 +10,7 @@
 
 #include "korvane/params/fx.h"
 #include "lumbrel/modulation/interaction.h"
-#include "ui/color.h"
+#include "toolkit/ui/color.h"
 
 namespace lumbrel {
 

@@ -9,7 +9,7 @@
 
 #include "lumbrel/widgets/cursor_lock.h"
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace lumbrel {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "lumbrel/modulation/interaction.h"
-#include "ui/widgets/stack.h"
-#include "ui/widgets/text.h"
+#include "toolkit/ui/widgets/stack.h"
+#include "toolkit/ui/widgets/text.h"
 
 namespace lumbrel {
 

@@ -8,12 +8,12 @@
 #include "lumbrel/style/palette.h"
 #include "lumbrel/style/styles.h"
 #include "lumbrel/widgets/param_slider.h"
-#include "ui/widgets/button.h"
-#include "ui/widgets/container.h"
-#include "ui/widgets/flex.h"
-#include "ui/widgets/mouse_area.h"
-#include "ui/widgets/pick_list.h"
-#include "ui/widgets/tooltip.h"
+#include "toolkit/ui/widgets/button.h"
+#include "toolkit/ui/widgets/container.h"
+#include "toolkit/ui/widgets/flex.h"
+#include "toolkit/ui/widgets/mouse_area.h"
+#include "toolkit/ui/widgets/pick_list.h"
+#include "toolkit/ui/widgets/tooltip.h"
 
 namespace lumbrel {
 namespace {

@@ -11,9 +11,9 @@
 #include "lumbrel/style/scale.h"
 #include "lumbrel/widgets/knob.h"
 #include "lumbrel/widgets/segmented.h"
-#include "ui/widgets/button.h"
-#include "ui/widgets/container.h"
-#include "ui/widgets/flex.h"
+#include "toolkit/ui/widgets/button.h"
+#include "toolkit/ui/widgets/container.h"
+#include "toolkit/ui/widgets/flex.h"
 
 namespace lumbrel {
 namespace {

@@ -8,7 +8,7 @@
 #include "korvane/params/env.h"
 #include "korvane/params/lfo.h"
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace lumbrel {
 

@@ -2,7 +2,7 @@
 // One colour per modulation source, shared by chips, rings, badges, bars and highlights.
 #include <cstdint>
 
-#include "ui/color.h"
+#include "toolkit/ui/color.h"
 
 namespace lumbrel {
 

@@ -7,7 +7,7 @@
 #include "lumbrel/style/elements.h"
 #include "lumbrel/style/styles.h"
 #include "lumbrel/widgets/segmented.h"
-#include "ui/widgets/pick_list.h"
+#include "toolkit/ui/widgets/pick_list.h"
 
 namespace lumbrel {
 

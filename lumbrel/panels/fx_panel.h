@@ -12,9 +12,9 @@
 #include "lumbrel/panels/fx_panel_model.h"
 #include "lumbrel/style/scale.h"
 #include "lumbrel/widgets/knob.h"
-#include "ui/widgets/flex.h"
-#include "ui/widgets/container.h"
-#include "ui/widgets/text.h"
+#include "toolkit/ui/widgets/container.h"
+#include "toolkit/ui/widgets/flex.h"
+#include "toolkit/ui/widgets/text.h"
 
 namespace lumbrel {
 

@@ -12,10 +12,10 @@
 #include "lumbrel/style/palette.h"
 #include "lumbrel/style/scale.h"
 #include "lumbrel/widgets/draw_kit.h"
-#include "ui/widgets/button.h"
-#include "ui/widgets/container.h"
-#include "ui/widgets/flex.h"
-#include "ui/widgets/text.h"
+#include "toolkit/ui/widgets/button.h"
+#include "toolkit/ui/widgets/container.h"
+#include "toolkit/ui/widgets/flex.h"
+#include "toolkit/ui/widgets/text.h"
 
 namespace lumbrel {
 

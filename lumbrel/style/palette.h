@@ -1,6 +1,6 @@
 #pragma once
 // The editor's one dark theme: every colour a view names comes from here.
-#include "ui/color.h"
+#include "toolkit/ui/color.h"
 
 namespace lumbrel::palette {
 

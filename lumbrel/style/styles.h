@@ -5,12 +5,12 @@
 #include <optional>
 #include <string_view>
 
-#include "ui/color.h"
-#include "ui/text.h"
-#include "ui/widgets/button.h"
-#include "ui/widgets/container.h"
-#include "ui/widgets/pick_list.h"
-#include "ui/widgets/text_input.h"
+#include "toolkit/ui/color.h"
+#include "toolkit/ui/text.h"
+#include "toolkit/ui/widgets/button.h"
+#include "toolkit/ui/widgets/container.h"
+#include "toolkit/ui/widgets/pick_list.h"
+#include "toolkit/ui/widgets/text_input.h"
 
 namespace lumbrel {
 

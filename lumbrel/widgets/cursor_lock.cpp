@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/services.h"
+#include "toolkit/ui/services.h"
 
 namespace lumbrel {
 

@@ -7,7 +7,7 @@
 // a counting fake in tests (`ui::ScopedCursorControl`). GUI thread only.
 #include <cstdint>
 
-#include "ui/geometry.h"
+#include "toolkit/ui/geometry.h"
 
 namespace lumbrel {
 

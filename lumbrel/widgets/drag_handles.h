@@ -8,9 +8,9 @@
 #include <optional>
 #include <span>
 
-#include "ui/click.h"
-#include "ui/event.h"
-#include "ui/widget.h"
+#include "toolkit/ui/click.h"
+#include "toolkit/ui/event.h"
+#include "toolkit/ui/widget.h"
 
 namespace lumbrel {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/canvas.h"
-#include "ui/widgets/text.h"
+#include "toolkit/ui/canvas.h"
+#include "toolkit/ui/widgets/text.h"
 
 namespace lumbrel {
 

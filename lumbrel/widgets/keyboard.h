@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/widgets/canvas_view.h"
+#include "toolkit/ui/widgets/canvas_view.h"
 
 namespace lumbrel {
 

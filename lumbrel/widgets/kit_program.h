@@ -3,7 +3,7 @@
 // draw (record, state, canvas, bounds, cursor), update (record, state, event, bounds, cursor,
 // shell) and mouse interaction (record, state, bounds, cursor).
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/widgets/canvas_view.h"
+#include "toolkit/ui/widgets/canvas_view.h"
 
 namespace lumbrel {
 

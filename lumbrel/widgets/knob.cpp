@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "lumbrel/widgets/draw_kit.h"
-#include "lumbrel/widgets/open_gestures.h"
 #include "lumbrel/widgets/kit_program.h"
+#include "lumbrel/widgets/open_gestures.h"
 
 namespace lumbrel {
 namespace {

@@ -13,8 +13,8 @@
 #include "korvane/params/param_update.h"
 #include "lumbrel/widgets/cursor_lock.h"
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/recording.h"
-#include "ui/widget.h"
+#include "toolkit/ui/recording.h"
+#include "toolkit/ui/widget.h"
 
 namespace lumbrel {
 

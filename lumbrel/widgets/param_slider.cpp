@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "lumbrel/widgets/draw_kit.h"
-#include "lumbrel/widgets/open_gestures.h"
 #include "lumbrel/widgets/kit_program.h"
+#include "lumbrel/widgets/open_gestures.h"
 
 namespace lumbrel {
 namespace {

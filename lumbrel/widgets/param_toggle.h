@@ -4,7 +4,7 @@
 #include <string>
 
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace lumbrel {
 

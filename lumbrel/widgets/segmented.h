@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace lumbrel {
 

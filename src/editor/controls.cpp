@@ -1,8 +1,8 @@
 #include "src/editor/controls.h"
 
-#include "lumbrel/style/palette.h"
 #include "lumbrel/modulation/modulated_knob.h"
 #include "lumbrel/modulation/overlay.h"
+#include "lumbrel/style/palette.h"
 #include "lumbrel/widgets/knob.h"
 
 namespace vorlix {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "lumbrel/widgets/segmented.h"
 #include "src/editor/editor_messages.h"
 #include "src/editor/editor_state.h"
-#include "lumbrel/widgets/segmented.h"
-#include "ui/ui.h"
+#include "toolkit/ui/ui.h"
 
 namespace vorlix {
 

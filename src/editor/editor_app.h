@@ -2,7 +2,7 @@
 // The editor application as the toolkit runs it: the state, the update, the view and the
 // subscriptions. GUI thread.
 #include "src/editor/editor_state.h"
-#include "ui/runtime.h"
+#include "toolkit/ui/runtime.h"
 
 namespace vorlix {
 

@@ -7,7 +7,7 @@
 
 #include "korvane/params/param_update.h"
 #include "src/editor/editor_state.h"
-#include "ui/runtime.h"
+#include "toolkit/ui/runtime.h"
 
 namespace vorlix {
 

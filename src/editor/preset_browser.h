@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/presets/factory_bank.h"
-#include "ui/runtime.h"
+#include "toolkit/ui/runtime.h"
 
 namespace vorlix {
 

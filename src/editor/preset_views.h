@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "src/editor/preset_browser.h"
-#include "ui/ui.h"
+#include "toolkit/ui/ui.h"
 
 namespace vorlix {
 

@@ -2,21 +2,21 @@
 
 #include <cmath>
 
-#include "lumbrel/style/elements.h"
-#include "lumbrel/style/scale.h"
-#include "lumbrel/style/styles.h"
-#include "src/editor/controls.h"
-#include "src/editor/editor_update.h"
-#include "src/editor/preset_views.h"
-#include "src/editor/synth_page.h"
-#include "src/vorlix_display/synth_displays.h"
-#include "lumbrel/widgets/draw_kit.h"
-#include "lumbrel/widgets/keyboard.h"
 #include "lumbrel/fx_rack/fx_page_view.h"
 #include "lumbrel/modulation/fx_knob_factory.h"
 #include "lumbrel/modulation/mod_page.h"
 #include "lumbrel/modulation/modulated_knob.h"
 #include "lumbrel/modulation/overlay.h"
+#include "lumbrel/style/elements.h"
+#include "lumbrel/style/scale.h"
+#include "lumbrel/style/styles.h"
+#include "lumbrel/widgets/draw_kit.h"
+#include "lumbrel/widgets/keyboard.h"
+#include "src/editor/controls.h"
+#include "src/editor/editor_update.h"
+#include "src/editor/preset_views.h"
+#include "src/editor/synth_page.h"
+#include "src/vorlix_display/synth_displays.h"
 
 namespace vorlix {
 

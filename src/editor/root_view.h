@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "src/editor/editor_state.h"
-#include "ui/ui.h"
+#include "toolkit/ui/ui.h"
 
 namespace vorlix {
 

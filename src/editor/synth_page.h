@@ -6,7 +6,7 @@
 #include <string>
 
 #include "src/editor/editor_state.h"
-#include "ui/ui.h"
+#include "toolkit/ui/ui.h"
 
 namespace vorlix {
 

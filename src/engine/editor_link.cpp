@@ -1,4 +1,4 @@
-#include "editor_link.h"
+#include "src/engine/editor_link.h"
 
 #include "framework/editor/editor.h"
 #include "korvane/params/matrix.h"

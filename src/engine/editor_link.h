@@ -36,8 +36,8 @@
 
 #include "korvane/osc_buffer.h"
 #include "korvane/params/fx.h"
-#include "live_values.h"
-#include "note_input.h"
+#include "src/engine/live_values.h"
+#include "src/engine/note_input.h"
 #include "src/params/instrument_params.h"
 
 namespace plug {

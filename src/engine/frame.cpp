@@ -4,10 +4,10 @@
 #include <cmath>
 #include <span>
 
-#include "dsp_math.h"
 #include "korvane/effects/frame_values.h"
 #include "korvane/params/fx_lookup.h"
-#include "instrument_plugin.h"
+#include "src/engine/dsp_math.h"
+#include "src/engine/instrument_plugin.h"
 
 namespace vorlix {
 namespace {

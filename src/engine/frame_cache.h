@@ -7,10 +7,10 @@
 #include <limits>
 #include <optional>
 
-#include "dsp_math.h"
 #include "korvane/effects/chain.h"
-#include "modulation.h"
-#include "voice.h"
+#include "src/engine/dsp_math.h"
+#include "src/engine/modulation.h"
+#include "src/engine/voice.h"
 
 namespace vorlix {
 

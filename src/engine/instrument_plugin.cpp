@@ -1,4 +1,4 @@
-#include "instrument_plugin.h"
+#include "src/engine/instrument_plugin.h"
 
 #include <algorithm>
 #include <cmath>

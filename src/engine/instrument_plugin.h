@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "editor_link.h"
-#include "frame_cache.h"
 #include "framework/plugin.h"
 #include "korvane/effects/chain.h"
 #include "korvane/params/matrix.h"
-#include "note_tracker.h"
+#include "src/engine/editor_link.h"
+#include "src/engine/frame_cache.h"
+#include "src/engine/note_tracker.h"
+#include "src/engine/voice_allocation.h"
+#include "src/engine/voice_lanes.h"
 #include "src/params/instrument_params.h"
-#include "voice_allocation.h"
-#include "voice_lanes.h"
 
 namespace vorlix {
 

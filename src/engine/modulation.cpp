@@ -1,9 +1,9 @@
-#include "modulation.h"
+#include "src/engine/modulation.h"
 
 #include <cmath>
 
-#include "dsp_math.h"
-#include "random.h"
+#include "src/engine/dsp_math.h"
+#include "src/engine/random.h"
 
 namespace vorlix {
 

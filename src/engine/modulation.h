@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdint>
 
-#include "dsp_math.h"
 #include "korvane/params/lfo.h"
 #include "korvane/params/matrix.h"
-#include "random.h"
+#include "src/engine/dsp_math.h"
+#include "src/engine/random.h"
 
 namespace vorlix {
 

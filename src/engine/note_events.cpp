@@ -2,7 +2,7 @@
 // directly.
 #include <cmath>
 
-#include "instrument_plugin.h"
+#include "src/engine/instrument_plugin.h"
 
 namespace vorlix {
 namespace {

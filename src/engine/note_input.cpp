@@ -1,4 +1,4 @@
-#include "note_input.h"
+#include "src/engine/note_input.h"
 
 namespace vorlix {
 

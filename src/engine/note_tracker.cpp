@@ -1,6 +1,6 @@
-#include "note_tracker.h"
+#include "src/engine/note_tracker.h"
 
-#include "dsp_math.h"
+#include "src/engine/dsp_math.h"
 
 namespace vorlix {
 namespace {

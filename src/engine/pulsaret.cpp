@@ -1,4 +1,4 @@
-#include "pulsaret.h"
+#include "src/engine/pulsaret.h"
 
 namespace vorlix {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "dsp_math.h"
+#include "src/engine/dsp_math.h"
 #include "src/params/enums.h"
 
 namespace vorlix {

@@ -1,9 +1,9 @@
-#include "pulse_train.h"
+#include "src/engine/pulse_train.h"
 
 #include <cmath>
 
-#include "dsp_math.h"
-#include "random.h"
+#include "src/engine/dsp_math.h"
+#include "src/engine/random.h"
 
 namespace vorlix {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "pulsaret.h"
+#include "src/engine/pulsaret.h"
 #include "src/params/enums.h"
 
 namespace vorlix {

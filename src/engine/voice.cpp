@@ -1,12 +1,12 @@
-#include "voice.h"
+#include "src/engine/voice.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 
-#include "dsp_math.h"
-#include "random.h"
+#include "src/engine/dsp_math.h"
+#include "src/engine/random.h"
 
 namespace vorlix {
 namespace {

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "korvane/effects/svf.h"
-#include "dsp_math.h"
 #include "korvane/params/env.h"
-#include "modulation.h"
-#include "pulse_train.h"
+#include "src/engine/dsp_math.h"
+#include "src/engine/modulation.h"
+#include "src/engine/pulse_train.h"
 #include "src/params/enums.h"
 
 namespace vorlix {

@@ -1,4 +1,4 @@
-#include "voice_allocation.h"
+#include "src/engine/voice_allocation.h"
 
 #include <bit>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "voice.h"
+#include "src/engine/voice.h"
 
 namespace vorlix {
 

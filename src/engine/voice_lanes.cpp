@@ -1,9 +1,9 @@
-#include "voice_lanes.h"
+#include "src/engine/voice_lanes.h"
 
 #include <cmath>
 #include <limits>
 
-#include "random.h"
+#include "src/engine/random.h"
 
 namespace vorlix {
 

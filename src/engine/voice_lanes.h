@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "korvane/lanes.h"
-#include "voice.h"
-#include "voice_allocation.h"
+#include "src/engine/voice.h"
+#include "src/engine/voice_allocation.h"
 
 namespace vorlix {
 

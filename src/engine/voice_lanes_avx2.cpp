@@ -1,6 +1,6 @@
 // The voices' lanes for processors with AVX2 and FMA (built with those instructions enabled).
 #define VORLIX_LANES_ISA lanes_avx2
-#include "voice_lanes_kernel.h"
+#include "src/engine/voice_lanes_kernel.h"
 
 namespace vorlix::lanes_avx2 {
 

@@ -1,6 +1,6 @@
 // The voices' lanes for every x86-64 processor (SSE2).
 #define VORLIX_LANES_ISA lanes_baseline
-#include "voice_lanes_kernel.h"
+#include "src/engine/voice_lanes_kernel.h"
 
 namespace vorlix::lanes_baseline {
 

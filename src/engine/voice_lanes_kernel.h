@@ -7,7 +7,7 @@
 
 #include "korvane/lane_math.h"
 #include "korvane/lanes.h"
-#include "voice_lanes.h"
+#include "src/engine/voice_lanes.h"
 
 #ifndef VORLIX_LANES_ISA
 #error "define VORLIX_LANES_ISA before including the lane kernel"

@@ -1,10 +1,10 @@
-#include "enums.h"
+#include "src/params/enums.h"
 
 #include <array>
 #include <string>
 
-#include "factory_names.h"
 #include "korvane/params/fx.h"
+#include "src/params/factory_names.h"
 
 namespace vorlix::params {
 

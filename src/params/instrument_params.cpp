@@ -1,4 +1,4 @@
-#include "instrument_params.h"
+#include "src/params/instrument_params.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "enums.h"
 #include "framework/params/log.h"
 #include "korvane/params/text.h"
+#include "src/params/enums.h"
 #include "src/presets/factory_routing.h"
 
 namespace vorlix::params {

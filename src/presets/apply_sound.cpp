@@ -1,4 +1,4 @@
-#include "apply_sound.h"
+#include "src/presets/apply_sound.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "clipboard.h"
+#include "src/presets/clipboard.h"
 
 #include "src/presets/preset_format.h"
 

@@ -7,7 +7,7 @@
 
 #include "framework/params/result.h"
 #include "src/presets/sound.h"
-#include "ui/services.h"
+#include "toolkit/ui/services.h"
 
 namespace vorlix::presets {
 

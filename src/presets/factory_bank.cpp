@@ -1,4 +1,4 @@
-#include "factory_bank.h"
+#include "src/presets/factory_bank.h"
 
 #include <array>
 #include <vector>

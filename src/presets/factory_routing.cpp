@@ -1,4 +1,4 @@
-#include "factory_routing.h"
+#include "src/presets/factory_routing.h"
 
 namespace vorlix::presets {
 namespace {

@@ -2,7 +2,7 @@
 // follow the Env 1 -> Amp slot in the order written. Levels are balanced by `gain` so that a held
 // or struck C4 lands near the bank's median loudness while a C4 held at full velocity still peaks
 // at -1 dBFS or lower (see tools/bank_render).
-#include "factory_sounds.h"
+#include "src/presets/factory_sounds.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "preset_format.h"
+#include "src/presets/preset_format.h"
 
 #include "korvane/presets/fx_text.h"
 #include "src/presets/preset_words.h"

@@ -1,4 +1,4 @@
-#include "preset_words.h"
+#include "src/presets/preset_words.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "sound.h"
+#include "src/presets/sound.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "sound_builder.h"
+#include "src/presets/sound_builder.h"
 
 namespace vorlix::presets::design {
 

@@ -13,8 +13,8 @@
 #include "korvane/osc_buffer.h"
 #include "src/engine/pulsaret.h"
 #include "src/params/instrument_params.h"
-#include "ui/canvas.h"
-#include "ui/widgets/canvas_view.h"
+#include "toolkit/ui/canvas.h"
+#include "toolkit/ui/widgets/canvas_view.h"
 
 namespace vorlix {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bank_render.h"
+#include "tools/bank_render/bank_render.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "fixture_module.h"
+#include "tests/clap/fixture_module.h"
 
 namespace {
 

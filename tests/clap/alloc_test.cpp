@@ -12,9 +12,9 @@
 #include <malloc.h>
 #endif
 
-#include "clap_host.h"
-#include "module_path.h"
-#include "params/param_map.h"
+#include "framework/params/param_map.h"
+#include "tests/clap/module_path.h"
+#include "tools/offline_host/clap_host.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "clap/event_translation.h"
+#include "framework/clap/event_translation.h"
 
 namespace {
 

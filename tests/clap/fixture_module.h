@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "clap_host.h"
-#include "fixture_record.h"
-#include "module_path.h"
-#include "params/param_map.h"
+#include "framework/params/param_map.h"
+#include "tests/clap/module_path.h"
+#include "tests/fixture/fixture_record.h"
+#include "tools/offline_host/clap_host.h"
 
 namespace clap_tests {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "render.h"
-#include "wav.h"
+#include "tools/offline_host/render.h"
+#include "tools/offline_host/wav.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "fixture_module.h"
+#include "tests/clap/fixture_module.h"
 #include "tests/clap_gui/fake_host.h"
-#include "wait.h"
+#include "tests/support/wait.h"
 
 namespace {
 

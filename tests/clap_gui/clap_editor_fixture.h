@@ -14,18 +14,18 @@
 #include <thread>
 #include <vector>
 
-#include "clap_host.h"
-#include "params/param_map.h"
+#include "framework/params/param_map.h"
+#include "lumbrel/modulation/interaction.h"
 #include "lumbrel/widgets/keyboard.h"
 #include "src/editor/editor_app.h"
 #include "src/editor/preset_browser.h"
-#include "fake_host.h"
-#include "lumbrel/modulation/interaction.h"
 #include "src/editor/preset_views.h"
+#include "tests/clap_gui/fake_host.h"
 #include "tests/editor/fake_context.h"
-#include "ui/testing/harness.h"
 #include "tests/editor/widget_bounds.h"
-#include "ui/backend/png.h"
+#include "toolkit/ui/backend/png.h"
+#include "toolkit/ui/testing/harness.h"
+#include "tools/offline_host/clap_host.h"
 
 #include <clap/ext/gui.h>
 #include <clap/ext/timer-support.h>
@@ -34,12 +34,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "x11_capture.h"
-#include "x11_display.h"
-#include "x11_host_window.h"
-#include "x11_pointer.h"
-#include "x11_xtest.h"
-#include "realtime_audio.h"
+#include "tests/support/realtime_audio.h"
+#include "tests/support/x11_capture.h"
+#include "tests/support/x11_display.h"
+#include "tests/support/x11_host_window.h"
+#include "tests/support/x11_pointer.h"
+#include "tests/support/x11_xtest.h"
 
 namespace clap_gui_test {
 

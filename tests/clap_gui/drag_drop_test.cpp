@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "clap_editor_fixture.h"
 #include "korvane/params/fx.h"
 #include "korvane/params/fx_types.h"
 #include "lumbrel/fx_displays/filter_response_math.h"
 #include "lumbrel/fx_displays/fx_display.h"
+#include "tests/clap_gui/clap_editor_fixture.h"
 
 namespace {
 

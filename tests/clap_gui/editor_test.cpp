@@ -4,7 +4,7 @@
 // and in the sound.
 #include <gtest/gtest.h>
 
-#include "clap_editor_fixture.h"
+#include "tests/clap_gui/clap_editor_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // moving on changes nothing.
 #include <gtest/gtest.h>
 
-#include "clap_editor_fixture.h"
+#include "tests/clap_gui/clap_editor_fixture.h"
 
 #include <X11/extensions/Xfixes.h>
 

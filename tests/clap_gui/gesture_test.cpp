@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "clap/clap_gui.h"
-#include "clap/gesture_queue.h"
-#include "editor_action_race.h"
+#include "framework/clap/clap_gui.h"
+#include "framework/clap/gesture_queue.h"
+#include "tests/support/editor_action_race.h"
 
 namespace {
 using plug::clap_adapter::ClapGui;

@@ -7,10 +7,10 @@
 #include <set>
 #include <sstream>
 
-#include "child_process.h"
-#include "clap_editor_fixture.h"
-#include "x11_clipboard_owner.h"
-#include "xvfb_server.h"
+#include "tests/clap_gui/clap_editor_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/x11_clipboard_owner.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "src/editor/editor_state.h"
 #include "src/editor/instrument_editor.h"
 #include "src/presets/clipboard.h"
-#include "ui/click.h"
+#include "toolkit/ui/click.h"
 
 namespace vorlix::testing {
 

@@ -13,7 +13,7 @@
 #include "src/presets/apply_sound.h"
 #include "src/vorlix_display/synth_displays.h"
 #include "tests/editor/fake_context.h"
-#include "ui/testing/harness.h"
+#include "toolkit/ui/testing/harness.h"
 
 namespace vorlix {
 namespace {

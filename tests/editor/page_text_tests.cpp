@@ -6,8 +6,8 @@
 
 #include "src/editor/synth_page.h"
 #include "src/vorlix_display/synth_displays.h"
-#include "ui/recording.h"
-#include "ui/text.h"
+#include "toolkit/ui/recording.h"
+#include "toolkit/ui/text.h"
 
 namespace vorlix {
 namespace {

@@ -11,14 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include "render_checks.h"
 #include "src/editor/editor_app.h"
 #include "src/editor/editor_update.h"
 #include "src/editor/preset_browser.h"
 #include "tests/editor/fake_context.h"
-#include "ui/backend/offscreen.h"
-#include "ui/testing/harness.h"
-#include "ui/testing/image_difference.h"
+#include "tests/support/render_checks.h"
+#include "toolkit/ui/backend/offscreen.h"
+#include "toolkit/ui/testing/harness.h"
+#include "toolkit/ui/testing/image_difference.h"
 
 namespace vorlix {
 namespace {

@@ -9,7 +9,7 @@
 #include "lumbrel/style/palette.h"
 #include "lumbrel/style/scale.h"
 #include "lumbrel/style/styles.h"
-#include "ui/recording.h"
+#include "toolkit/ui/recording.h"
 
 namespace lumbrel {
 namespace {

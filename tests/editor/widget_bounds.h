@@ -9,7 +9,7 @@
 
 #include "src/editor/editor_app.h"
 #include "tests/editor/fake_context.h"
-#include "ui/testing/harness.h"
+#include "toolkit/ui/testing/harness.h"
 
 namespace vorlix::testing {
 

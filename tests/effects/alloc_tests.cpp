@@ -6,10 +6,10 @@
 #include <new>
 #include <random>
 
-#include "allocation_counter.h"
 #include "korvane/effects/chain.h"
 #include "korvane/effects/frame_values.h"
 #include "korvane/params/fx.h"
+#include "tests/support/allocation_counter.h"
 
 
 namespace {

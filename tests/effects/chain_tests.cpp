@@ -10,11 +10,11 @@
 #include <span>
 #include <vector>
 
-#include "fx_test_util.h"
 #include "korvane/effects/chain.h"
 #include "korvane/effects/frame_values.h"
 #include "korvane/params/fx.h"
 #include "korvane/params/fx_lookup.h"
+#include "tests/effects/fx_test_util.h"
 
 namespace {
 

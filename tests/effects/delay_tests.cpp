@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "fx_test_util.h"
 #include "korvane/effects/delay.h"
 #include "korvane/effects/delay_line.h"
+#include "tests/effects/fx_test_util.h"
 
 namespace {
 

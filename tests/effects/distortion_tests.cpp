@@ -6,8 +6,8 @@
 #include <numbers>
 #include <numeric>
 
-#include "fx_test_util.h"
 #include "korvane/effects/distortion.h"
+#include "tests/effects/fx_test_util.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <numbers>
 
-#include "fx_test_util.h"
 #include "korvane/effects/eq.h"
+#include "tests/effects/fx_test_util.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
 #include "src/engine/instrument_plugin.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 

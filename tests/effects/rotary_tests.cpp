@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "fx_test_util.h"
 #include "korvane/effects/rotary.h"
+#include "tests/effects/fx_test_util.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "allocation_counter.h"
-#include "scenarios.h"
 #include "src/engine/instrument_plugin.h"
+#include "tests/engine/scenarios.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 

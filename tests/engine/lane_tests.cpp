@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine_test_util.h"
-#include "scenarios.h"
+#include "tests/engine/engine_test_util.h"
+#include "tests/engine/scenarios.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "tests/engine/engine_test_util.h"
 #include "src/engine/pulse_train.h"
 #include "src/engine/random.h"
+#include "tests/engine/engine_test_util.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "allocation_counter.h"
-#include "scenarios.h"
+#include "tests/engine/scenarios.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 

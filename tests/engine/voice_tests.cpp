@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "tests/engine/engine_test_util.h"
 #include "src/engine/voice.h"
 #include "src/engine/voice_allocation.h"
+#include "tests/engine/engine_test_util.h"
 
 namespace {
 

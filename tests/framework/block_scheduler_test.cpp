@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "block_scheduler.h"
+#include "framework/block_scheduler.h"
 
 namespace {
 

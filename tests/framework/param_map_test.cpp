@@ -1,7 +1,7 @@
 // The parameter map's composition, stable numeric ids and persisted-field prefixes.
 #include <gtest/gtest.h>
 
-#include "params/param_map.h"
+#include "framework/params/param_map.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "params/param.h"
+#include "framework/params/param.h"
 
 namespace {
 

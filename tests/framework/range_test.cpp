@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "params/range.h"
+#include "framework/params/range.h"
 
 namespace {
 

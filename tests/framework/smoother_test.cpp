@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "params/param.h"
-#include "params/smoother.h"
+#include "framework/params/param.h"
+#include "framework/params/smoother.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "params/param_map.h"
-#include "params/state.h"
+#include "framework/params/param_map.h"
+#include "framework/params/state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "checks.h"
+#include "fuzz/checks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "fx_page_harness.h"
+#include "tests/fx_views/fx_page_harness.h"
 
 namespace fx_test {
 

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "display_harness.h"
 #include "lumbrel/fx_displays/xy_pad.h"
 #include "lumbrel/panels/fx_panel.h"
 #include "lumbrel/widgets/open_gestures.h"
-#include "ui/widgets/flex.h"
+#include "tests/fx_views/display_harness.h"
+#include "toolkit/ui/widgets/flex.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "lumbrel/fx_displays/fx_display.h"
 #include "lumbrel/fx_displays/pad_math.h"
 #include "lumbrel/fx_displays/reverb_echo.h"
-#include "wait.h"
+#include "tests/support/wait.h"
 
 namespace {
 

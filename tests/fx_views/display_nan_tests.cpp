@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "display_harness.h"
 #include "lumbrel/fx_displays/xy_pad.h"
 #include "lumbrel/panels/fx_panel.h"
+#include "tests/fx_views/display_harness.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "lumbrel/fx_rack/fx_page_view.h"
 #include "lumbrel/style/scale.h"
 #include "lumbrel/widgets/knob.h"
-#include "ui/ui.h"
+#include "toolkit/ui/ui.h"
 
 namespace fx_test {
 

@@ -2,7 +2,7 @@
 // chain, and the controls inside a row that must not start a reorder.
 #include <gtest/gtest.h>
 
-#include "fx_page_harness.h"
+#include "tests/fx_views/fx_page_harness.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "display_harness.h"
-#include "ui/backend/offscreen.h"
-#include "ui/backend/png.h"
-#include "ui/recording.h"
-#include "ui/testing/harness.h"
-#include "render_checks.h"
+#include "tests/fx_views/display_harness.h"
+#include "tests/support/render_checks.h"
+#include "toolkit/ui/backend/offscreen.h"
+#include "toolkit/ui/backend/png.h"
+#include "toolkit/ui/recording.h"
+#include "toolkit/ui/testing/harness.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "lumbrel/modulation/routing_rows.h"
 #include "lumbrel/modulation/sections.h"
 #include "lumbrel/widgets/open_gestures.h"
-#include "ui/testing/harness.h"
-#include "ui/ui.h"
+#include "toolkit/ui/testing/harness.h"
+#include "toolkit/ui/ui.h"
 
 namespace {
 

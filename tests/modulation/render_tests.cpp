@@ -16,10 +16,10 @@
 #include "lumbrel/modulation/source_colours.h"
 #include "lumbrel/style/palette.h"
 #include "lumbrel/style/scale.h"
-#include "render_checks.h"
 #include "tests/modulation/fake_live.h"
-#include "ui/backend/offscreen.h"
-#include "ui/ui.h"
+#include "tests/support/render_checks.h"
+#include "toolkit/ui/backend/offscreen.h"
+#include "toolkit/ui/ui.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "lumbrel/modulation/routing_rows.h"
 #include "lumbrel/modulation/source_colours.h"
 #include "tests/modulation/fake_live.h"
-#include "ui/recording.h"
-#include "ui/ui.h"
+#include "toolkit/ui/recording.h"
+#include "toolkit/ui/ui.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/backend/offscreen.h"
-#include "ui/layout.h"
-#include "ui/recording.h"
-#include "ui/runtime.h"
+#include "toolkit/ui/backend/offscreen.h"
+#include "toolkit/ui/layout.h"
+#include "toolkit/ui/recording.h"
+#include "toolkit/ui/runtime.h"
 
 namespace test_support {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/backend/png.h"
+#include "toolkit/ui/backend/png.h"
 
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
 #include <X11/Xlib.h>

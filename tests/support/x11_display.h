@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "wait.h"
+#include "tests/support/wait.h"
 
 namespace test_support {
 

@@ -6,7 +6,7 @@
 
 #include <X11/Xlib.h>
 
-#include "x11_display.h"
+#include "tests/support/x11_display.h"
 
 namespace test_support {
 

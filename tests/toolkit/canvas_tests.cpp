@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "ui/ui.h"
+#include "toolkit/ui/ui.h"
 
 namespace {
 using namespace ui;

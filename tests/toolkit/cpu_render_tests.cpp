@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "ui/backend/cpu_raster.h"
-#include "ui/backend/offscreen.h"
-#include "ui/backend/renderer.h"
-#include "ui/backend/software_canvas.h"
-#include "ui/ui.h"
+#include "toolkit/ui/backend/cpu_raster.h"
+#include "toolkit/ui/backend/offscreen.h"
+#include "toolkit/ui/backend/renderer.h"
+#include "toolkit/ui/backend/software_canvas.h"
+#include "toolkit/ui/ui.h"
 
 namespace {
 using namespace ui;

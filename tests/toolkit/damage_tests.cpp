@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/damage.h"
+#include "toolkit/ui/damage.h"
 
 namespace {
 using namespace ui;

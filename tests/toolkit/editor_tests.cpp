@@ -2,14 +2,14 @@
 // ticks from the redraw flag, the user scale, and fifty openings and closings.
 #include <gtest/gtest.h>
 
-#include "editor/editor.h"
+#include "framework/editor/editor.h"
 #include "tools/snapshot/placeholder_editor.h"
 
 #include <X11/Xlib.h>
 
-#include "x11_display.h"
-#include "x11_host_window.h"
-#include "x11_pointer.h"
+#include "tests/support/x11_display.h"
+#include "tests/support/x11_host_window.h"
+#include "tests/support/x11_pointer.h"
 
 namespace {
 using vorlix::PlaceholderMessage;

@@ -1,7 +1,7 @@
 #pragma once
 // The toolkit's test support under the short name these tests use.
-#include "ui/testing/harness.h"
-#include "ui/ui.h"
+#include "toolkit/ui/testing/harness.h"
+#include "toolkit/ui/ui.h"
 
 namespace test {
 using ui::testing::Harness;

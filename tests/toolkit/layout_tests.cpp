@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/ui.h"
+#include "toolkit/ui/ui.h"
 
 namespace {
 using namespace ui;

@@ -10,8 +10,8 @@
 
 #include <zlib.h>
 
-#include "ui/backend/offscreen.h"
-#include "ui/ui.h"
+#include "toolkit/ui/backend/offscreen.h"
+#include "toolkit/ui/ui.h"
 
 namespace {
 using namespace ui;

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/backend/nanovg_api.h"
-#include "ui/backend/nanovg_canvas.h"
-#include "ui/backend/offscreen.h"
-#include "ui/backend/software_canvas.h"
-#include "ui/testing/image_difference.h"
-#include "ui/text.h"
+#include "toolkit/ui/backend/nanovg_api.h"
+#include "toolkit/ui/backend/nanovg_canvas.h"
+#include "toolkit/ui/backend/offscreen.h"
+#include "toolkit/ui/backend/software_canvas.h"
+#include "toolkit/ui/testing/image_difference.h"
+#include "toolkit/ui/text.h"
 
 namespace {
 using namespace ui;

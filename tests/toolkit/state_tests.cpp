@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
-#include "harness.h"
-#include "wait.h"
+#include "tests/support/wait.h"
+#include "tests/toolkit/harness.h"
 
 namespace {
 using namespace ui;

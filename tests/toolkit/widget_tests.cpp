@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "harness.h"
+#include "tests/toolkit/harness.h"
 
 namespace {
 using namespace ui;

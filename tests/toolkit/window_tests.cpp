@@ -5,11 +5,11 @@
 #include <array>
 #include <cstdlib>
 
-#include "ui/backend/png.h"
-#include "ui/testing/harness.h"
-#include "ui/ui.h"
-#include "window/window.h"
-#include "window/x11_error_trap.h"
+#include "toolkit/ui/backend/png.h"
+#include "toolkit/ui/testing/harness.h"
+#include "toolkit/ui/ui.h"
+#include "toolkit/window/window.h"
+#include "toolkit/window/x11_error_trap.h"
 
 using EventStatus = ui::Status;  // X11's Status macro hides the name below
 
@@ -19,11 +19,11 @@ using EventStatus = ui::Status;  // X11's Status macro hides the name below
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include "x11_capture.h"
-#include "x11_display.h"
-#include "x11_host_window.h"
-#include "x11_pointer.h"
-#include "x11_xtest.h"
+#include "tests/support/x11_capture.h"
+#include "tests/support/x11_display.h"
+#include "tests/support/x11_host_window.h"
+#include "tests/support/x11_pointer.h"
+#include "tests/support/x11_xtest.h"
 
 namespace {
 using Msg = std::string;

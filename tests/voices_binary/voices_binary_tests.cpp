@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "clap_host.h"
-#include "params/param_map.h"
+#include "framework/params/param_map.h"
+#include "tools/offline_host/clap_host.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "host.h"
-#include "instance.h"
+#include "tests/vst3/host.h"
+#include "tests/vst3/instance.h"
 
 namespace {
 std::atomic<bool> counting{false};

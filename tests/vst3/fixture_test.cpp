@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "fixture_record.h"
-#include "host.h"
-#include "instance.h"
-#include "module_suite.h"
+#include "tests/fixture/fixture_record.h"
+#include "tests/vst3/host.h"
+#include "tests/vst3/instance.h"
+#include "tests/vst3/module_suite.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "clap_host.h"
-#include "host.h"
-#include "instance.h"
+#include "tests/vst3/host.h"
+#include "tests/vst3/instance.h"
+#include "tools/offline_host/clap_host.h"
 
 namespace {
 

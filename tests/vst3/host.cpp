@@ -1,4 +1,4 @@
-#include "host.h"
+#include "tests/vst3/host.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "instance.h"
+#include "tests/vst3/instance.h"
 
 #include <cstring>
 

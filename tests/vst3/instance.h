@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "host.h"
+#include "tests/vst3/host.h"
 
 namespace vst3_test {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "host.h"
-#include "instance.h"
+#include "tests/vst3/host.h"
+#include "tests/vst3/instance.h"
 
 namespace vst3_test {
 

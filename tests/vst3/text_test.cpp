@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "text.h"
+#include "framework/vst3/text.h"
 
 namespace {
 

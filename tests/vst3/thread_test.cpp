@@ -10,12 +10,12 @@
 #include <string>
 #include <thread>
 
-#include "editor_action_race.h"
-#include "fixture_record.h"
-#include "host.h"
-#include "instance.h"
-#include "module_suite.h"
-#include "wait.h"
+#include "tests/fixture/fixture_record.h"
+#include "tests/support/editor_action_race.h"
+#include "tests/support/wait.h"
+#include "tests/vst3/host.h"
+#include "tests/vst3/instance.h"
+#include "tests/vst3/module_suite.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "instance.h"
-#include "module_suite.h"
+#include "tests/vst3/host.h"
+#include "tests/vst3/instance.h"
+#include "tests/vst3/module_suite.h"
 
 namespace {
 

@@ -22,25 +22,25 @@
 #include <utility>
 #include <vector>
 
-#include "host.h"
-#include "instance.h"
-#include "module_suite.h"
 #include "src/editor/editor_state.h"
 #include "src/editor/preset_browser.h"
 #include "src/editor/preset_views.h"
 #include "tests/editor/widget_bounds.h"
-#include "ui/backend/png.h"
+#include "tests/vst3/host.h"
+#include "tests/vst3/instance.h"
+#include "tests/vst3/module_suite.h"
+#include "toolkit/ui/backend/png.h"
 
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "wait.h"
-#include "x11_capture.h"
-#include "x11_display.h"
-#include "x11_host_window.h"
-#include "x11_pointer.h"
-#include "realtime_audio.h"
+#include "tests/support/realtime_audio.h"
+#include "tests/support/wait.h"
+#include "tests/support/x11_capture.h"
+#include "tests/support/x11_display.h"
+#include "tests/support/x11_host_window.h"
+#include "tests/support/x11_pointer.h"
 
 namespace {
 

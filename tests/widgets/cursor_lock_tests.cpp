@@ -1,13 +1,13 @@
 // Endless drags: every hidden cursor is shown again exactly once, and every Begin reaches the host
 // with its End, however the drag ends (release, a new press, the widget disabled, its state
 // dropped from the view, the window's focus lost, the editor closed).
-#include "kit_fixture.h"
 #include "lumbrel/modulation/envelope_view.h"
 #include "lumbrel/modulation/lfo_shape_view.h"
 #include "lumbrel/widgets/cursor_lock.h"
 #include "lumbrel/widgets/knob.h"
 #include "lumbrel/widgets/param_slider.h"
 #include "lumbrel/widgets/segmented.h"
+#include "tests/widgets/kit_fixture.h"
 
 namespace {
 using namespace kit_test;

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "lumbrel/widgets/draw_kit.h"
-#include "ui/recording.h"
+#include "toolkit/ui/recording.h"
 
 namespace {
 using namespace lumbrel;

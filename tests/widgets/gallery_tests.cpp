@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "lumbrel/widgets/keyboard.h"
+#include "toolkit/ui/backend/offscreen.h"
 #include "tools/snapshot/instrument_gallery.h"
-#include "ui/backend/offscreen.h"
 
 namespace {
 using namespace vorlix;

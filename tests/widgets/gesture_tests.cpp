@@ -1,6 +1,6 @@
 // The helpers every widget sends gestures with, and the ledger that keeps the host's gestures
 // balanced whatever happens to the widgets.
-#include "kit_fixture.h"
+#include "tests/widgets/kit_fixture.h"
 
 namespace {
 using namespace kit_test;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lumbrel/widgets/keyboard.h"
-#include "ui/ui.h"
+#include "toolkit/ui/ui.h"
 
 namespace {
 using namespace lumbrel;

@@ -13,7 +13,7 @@
 
 #include "lumbrel/widgets/open_gestures.h"
 #include "lumbrel/widgets/param_gesture.h"
-#include "ui/ui.h"
+#include "toolkit/ui/ui.h"
 
 namespace kit_test {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "kit_fixture.h"
 #include "lumbrel/widgets/knob.h"
+#include "tests/widgets/kit_fixture.h"
 
 namespace {
 using namespace kit_test;

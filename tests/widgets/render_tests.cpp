@@ -12,7 +12,7 @@
 #include "lumbrel/widgets/param_slider.h"
 #include "lumbrel/widgets/param_toggle.h"
 #include "lumbrel/widgets/segmented.h"
-#include "ui/backend/offscreen.h"
+#include "toolkit/ui/backend/offscreen.h"
 
 namespace {
 using namespace lumbrel;

@@ -1,7 +1,7 @@
 // The segmented control: geometry of strips and grids, hit testing, and what a click sends for
 // each kind of parameter.
-#include "kit_fixture.h"
 #include "lumbrel/widgets/segmented.h"
+#include "tests/widgets/kit_fixture.h"
 
 namespace {
 using namespace kit_test;

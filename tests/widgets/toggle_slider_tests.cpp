@@ -1,8 +1,8 @@
 // The parameter toggle and the parameter slider: sizes, what presses and drags send, fine drags
 // with their residual, and the disabled slider that ends a running drag.
-#include "kit_fixture.h"
 #include "lumbrel/widgets/param_slider.h"
 #include "lumbrel/widgets/param_toggle.h"
+#include "tests/widgets/kit_fixture.h"
 
 namespace {
 using namespace kit_test;

@@ -1,7 +1,7 @@
 // Key codes of both platforms into the toolkit's physical keys.
 #include <gtest/gtest.h>
 
-#include "window/keys.h"
+#include "toolkit/window/keys.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The frame both presenter tests show: a box on a background, drawn on the CPU.
-#include "ui/backend/software_canvas.h"
-#include "ui/ui.h"
+#include "toolkit/ui/backend/software_canvas.h"
+#include "toolkit/ui/ui.h"
 
 namespace present_test {
 

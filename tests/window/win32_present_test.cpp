@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/window/present_frame.h"
-#include "window/software_present.h"
+#include "toolkit/window/software_present.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

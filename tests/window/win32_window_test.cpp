@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "ui/ui.h"
-#include "window/window.h"
+#include "toolkit/ui/ui.h"
+#include "toolkit/window/window.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

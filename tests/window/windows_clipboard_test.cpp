@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "window/windows_clipboard.h"
+#include "toolkit/window/windows_clipboard.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "tests/window/present_frame.h"
-#include "window/software_present.h"
+#include "toolkit/window/software_present.h"
 
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "x11_capture.h"
+#include "tests/support/x11_capture.h"
 
 namespace {
 using present_test::kHeight;

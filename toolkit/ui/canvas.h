@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/color.h"
-#include "ui/geometry.h"
-#include "ui/text.h"
+#include "toolkit/ui/color.h"
+#include "toolkit/ui/geometry.h"
+#include "toolkit/ui/text.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/click.h"
+#include "toolkit/ui/click.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "ui/event.h"
+#include "toolkit/ui/event.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/color.h"
+#include "toolkit/ui/color.h"
 
 #include <cmath>
 

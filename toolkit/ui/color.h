@@ -5,7 +5,7 @@
 #include <numbers>
 #include <optional>
 
-#include "ui/geometry.h"
+#include "toolkit/ui/geometry.h"
 
 namespace ui {
 

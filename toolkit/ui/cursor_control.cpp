@@ -1,4 +1,4 @@
-#include "ui/services.h"
+#include "toolkit/ui/services.h"
 
 namespace ui {
 namespace {

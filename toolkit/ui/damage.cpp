@@ -1,4 +1,4 @@
-#include "ui/damage.h"
+#include "toolkit/ui/damage.h"
 
 #include <algorithm>
 #include <bit>

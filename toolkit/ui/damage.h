@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/recording.h"
+#include "toolkit/ui/recording.h"
 
 namespace ui {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "ui/geometry.h"
+#include "toolkit/ui/geometry.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/layout.h"
+#include "toolkit/ui/layout.h"
 
 #include <algorithm>
 #include <cmath>

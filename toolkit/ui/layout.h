@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-#include "ui/geometry.h"
+#include "toolkit/ui/geometry.h"
 
 namespace ui {
 

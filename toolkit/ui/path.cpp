@@ -3,7 +3,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "ui/canvas.h"
+#include "toolkit/ui/canvas.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/recording.h"
+#include "toolkit/ui/recording.h"
 
 namespace ui {
 

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "ui/canvas.h"
+#include "toolkit/ui/canvas.h"
 
 namespace ui {
 

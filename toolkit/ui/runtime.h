@@ -20,9 +20,9 @@
 #include <span>
 #include <vector>
 
-#include "ui/background_task.h"
-#include "ui/text.h"
-#include "ui/widget.h"
+#include "toolkit/ui/background_task.h"
+#include "toolkit/ui/text.h"
+#include "toolkit/ui/widget.h"
 
 namespace ui {
 

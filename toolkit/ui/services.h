@@ -5,8 +5,8 @@
 #include <string_view>
 #include <optional>
 
-#include "ui/geometry.h"
-#include "ui/result.h"
+#include "toolkit/ui/geometry.h"
+#include "toolkit/ui/result.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/text.h"
+#include "toolkit/ui/text.h"
 
 #include <bit>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/backend/headless_nanovg.h"
+#include "toolkit/ui/backend/headless_nanovg.h"
 
 namespace ui::embedded {
 extern const unsigned char geist_regular[];

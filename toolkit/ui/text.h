@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ui/geometry.h"
+#include "toolkit/ui/geometry.h"
 
 struct NVGcontext;
 

@@ -1,4 +1,4 @@
-#include "ui/text_editing.h"
+#include "toolkit/ui/text_editing.h"
 
 #include <algorithm>
 

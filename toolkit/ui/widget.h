@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "ui/canvas.h"
-#include "ui/click.h"
-#include "ui/event.h"
-#include "ui/layout.h"
-#include "ui/services.h"
+#include "toolkit/ui/canvas.h"
+#include "toolkit/ui/click.h"
+#include "toolkit/ui/event.h"
+#include "toolkit/ui/layout.h"
+#include "toolkit/ui/services.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "window/keys.h"
+#include "toolkit/window/keys.h"
 
 namespace ui {
 

@@ -2,7 +2,7 @@
 // Key codes of the platform into the toolkit's keys.
 #include <cstdint>
 
-#include "ui/event.h"
+#include "toolkit/ui/event.h"
 
 namespace ui {
 

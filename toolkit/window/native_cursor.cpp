@@ -1,4 +1,4 @@
-#include "window/native_cursor.h"
+#include "toolkit/window/native_cursor.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

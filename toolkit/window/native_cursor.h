@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "ui/event.h"
-#include "ui/services.h"
+#include "toolkit/ui/event.h"
+#include "toolkit/ui/services.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "window/native_focus.h"
+#include "toolkit/window/native_focus.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "window/partial_present.h"
+#include "toolkit/window/partial_present.h"
 
 #ifndef _WIN32
 #include <GL/glx.h>

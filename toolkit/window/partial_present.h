@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/geometry.h"
+#include "toolkit/ui/geometry.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "window/software_present.h"
+#include "toolkit/window/software_present.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,7 +16,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include "window/x11_error_trap.h"
+#include "toolkit/window/x11_error_trap.h"
 #endif
 
 namespace ui {

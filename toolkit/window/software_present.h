@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/backend/software_canvas.h"
-#include "ui/result.h"
+#include "toolkit/ui/backend/software_canvas.h"
+#include "toolkit/ui/result.h"
 
 namespace ui {
 

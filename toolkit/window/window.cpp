@@ -1,4 +1,4 @@
-#include "window/window.h"
+#include "toolkit/window/window.h"
 
 #include "Application.hpp"
 #include "Window.hpp"
@@ -15,20 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "ui/backend/gl_frame.h"
-#include "ui/backend/nanovg_canvas.h"
-#include "ui/backend/software_canvas.h"
-#include "ui/damage.h"
-#include "window/keys.h"
-#include "window/native_cursor.h"
-#include "window/native_focus.h"
-#include "window/partial_present.h"
-#include "window/software_present.h"
+#include "toolkit/ui/backend/gl_frame.h"
+#include "toolkit/ui/backend/nanovg_canvas.h"
+#include "toolkit/ui/backend/software_canvas.h"
+#include "toolkit/ui/damage.h"
+#include "toolkit/window/keys.h"
+#include "toolkit/window/native_cursor.h"
+#include "toolkit/window/native_focus.h"
+#include "toolkit/window/partial_present.h"
+#include "toolkit/window/software_present.h"
 #ifdef _WIN32
-#include "window/windows_clipboard.h"
+#include "toolkit/window/windows_clipboard.h"
 #else
-#include "window/x11_clipboard.h"
-#include "window/x11_error_trap.h"
+#include "toolkit/window/x11_clipboard.h"
+#include "toolkit/window/x11_error_trap.h"
 #endif
 
 namespace dgl = DGL_NAMESPACE;

@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "ui/backend/renderer.h"
-#include "ui/result.h"
-#include "ui/runtime.h"
-#include "ui/services.h"
+#include "toolkit/ui/backend/renderer.h"
+#include "toolkit/ui/result.h"
+#include "toolkit/ui/runtime.h"
+#include "toolkit/ui/services.h"
 
 namespace ui {
 

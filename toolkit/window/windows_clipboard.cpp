@@ -1,4 +1,4 @@
-#include "window/windows_clipboard.h"
+#include "toolkit/window/windows_clipboard.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

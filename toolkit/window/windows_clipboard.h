@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/result.h"
-#include "ui/services.h"
+#include "toolkit/ui/result.h"
+#include "toolkit/ui/services.h"
 
 namespace ui {
 

@@ -1,10 +1,10 @@
-#include "window/x11_clipboard.h"
+#include "toolkit/window/x11_clipboard.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 
-#include "window/x11_error_trap.h"
+#include "toolkit/window/x11_error_trap.h"
 
 namespace ui {
 namespace {

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <string>
 
-#include "ui/result.h"
-#include "ui/services.h"
+#include "toolkit/ui/result.h"
+#include "toolkit/ui/services.h"
 
 typedef struct _XDisplay Display;
 

@@ -1,4 +1,4 @@
-#include "window/x11_error_trap.h"
+#include "toolkit/window/x11_error_trap.h"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "bank_render.h"
+#include "tools/bank_render/bank_render.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "clap/param_values.h"
+#include "framework/clap/param_values.h"
 #include "src/params/instrument_params.h"
 #include "src/presets/apply_sound.h"
 

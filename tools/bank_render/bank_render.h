@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "clap_host.h"
-#include "params/result.h"
-#include "render.h"
+#include "framework/params/result.h"
 #include "src/presets/factory_bank.h"
+#include "tools/offline_host/clap_host.h"
+#include "tools/offline_host/render.h"
 
 namespace bank_render {
 

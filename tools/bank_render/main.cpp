@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bank_render.h"
-#include "wav.h"
+#include "tools/bank_render/bank_render.h"
+#include "tools/offline_host/wav.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "clap_host.h"
 #include "tests/clap_gui/fake_host.h"
+#include "tools/offline_host/clap_host.h"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "clap_host.h"
+#include "tools/offline_host/clap_host.h"
 
 #include <algorithm>
 #include <cstring>

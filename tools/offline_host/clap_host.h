@@ -21,7 +21,7 @@
 #include <clap/plugin.h>
 #include <clap/process.h>
 
-#include "params/result.h"
+#include "framework/params/result.h"
 
 namespace offline_host {
 

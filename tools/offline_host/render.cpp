@@ -1,4 +1,4 @@
-#include "render.h"
+#include "tools/offline_host/render.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "clap_host.h"
-#include "params/result.h"
+#include "framework/params/result.h"
+#include "tools/offline_host/clap_host.h"
 
 namespace offline_host {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "clap_host.h"
-#include "render.h"
-#include "wav.h"
+#include "tools/offline_host/clap_host.h"
+#include "tools/offline_host/render.h"
+#include "tools/offline_host/wav.h"
 
 namespace {
 

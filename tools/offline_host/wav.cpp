@@ -1,4 +1,4 @@
-#include "wav.h"
+#include "tools/offline_host/wav.h"
 
 #include <cstring>
 #include <fstream>

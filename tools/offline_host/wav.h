@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "params/result.h"
+#include "framework/params/result.h"
 
 namespace offline_host {
 

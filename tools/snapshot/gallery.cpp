@@ -1,4 +1,4 @@
-#include "gallery.h"
+#include "tools/snapshot/gallery.h"
 
 #include <numbers>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // A view of every built-in widget, for looking at the toolkit.
-#include "ui/ui.h"
+#include "toolkit/ui/ui.h"
 
 namespace snapshot {
 

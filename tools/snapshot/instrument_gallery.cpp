@@ -9,7 +9,7 @@
 #include "lumbrel/widgets/param_slider.h"
 #include "lumbrel/widgets/param_toggle.h"
 #include "lumbrel/widgets/segmented.h"
-#include "ui/ui.h"
+#include "toolkit/ui/ui.h"
 
 namespace vorlix {
 namespace {

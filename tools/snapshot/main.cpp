@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "registry.h"
-#include "ui/backend/offscreen.h"
-#include "ui/testing/harness.h"
+#include "toolkit/ui/backend/offscreen.h"
+#include "toolkit/ui/testing/harness.h"
+#include "tools/snapshot/registry.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // host gestures (begin, set, end). Its value text follows the host at every tick.
 #include <string>
 
-#include "editor/editor.h"
-#include "params/param.h"
-#include "ui/ui.h"
+#include "framework/editor/editor.h"
+#include "framework/params/param.h"
+#include "toolkit/ui/ui.h"
 
 namespace vorlix {
 

@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "tools/snapshot/registry.h"
 
 #include <algorithm>
 

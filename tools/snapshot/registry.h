@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
-#include "ui/runtime.h"
+#include "framework/editor/editor.h"
+#include "toolkit/ui/runtime.h"
 
 namespace snapshot {
 

@@ -3,10 +3,10 @@
 #include <functional>
 #include <memory>
 
-#include "registry.h"
 #include "src/editor/editor_app.h"
 #include "src/editor/instrument_editor.h"
 #include "src/engine/instrument_plugin.h"
+#include "tools/snapshot/registry.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The toolkit's own views: its widget gallery and the instrument's placeholder editor.
-#include "gallery.h"
-#include "registry.h"
+#include "tools/snapshot/gallery.h"
 #include "tools/snapshot/placeholder_editor.h"
+#include "tools/snapshot/registry.h"
 
 namespace {
 

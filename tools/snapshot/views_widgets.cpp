@@ -1,6 +1,6 @@
 // The widget kit: the instrument's gallery editor on a fresh parameter set.
-#include "registry.h"
 #include "tools/snapshot/instrument_gallery.h"
+#include "tools/snapshot/registry.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // Triangles are culled as the GL back end culls them, and every pixel is shaded with the fragment
 // shader's own formulas (scissor mask, stroke mask, sdroundrect gradients, image paints) in four
 // lanes at a time, then blended in 8 bits the way a GL framebuffer of 8-bit channels blends.
-#include "ui/backend/cpu_nanovg.h"
+#include "toolkit/ui/backend/cpu_nanovg.h"
 
 #include <immintrin.h>
 
@@ -21,9 +21,9 @@
 #include <memory>
 #include <vector>
 
-#include "ui/backend/cpu_raster.h"
-#include "ui/backend/nanovg_api.h"
-#include "ui/text.h"
+#include "toolkit/ui/backend/cpu_raster.h"
+#include "toolkit/ui/backend/nanovg_api.h"
+#include "toolkit/ui/text.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/backend/gl_frame.h"
+#include "toolkit/ui/backend/gl_frame.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "ui/backend/nanovg_canvas.h"
-#include "ui/backend/nanovg_scissor.h"
+#include "toolkit/ui/backend/nanovg_canvas.h"
+#include "toolkit/ui/backend/nanovg_scissor.h"
 
 namespace ui {
 namespace {

@@ -3,7 +3,7 @@
 // (offscreen, or a window that cannot keep it in its back buffer), or into the back buffer.
 #include <vector>
 
-#include "ui/damage.h"
+#include "toolkit/ui/damage.h"
 
 namespace ui {
 

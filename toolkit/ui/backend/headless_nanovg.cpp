@@ -1,5 +1,5 @@
 // A NanoVG context without a GPU: it loads fonts and measures text, and draws nothing.
-#include "ui/backend/headless_nanovg.h"
+#include "toolkit/ui/backend/headless_nanovg.h"
 
 namespace ui {
 namespace {

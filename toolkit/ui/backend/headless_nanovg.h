@@ -1,6 +1,6 @@
 #pragma once
-#include "ui/backend/nanovg_api.h"
-#include "ui/text.h"
+#include "toolkit/ui/backend/nanovg_api.h"
+#include "toolkit/ui/text.h"
 
 namespace ui {
 

@@ -1,10 +1,10 @@
-#include "ui/backend/nanovg_canvas.h"
+#include "toolkit/ui/backend/nanovg_canvas.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "ui/backend/nanovg_api.h"
+#include "toolkit/ui/backend/nanovg_api.h"
 
 namespace ui {
 

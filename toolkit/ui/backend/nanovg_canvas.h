@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/canvas.h"
+#include "toolkit/ui/canvas.h"
 
 struct NVGcontext;
 

@@ -1,5 +1,5 @@
 // Built into DGL's library, next to the NanoVG back end whose glDisable calls it receives.
-#include "ui/backend/nanovg_scissor.h"
+#include "toolkit/ui/backend/nanovg_scissor.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "ui/backend/offscreen.h"
+#include "toolkit/ui/backend/offscreen.h"
 
 #ifndef _WIN32
 #define GL_GLEXT_PROTOTYPES
@@ -10,11 +10,11 @@
 
 #include <cmath>
 
-#include "ui/backend/gl_frame.h"
-#include "ui/backend/nanovg_canvas.h"
-#include "ui/backend/software_canvas.h"
-#include "ui/damage.h"
-#include "ui/text.h"
+#include "toolkit/ui/backend/gl_frame.h"
+#include "toolkit/ui/backend/nanovg_canvas.h"
+#include "toolkit/ui/backend/software_canvas.h"
+#include "toolkit/ui/damage.h"
+#include "toolkit/ui/text.h"
 
 namespace ui {
 

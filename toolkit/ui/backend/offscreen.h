@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/backend/png.h"
-#include "ui/backend/renderer.h"
-#include "ui/canvas.h"
-#include "ui/result.h"
-#include "ui/runtime.h"
+#include "toolkit/ui/backend/png.h"
+#include "toolkit/ui/backend/renderer.h"
+#include "toolkit/ui/canvas.h"
+#include "toolkit/ui/result.h"
+#include "toolkit/ui/runtime.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/backend/png.h"
+#include "toolkit/ui/backend/png.h"
 
 #include <array>
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/result.h"
+#include "toolkit/ui/result.h"
 
 namespace ui {
 

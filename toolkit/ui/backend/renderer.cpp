@@ -1,4 +1,4 @@
-#include "ui/backend/renderer.h"
+#include "toolkit/ui/backend/renderer.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -1,10 +1,10 @@
-#include "ui/backend/software_canvas.h"
+#include "toolkit/ui/backend/software_canvas.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ui/backend/cpu_nanovg.h"
-#include "ui/backend/nanovg_api.h"
+#include "toolkit/ui/backend/cpu_nanovg.h"
+#include "toolkit/ui/backend/nanovg_api.h"
 
 namespace ui {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "ui/backend/nanovg_canvas.h"
-#include "ui/backend/png.h"
-#include "ui/color.h"
-#include "ui/damage.h"
+#include "toolkit/ui/backend/nanovg_canvas.h"
+#include "toolkit/ui/backend/png.h"
+#include "toolkit/ui/color.h"
+#include "toolkit/ui/damage.h"
 
 namespace ui {
 

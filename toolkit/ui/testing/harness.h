@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/recording.h"
-#include "ui/runtime.h"
-#include "ui/services.h"
+#include "toolkit/ui/recording.h"
+#include "toolkit/ui/runtime.h"
+#include "toolkit/ui/services.h"
 
 namespace ui::testing {
 

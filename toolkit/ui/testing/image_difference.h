@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ui/backend/png.h"
+#include "toolkit/ui/backend/png.h"
 
 namespace ui::testing {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 
-#include "ui/widget.h"
-#include "ui/widgets/container.h"
+#include "toolkit/ui/widget.h"
+#include "toolkit/ui/widgets/container.h"
 
 namespace ui {
 

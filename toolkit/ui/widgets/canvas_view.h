@@ -10,7 +10,7 @@
 #include <concepts>
 #include <type_traits>
 
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace ui {
 namespace canvas_detail {

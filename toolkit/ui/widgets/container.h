@@ -3,7 +3,7 @@
 // per-corner radii, a shadow, a text colour its content inherits, and optional clipping.
 #include <optional>
 
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Rows and columns: children side by side along one axis, with spacing, padding, alignment across
 // and optional clipping. Every child sees every event (siblings do not overlap).
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 // and exit are worked out on every cursor move, also while a button is held elsewhere.
 #include <optional>
 
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace ui {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/widget.h"
-#include "ui/widgets/container.h"
+#include "toolkit/ui/widget.h"
+#include "toolkit/ui/widgets/container.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 // overflows.
 #include <algorithm>
 
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace ui {
 

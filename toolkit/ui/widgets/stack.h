@@ -4,7 +4,7 @@
 // layer sits at a point of the stack, sized to its content, and takes no events at all.
 #include <optional>
 
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace ui {
 

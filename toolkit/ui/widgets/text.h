@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/widget.h"
+#include "toolkit/ui/widget.h"
 
 namespace ui {
 

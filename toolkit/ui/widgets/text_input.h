@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/text_editing.h"
-#include "ui/widget.h"
-#include "ui/widgets/container.h"
+#include "toolkit/ui/text_editing.h"
+#include "toolkit/ui/widget.h"
+#include "toolkit/ui/widgets/container.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Content that shows a tip above everything while the cursor is over it. The tip sits on the given
 // side of the content, `gap` away, in a box of `padding` and `style`, and is kept within the window.
-#include "ui/widget.h"
-#include "ui/widgets/container.h"
+#include "toolkit/ui/widget.h"
+#include "toolkit/ui/widgets/container.h"
 
 namespace ui {
 

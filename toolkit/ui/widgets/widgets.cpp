@@ -1,4 +1,4 @@
-#include "ui/widgets/pick_list.h"
+#include "toolkit/ui/widgets/pick_list.h"
 
 namespace ui {
 
