@@ -1,7 +1,7 @@
 // From a host's set_parent to the editor's first whole frame on the screen, through the built
 // Vorlix.clap in a stand-in X11 window: the window and its renderer made, the editor laid out and
 // drawn, the picture presented. The host's timer is called back to back, so the figure is the
-// editor's own time, not the host's timer period. Run under tests/with-xvfb.
+// editor's own time, not the host's timer period. Run under tests/support/with-xvfb.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,7 +35,7 @@ void open_to_first_frame(benchmark::State& state, const char* renderer) {
     setenv("VORLIX_RENDERER", renderer, 1);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        state.SkipWithError("no X display: run under tests/with-xvfb");
+        state.SkipWithError("no X display: run under tests/support/with-xvfb");
         return;
     }
     auto module = offline_host::Module::load(VORLIX_CLAP_PATH);

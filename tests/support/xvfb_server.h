@@ -1,5 +1,5 @@
 #pragma once
-// A private Xvfb server of a test's own, for a display unlike the one tests/with-xvfb gives (e.g.
+// A private Xvfb server of a test's own, for a display unlike the one tests/support/with-xvfb gives (e.g.
 // one without the GLX extension). Like that script it lets the server pick a free display
 // (-displayfd) and keeps it from resetting (-noreset); a loaded machine may be slow to start one,
 // so starting has a deadline and a few tries, and a failure says it was the machine.

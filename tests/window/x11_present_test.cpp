@@ -30,7 +30,7 @@ class Present : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr) << "no X display (run under tests/with-xvfb)";
+        ASSERT_NE(display, nullptr) << "no X display (run under tests/support/with-xvfb)";
         XSetErrorHandler(count_error);
         x_errors = 0;
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0, 0, 0);
