@@ -115,6 +115,53 @@ TEST(Damage, AReplayedRegionDrawsEverythingThatReachesItAndLittleElse) {
     EXPECT_EQ(region.all<draw::Translate>().front()->dx, 154.0f);
 }
 
+// What the replay of a region passes over under an opaque quad: the quad paints every pixel of a
+// region well inside its straight edges (and its clip) in its own colour, so what lies beneath is
+// hidden; where its anti-aliased or rounded edge, a soft clip edge or a translucent colour lets the
+// background show, the background is drawn.
+TEST(Damage, AReplayPassesOverWhatAnOpaqueQuadHides) {
+    struct Case {
+        const char* what;
+        Background panel;
+        float alpha;
+        Rect clip;
+        PixelRect region;
+        bool background_drawn;
+    };
+    const Color opaque = rgb(30, 60, 90);
+    const Rect wide{0, 0, 400, 300};
+    const Case cases[] = {
+        {"well inside", Background(opaque), 1.0f, wide, {60, 60, 80, 40}, false},
+        {"on the straight edge", Background(opaque), 1.0f, wide, {49, 60, 20, 20}, true},
+        {"in the rounded corner", Background(opaque), 1.0f, wide, {52, 52, 6, 6}, true},
+        {"at the clip's edge", Background(opaque), 1.0f, {0, 0, 120, 300}, {100, 60, 20, 20}, true},
+        {"inside the clip", Background(opaque), 1.0f, {0, 0, 120, 300}, {100, 60, 18, 20}, false},
+        {"translucent colour", Background(opaque.with_alpha(0.5f)), 1.0f, wide, {60, 60, 80, 40}, true},
+        {"translucent layer", Background(opaque), 0.5f, wide, {60, 60, 80, 40}, true},
+        {"opaque gradient", Background(Gradient(0).add_stop(0, opaque).add_stop(1, rgb(0, 0, 0))), 1.0f, wide,
+         {60, 60, 80, 40}, false},
+        {"gradient to clear", Background(Gradient(0).add_stop(0, opaque).add_stop(1, Color::transparent())), 1.0f,
+         wide, {60, 60, 80, 40}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        DamageTracker t;
+        t.record({400, 300}, 1.0f, [&](Canvas& c) {
+            c.fill_rect({0, 0, 400, 300}, rgb(8, 9, 10));
+            CanvasLayer layer(c);
+            c.clip(k.clip);
+            c.multiply_alpha(k.alpha);
+            c.translate(50, 50);
+            c.fill_quad(Quad{{0, 0, 200, 100}, k.panel, Border{rgb(40, 40, 40), 1, Radius::all(8)}, {}});
+        });
+        Recording region;
+        RecordingCanvas canvas(region);
+        t.replay(canvas, k.region);
+        EXPECT_EQ(region.all<draw::FillPath>().size(), k.background_drawn ? 1u : 0u);
+        EXPECT_EQ(region.all<draw::FillQuad>().size(), 1u);
+    }
+}
+
 TEST(Damage, RegionsMergeWhenTheyTouchAndStayFew) {
     const PixelRect target{0, 0, 1000, 1000};
     EXPECT_EQ(merge_regions({{0, 0, 10, 10}, {11, 0, 10, 10}}, target), std::vector<PixelRect>{(PixelRect{0, 0, 21, 10})});

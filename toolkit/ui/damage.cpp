@@ -85,6 +85,35 @@ bool is_drawing(const draw::Command& c) {
            std::holds_alternative<draw::FillQuad>(c) || std::holds_alternative<draw::FillText>(c);
 }
 
+// The whole pixels that a quad with an opaque fill (a colour, or a gradient of opaque colours)
+// paints in its own colour whatever lies below: those a pixel or more inside its straight edges and
+// its clip, beyond the reach of the anti-aliased edge and the clip's soft edge. Empty for any other
+// command.
+PixelRect opaque_cover(const draw::Command& command, Point offset, const Rect* clip, float alpha, float scale) {
+    const auto* fill = std::get_if<draw::FillQuad>(&command);
+    if (!fill || alpha < 1.0f) return {};
+    const Quad& q = fill->quad;
+    const Background& bg = q.background;
+    bool opaque = bg.kind == Background::Kind::Solid && bg.color.a >= 1.0f;
+    if (bg.kind == Background::Kind::Linear && bg.gradient.stop_count() > 0) {
+        opaque = true;
+        for (int i = 0; i < bg.gradient.stop_count(); ++i) opaque = opaque && bg.gradient.stop(i).color.a >= 1.0f;
+    }
+    if (!opaque) return {};
+    const Radius& r = q.border.radius;
+    const float round = std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left, 0.0f});
+    auto inner = [&](const Rect& rect, float inset) -> PixelRect {
+        const float l = std::ceil((rect.x + inset) * scale) + 1.0f, t = std::ceil((rect.y + inset) * scale) + 1.0f;
+        const float rt = std::floor((rect.right() - inset) * scale) - 1.0f;
+        const float b = std::floor((rect.bottom() - inset) * scale) - 1.0f;
+        if (!(rt > l && b > t) || !(l > -1.0e7f && rt < 1.0e7f && t > -1.0e7f && b < 1.0e7f)) return {};
+        return {int(l), int(t), int(rt - l), int(b - t)};
+    };
+    PixelRect cover = inner(q.bounds.translated(offset.x, offset.y), round);
+    if (clip) cover = cover.intersection(inner(*clip, 0.0f));
+    return cover;
+}
+
 // Where a drawing command can put paint, in its own coordinates, before anti-aliasing.
 Rect reach(const draw::Command& command) {
     if (auto* f = std::get_if<draw::FillPath>(&command)) return f->path.bounds();
@@ -265,6 +294,7 @@ void DamageTracker::analyse(float scale, const PixelRect& target) {
             Rect r = reach(c).translated(st.offset.x, st.offset.y).expanded(2.0f * pixel);
             if (st.clipped) r = r.intersection(st.clip.expanded(pixel));
             it.bounds = to_pixels(r, scale).intersection(target);
+            it.cover = opaque_cover(c, st.offset, st.clipped ? &st.clip : nullptr, st.alpha, scale);
             item_of_[i] = int32_t(items_.size());
             items_.push_back(it);
             if (!open_groups.empty()) group_of_[open_groups.back()].bounds = group_of_[open_groups.back()].bounds.united(it.bounds);
@@ -363,6 +393,13 @@ std::vector<PixelRect> DamageTracker::differences() {
 }
 
 void DamageTracker::replay(Canvas& canvas, const PixelRect& region) const {
+    // Everything drawn before the last command that paints the whole region opaque is hidden.
+    size_t first_item = 0;
+    for (size_t k = items_.size(); k-- > 0;)
+        if (items_[k].cover.intersection(region) == region) {
+            first_item = k;
+            break;
+        }
     for (size_t i = 0; i < recording_.commands.size(); ++i) {
         const draw::Command& c = recording_.commands[i];
         if (std::holds_alternative<draw::Save>(c) && !group_of_[i].bounds.intersects(region)) {
@@ -371,7 +408,7 @@ void DamageTracker::replay(Canvas& canvas, const PixelRect& region) const {
             continue;
         }
         const int32_t item = item_of_[i];
-        if (item >= 0 && !items_[size_t(item)].bounds.intersects(region)) continue;
+        if (item >= 0 && (size_t(item) < first_item || !items_[size_t(item)].bounds.intersects(region))) continue;
         draw_command(canvas, c);
     }
 }

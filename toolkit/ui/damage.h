@@ -23,7 +23,8 @@ public:
     // whole target.
     std::vector<PixelRect> record(Size logical, float scale, const std::function<void(Canvas&)>& draw);
     // Draws the commands of the last recorded frame that can reach `region`, in order, through
-    // `canvas` (in the window's logical coordinates).
+    // `canvas` (in the window's logical coordinates); those hidden there by a later opaque quad
+    // that covers the whole region are passed over.
     void replay(Canvas& canvas, const PixelRect& region) const;
     // The next frame is drawn whole (the retained image was lost).
     void invalidate() { valid_ = false; }
@@ -40,6 +41,8 @@ private:
         bool clipped = false;
         float alpha = 1.0f;
         PixelRect bounds;
+        // Pixels the command certainly paints opaque, hiding whatever was drawn there before.
+        PixelRect cover;
     };
     void analyse(float scale, const PixelRect& target);
     static bool same(const Item& a, const Recording& ra, const Item& b, const Recording& rb);
