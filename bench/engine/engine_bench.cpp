@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "src/engine/instrument_plugin.h"
+#include "tests/support/process_context.h"
 
 namespace {
 
 constexpr float kRate = 48000.0f;
 constexpr uint32_t kBlock = 256;
-
-class NullContext final : public plug::ProcessContext {
-public:
-    plug::LatencyHolder& latency() override { return latency_; }
-    void request_latency_announcement() override {}
-
-private:
-    plug::LatencyHolder latency_;
-};
 
 struct Engine {
     Engine() {
@@ -39,7 +31,7 @@ struct Engine {
     }
 
     std::unique_ptr<vorlix::InstrumentPlugin> plugin = vorlix::create_plugin();
-    NullContext context;
+    test_support::ProcessContextStub context;
     std::vector<float> left = std::vector<float>(kBlock);
     std::vector<float> right = std::vector<float>(kBlock);
 };

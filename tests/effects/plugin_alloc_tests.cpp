@@ -10,17 +10,9 @@
 
 #include "src/engine/instrument_plugin.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/process_context.h"
 
 namespace {
-
-class NullContext final : public plug::ProcessContext {
-public:
-    plug::LatencyHolder& latency() override { return latency_; }
-    void request_latency_announcement() override {}
-
-private:
-    plug::LatencyHolder latency_;
-};
 
 TEST(PluginEffectsAllocation, NoneWhileAllEightEffectsRun) {
     auto plugin = vorlix::create_plugin();
@@ -50,7 +42,7 @@ TEST(PluginEffectsAllocation, NoneWhileAllEightEffectsRun) {
     plug::Param& first_slot = param("fx_kind_1");
     plug::Param& flanger_on = param("fx_flanger_on");
 
-    NullContext context;
+    test_support::ProcessContextStub context;
     std::vector<float> left(256), right(256);
     float* channels[2] = {left.data(), right.data()};
     std::vector<plug::NoteEvent> events;

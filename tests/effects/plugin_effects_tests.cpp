@@ -5,21 +5,12 @@
 #include <vector>
 
 #include "src/engine/instrument_plugin.h"
+#include "tests/support/process_context.h"
 
 namespace {
 
 using namespace vorlix;
 namespace fxp = korvane::params::fx;
-
-class CountingContext final : public plug::ProcessContext {
-public:
-    plug::LatencyHolder& latency() override { return latency_; }
-    void request_latency_announcement() override { ++announcements; }
-    int announcements = 0;
-
-private:
-    plug::LatencyHolder latency_;
-};
 
 struct Host {
     Host() {
@@ -48,7 +39,7 @@ struct Host {
     }
 
     std::unique_ptr<InstrumentPlugin> plugin = create_plugin();
-    CountingContext context;
+    test_support::ProcessContextStub context;
 };
 
 plug::NoteEvent note_on(int note) { return {0, plug::EventType::NoteOn, 0, 0, int16_t(note), 0.9f}; }

@@ -14,7 +14,7 @@
 
 namespace {
 
-using scenarios::NullContext;
+using test_support::ProcessContextStub;
 
 TEST(EngineAllocation, NoneWhileProcessingNotesPedalStealingAndEditorNotes) {
     auto plugin = vorlix::create_plugin();
@@ -22,7 +22,7 @@ TEST(EngineAllocation, NoneWhileProcessingNotesPedalStealingAndEditorNotes) {
     config.sample_rate = 48000.0f;
     plugin->initialize(config);
     plugin->reset();
-    NullContext context;
+    ProcessContextStub context;
     std::vector<float> left(512), right(512);
     float* channels[2] = {left.data(), right.data()};
     std::vector<plug::NoteEvent> events;

@@ -7,22 +7,13 @@
 #include "framework/editor/editor.h"
 #include "framework/params/log.h"
 #include "src/engine/instrument_plugin.h"
+#include "tests/support/process_context.h"
 
 namespace {
 
 using namespace vorlix;
 using korvane::params::ModDest;
 using korvane::params::ModSource;
-
-class NullContext final : public plug::ProcessContext {
-public:
-    plug::LatencyHolder& latency() override { return latency_; }
-    void request_latency_announcement() override { ++announcements; }
-    int announcements = 0;
-
-private:
-    plug::LatencyHolder latency_;
-};
 
 struct Harness {
     explicit Harness(float rate = 48000.0f) {
@@ -50,7 +41,7 @@ struct Harness {
     }
 
     std::unique_ptr<InstrumentPlugin> plugin = create_plugin();
-    NullContext context;
+    test_support::ProcessContextStub context;
 };
 
 plug::NoteEvent note_on(uint32_t at, int note, float velocity = 0.8f) {

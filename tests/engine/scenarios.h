@@ -10,17 +10,9 @@
 #include <vector>
 
 #include "src/engine/instrument_plugin.h"
+#include "tests/support/process_context.h"
 
 namespace scenarios {
-
-class NullContext final : public plug::ProcessContext {
-public:
-    plug::LatencyHolder& latency() override { return latency_; }
-    void request_latency_announcement() override {}
-
-private:
-    plug::LatencyHolder latency_;
-};
 
 // A small generator of its own, so that scenarios do not depend on the standard library's.
 struct Random {
@@ -121,7 +113,7 @@ Rendering render_scenario(int n, Around around, vorlix::VoiceLaneRenderer voices
     for (const auto& e : plugin->param_map()) e.param->request_snap();
     plugin->reset();
 
-    NullContext context;
+    test_support::ProcessContextStub context;
     const uint32_t total = uint32_t(out.sample_rate / 4.0f);
     out.left.reserve(total);
     out.right.reserve(total);

@@ -11,6 +11,7 @@
 #include "korvane/osc_buffer.h"
 #include "src/engine/instrument_plugin.h"
 #include "src/engine/note_input.h"
+#include "tests/support/process_context.h"
 
 namespace {
 
@@ -53,15 +54,6 @@ TEST(ThreadSafety, NoteQueueAndHeldSet) {
     EXPECT_EQ(drained, 20000);
 }
 
-class NullContext final : public plug::ProcessContext {
-public:
-    plug::LatencyHolder& latency() override { return latency_; }
-    void request_latency_announcement() override {}
-
-private:
-    plug::LatencyHolder latency_;
-};
-
 // The instrument publishes its live values and sets the redraw flag after every block while the
 // editor reads them, takes the flag and plays notes through the note queue.
 TEST(ThreadSafety, LiveValuesAndTheRedrawFlagBetweenTheAudioThreadAndTheEditor) {
@@ -76,7 +68,7 @@ TEST(ThreadSafety, LiveValuesAndTheRedrawFlagBetweenTheAudioThreadAndTheEditor) 
 
     std::atomic<bool> done{false};
     std::thread audio([&] {
-        NullContext context;
+        test_support::ProcessContextStub context;
         std::vector<float> left(128), right(128);
         float* channels[2] = {left.data(), right.data()};
         for (int block = 0; block < 2000; ++block) {
