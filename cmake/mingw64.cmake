@@ -27,12 +27,13 @@ set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/windows CACHE PATH "GoogleTest for the W
 
 # Tests run under wine, in a prefix of their own (scripts/test-windows gives them a private X
 # display and a running wine server). Test lists are read when the tests run, so building needs
-# no wine. No menu entries for the prefix's programs in the user's desktop.
+# no wine. tests/support/wine-run starts a program again when wine fails to start it. No menu
+# entries for the prefix's programs in the user's desktop.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 find_program(VORLIX_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(VORLIX_WINE64)
   set(VORLIX_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "wine prefix for the Windows tests")
   set(CMAKE_CROSSCOMPILING_EMULATOR
     /usr/bin/env WINEDEBUG=-all WINEPREFIX=${VORLIX_WINEPREFIX} WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=
-    ${VORLIX_WINE64})
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/support/wine-run ${VORLIX_WINE64})
 endif()
