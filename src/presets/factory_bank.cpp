@@ -72,7 +72,10 @@ PresetCategory factory_preset_category(FactoryPreset preset) {
     return category;
 }
 
-uint16_t factory_preset_character(FactoryPreset preset) { return sound_character(factory_bank_entry(preset)); }
+// The browser asks for every sound's character on each rebuild: read the stored sound in place.
+uint16_t factory_preset_character(FactoryPreset preset) {
+    return sound_character(bank()[size_t(factory_preset(int(preset)))].sound);
+}
 
 uint16_t sound_character(const SoundSnapshot& s) {
     constexpr uint8_t kHighpass = 1;
