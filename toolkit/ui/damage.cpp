@@ -11,13 +11,18 @@ namespace ui {
 
 namespace {
 
-// A 64-bit hash built word by word (FNV-1a steps with a final mix).
+// A 128-bit hash built word by word, in two lanes of 64 bits with different multipliers and
+// mixes (FNV-1a steps). Two commands with the same hash are taken as equal: comparing them field by
+// field cost as much as hashing them again, and a chance collision (2^-128 a pair) is out of reach.
 class Hasher {
 public:
     void word(uint64_t v) {
         h_ ^= v;
         h_ *= 0x100000001b3ull;
         h_ ^= h_ >> 32;
+        g_ ^= v;
+        g_ *= 0x9e3779b97f4a7c15ull;
+        g_ = std::rotl(g_, 29);
     }
     void add(float f) { word(std::bit_cast<uint32_t>(f)); }
     void add(float a, float b) { word(uint64_t(std::bit_cast<uint32_t>(a)) << 32 | std::bit_cast<uint32_t>(b)); }
@@ -75,9 +80,11 @@ public:
         word(uint64_t(s.align_x) << 8 | uint64_t(s.align_y));
     }
     uint64_t value() const { return h_; }
+    uint64_t second() const { return g_; }
 
 private:
     uint64_t h_ = 1469598103934665603ull;
+    uint64_t g_ = 0x243f6a8885a308d3ull;
 };
 
 bool is_drawing(const draw::Command& c) {
@@ -152,8 +159,7 @@ Rect reach(const draw::Command& command) {
     return {};
 }
 
-uint64_t hash_command(const draw::Command& command) {
-    Hasher h;
+void add_command(Hasher& h, const draw::Command& command) {
     h.word(command.index());
     std::visit(
         [&](const auto& c) {
@@ -164,7 +170,6 @@ uint64_t hash_command(const draw::Command& command) {
             else if constexpr (std::is_same_v<T, draw::FillText>) h.add(std::string_view(c.text)), h.add(c.anchor), h.add(c.style);
         },
         command);
-    return h.value();
 }
 
 bool touches(const PixelRect& a, const PixelRect& b) {
@@ -286,10 +291,11 @@ void DamageTracker::analyse(float scale, const PixelRect& target) {
             it.clipped = st.clipped;
             it.alpha = st.alpha;
             Hasher h;
-            h.word(hash_command(c));
+            add_command(h, c);
             h.add(st.offset), h.add(st.clipped), h.add(st.alpha);
             if (st.clipped) h.add(st.clip);
             it.hash = h.value();
+            it.hash2 = h.second();
             // Anti-aliased edges reach about a pixel out; the clip's soft edge half a pixel.
             Rect r = reach(c).translated(st.offset.x, st.offset.y).expanded(2.0f * pixel);
             if (st.clipped) r = r.intersection(st.clip.expanded(pixel));
@@ -307,9 +313,9 @@ void DamageTracker::analyse(float scale, const PixelRect& target) {
     }
 }
 
-bool DamageTracker::same(const Item& a, const Recording& ra, const Item& b, const Recording& rb) {
-    return a.hash == b.hash && a.offset == b.offset && a.clipped == b.clipped && (!a.clipped || a.clip == b.clip) &&
-           a.alpha == b.alpha && ra.commands[a.command] == rb.commands[b.command];
+bool DamageTracker::same(const Item& a, const Item& b) {
+    return a.hash == b.hash && a.hash2 == b.hash2 && a.offset == b.offset && a.clipped == b.clipped &&
+           (!a.clipped || a.clip == b.clip) && a.alpha == b.alpha;
 }
 
 std::vector<PixelRect> DamageTracker::differences() {
@@ -319,7 +325,7 @@ std::vector<PixelRect> DamageTracker::differences() {
     std::vector<char>& kept_after = scratch_.kept_after;
     kept_before.assign(before.size(), 0);
     kept_after.assign(after.size(), 0);
-    auto equal = [&](size_t i, size_t j) { return same(before[i], previous_recording_, after[j], recording_); };
+    auto equal = [&](size_t i, size_t j) { return same(before[i], after[j]); };
     auto keep = [&](size_t i, size_t j) { kept_before[i] = kept_after[j] = 1; };
 
     // Matches the runs [b0, b1) and [a0, a1) from both ends; when as long, also place by place.
@@ -333,16 +339,24 @@ std::vector<PixelRect> DamageTracker::differences() {
 
     // Commands drawn once in each frame anchor the matching (kept in order, the longest such
     // sequence); the runs between anchors match from their ends. The counts live in an open
-    // addressed table kept between frames.
+    // addressed table kept between frames; a slot belongs to this frame when it carries this
+    // frame's stamp, so the table is not cleared for each frame.
     std::vector<Seen>& table = scratch_.seen;
     size_t capacity = 16;
     while (capacity < 2 * (before.size() + after.size())) capacity *= 2;
-    table.assign(capacity, Seen{});
+    if (table.size() != capacity || ++scratch_.stamp == 0) {
+        table.assign(capacity, Seen{});
+        scratch_.stamp = 1;
+    }
+    const uint32_t stamp = scratch_.stamp;
     auto slot = [&](uint64_t hash) -> Seen& {
         size_t i = size_t((hash * 0x9e3779b97f4a7c15ull) >> 32) & (capacity - 1);
-        while (table[i].used && table[i].hash != hash) i = (i + 1) & (capacity - 1);
-        table[i].used = true;
-        table[i].hash = hash;
+        while (table[i].stamp == stamp && table[i].hash != hash) i = (i + 1) & (capacity - 1);
+        if (table[i].stamp != stamp) {
+            table[i] = Seen{};
+            table[i].stamp = stamp;
+            table[i].hash = hash;
+        }
         return table[i];
     };
     for (size_t i = 0; i < before.size(); ++i) {

@@ -1,8 +1,9 @@
 #pragma once
 // Frames drawn only where they changed. Each frame is recorded (the recording canvas), every
 // drawing command together with the translation, clip and alpha it was drawn under; the commands
-// of the new frame are matched in order with those of the last one, and where a command of either
-// frame found no equal partner, its bounds are damage. A pixel that no unmatched command reaches
+// of the new frame are matched in order with those of the last one (equal: the same 128-bit hash of
+// the command and of what it was drawn under), and where a command of either frame found no equal
+// partner, its bounds are damage. A pixel that no unmatched command reaches
 // is drawn by the same commands in the same order in both frames, so it keeps its colour: painting
 // the damage over a retained image of the last frame, with everything that reaches it, gives the
 // full frame.
@@ -35,7 +36,7 @@ private:
     // A drawing command with what it was drawn under.
     struct Item {
         uint32_t command = 0;
-        uint64_t hash = 0;
+        uint64_t hash = 0, hash2 = 0;
         Point offset;
         Rect clip;
         bool clipped = false;
@@ -45,7 +46,7 @@ private:
         PixelRect cover;
     };
     void analyse(float scale, const PixelRect& target);
-    static bool same(const Item& a, const Recording& ra, const Item& b, const Recording& rb);
+    static bool same(const Item& a, const Item& b);
     // The bounds of the drawing commands of either frame that found no equal partner in the other.
     std::vector<PixelRect> differences();
 
@@ -65,13 +66,14 @@ private:
         uint64_t hash = 0;
         uint32_t before_count = 0, after_count = 0;
         uint32_t before_at = 0, after_at = 0;
-        bool used = false;
+        uint32_t stamp = 0;  // the frame the slot belongs to; 0: none
     };
     struct Scratch {
         std::vector<Seen> seen;
         std::vector<char> kept_before, kept_after;
         std::vector<std::pair<uint32_t, uint32_t>> anchors;
         std::vector<size_t> tails, previous;
+        uint32_t stamp = 0;
     } scratch_;
     PixelRect target_;
     float scale_ = 0.0f;
