@@ -238,6 +238,17 @@ TEST_F(Host, AnXErrorTrapKeepsItsConnectionsErrorsFromTheHostsHandler) {
     EXPECT_EQ(host_errors, 1) << "the trapped connection's errors reached the host's handler";
     fail(editor);
     EXPECT_EQ(host_errors, 2) << "the host's handler is not back";
+
+    // A failing request left unanswered is still the trap's: taking the error, and leaving the
+    // trap, wait for the server's answer.
+    {
+        ui::X11ErrorTrap trap(editor);
+        XDeleteProperty(editor, ::Window(0x7ffffff0), XA_PRIMARY);
+        EXPECT_TRUE(trap.take_error());
+        XDeleteProperty(editor, ::Window(0x7ffffff0), XA_PRIMARY);
+    }
+    XSync(editor, False);
+    EXPECT_EQ(host_errors, 2) << "an error of a request sent inside the trap reached the host's handler";
     XCloseDisplay(editor);
     XSetErrorHandler(before);
 }

@@ -10,6 +10,13 @@ namespace {
 // The innermost trap; traps nest (a trap around the whole idle, one around a clipboard read).
 X11ErrorTrap* innermost = nullptr;
 
+// Waits for the server's answers to everything sent so far. When the last request sent has been
+// answered already, every error has arrived too and no round trip is needed: a tick that drew
+// nothing costs the host's GUI thread none.
+void settle(Display* display) {
+    if (XNextRequest(display) - 1 != XLastKnownRequestProcessed(display)) XSync(display, False);
+}
+
 }  // namespace
 
 struct X11ErrorTrapAccess {
@@ -38,13 +45,13 @@ X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), outer_(innermo
 }
 
 X11ErrorTrap::~X11ErrorTrap() {
-    if (display_) XSync(display_, False);
+    if (display_) settle(display_);
     innermost = outer_;
     XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
 }
 
 std::optional<std::string> X11ErrorTrap::take_error() {
-    if (display_) XSync(display_, False);
+    if (display_) settle(display_);
     if (!caught_) return std::nullopt;
     caught_ = false;
     char text[160] = {};
