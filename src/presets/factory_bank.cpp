@@ -33,6 +33,8 @@ constexpr std::array<CategoryStart, kPresetCategoryCount> kCategoryStarts = {{
     {137, PresetCategory::FX},
 }};
 
+const SoundSnapshot& stored_sound(FactoryPreset preset) { return bank()[size_t(factory_preset(int(preset)))].sound; }
+
 bool is_lfo(uint8_t source) { return source == uint8_t(ModSource::Lfo1) || source == uint8_t(ModSource::Lfo2); }
 
 }  // namespace
@@ -50,7 +52,7 @@ std::string_view preset_character_word(int bit) {
     return bit >= 0 && bit < kPresetCharacterCount ? kWords[size_t(bit)] : std::string_view();
 }
 
-SoundSnapshot factory_bank_entry(FactoryPreset preset) { return bank()[size_t(factory_preset(int(preset)))].sound; }
+SoundSnapshot factory_bank_entry(FactoryPreset preset) { return stored_sound(preset); }
 
 SoundSnapshot factory_sound(FactoryPreset preset) {
     SoundSnapshot sound = factory_bank_entry(preset);
@@ -73,9 +75,7 @@ PresetCategory factory_preset_category(FactoryPreset preset) {
 }
 
 // The browser asks for every sound's character on each rebuild: read the stored sound in place.
-uint16_t factory_preset_character(FactoryPreset preset) {
-    return sound_character(bank()[size_t(factory_preset(int(preset)))].sound);
-}
+uint16_t factory_preset_character(FactoryPreset preset) { return sound_character(stored_sound(preset)); }
 
 uint16_t sound_character(const SoundSnapshot& s) {
     constexpr uint8_t kHighpass = 1;

@@ -226,7 +226,6 @@ std::vector<PixelRect> merge_regions(std::vector<PixelRect> rects, const PixelRe
 
 std::vector<PixelRect> DamageTracker::record(Size logical, float scale, const std::function<void(Canvas&)>& draw) {
     const PixelRect target{0, 0, int(std::lround(logical.width * scale)), int(std::lround(logical.height * scale))};
-    std::swap(recording_, previous_recording_);
     std::swap(items_, previous_items_);
     recording_.clear();
     {

@@ -50,7 +50,7 @@ private:
     // The bounds of the drawing commands of either frame that found no equal partner in the other.
     std::vector<PixelRect> differences();
 
-    Recording recording_, previous_recording_;
+    Recording recording_;
     std::vector<Item> items_, previous_items_;
     // Per command of `recording_`: the item of a drawing command, or -1.
     std::vector<int32_t> item_of_;

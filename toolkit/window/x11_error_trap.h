@@ -2,8 +2,9 @@
 // Keeps the X errors of the editor's own connection away from the host. Xlib has one error handler
 // per process and the host's may end it (Xlib's default handler exits), so every stretch of work on
 // the connection runs inside a trap: it installs a handler of its own, and on leaving waits for the
-// server to answer everything sent so far (XSync) and puts the previous handler back. Errors of
-// other connections (the host's) still go to the host's handler. Linux only; GUI thread.
+// server to answer everything sent so far (XSync, when anything is unanswered) and puts the
+// previous handler back. Errors of other connections (the host's) still go to the host's handler.
+// Linux only; GUI thread.
 #include <optional>
 #include <string>
 
