@@ -316,10 +316,15 @@ const clap_plugin_params_t ClapPlugin::params_ext = {
     },
 };
 
-Param* ClapPlugin::find_param(clap_id id) const {
+int ClapPlugin::find_index(clap_id id) const {
     const auto it = std::lower_bound(id_index_.begin(), id_index_.end(), std::pair<clap_id, uint32_t>(id, 0));
-    if (it == id_index_.end() || it->first != id) return nullptr;
-    return map_[it->second].param;
+    if (it == id_index_.end() || it->first != id) return -1;
+    return int(it->second);
+}
+
+Param* ClapPlugin::find_param(clap_id id) const {
+    const int index = find_index(id);
+    return index < 0 ? nullptr : map_[size_t(index)].param;
 }
 
 bool ClapPlugin::param_info(uint32_t index, clap_param_info_t& info) const {
@@ -345,9 +350,10 @@ bool ClapPlugin::param_info(uint32_t index, clap_param_info_t& info) const {
 }
 
 bool ClapPlugin::param_value(clap_id id, double& value) const {
-    const Param* param = find_param(id);
-    if (!param) return false;
-    value = to_clap_value(*param, param->normalized_value());
+    const int index = find_index(id);
+    if (index < 0) return false;
+    // An editor change that waits for the next block already counts.
+    value = to_clap_value(*map_[size_t(index)].param, gui_.value(uint32_t(index)));
     return true;
 }
 
@@ -408,7 +414,8 @@ const clap_plugin_state_t ClapPlugin::state_ext = {
 bool ClapPlugin::save_state(const clap_ostream_t& stream) const {
     if (!stream.write) return false;
     try {
-        const std::string bytes = write_state(state_id_, map_, plugin_->serialize_fields());
+        const std::string bytes = write_state(state_id_, map_, plugin_->serialize_fields(),
+                                              [this](size_t index) { return gui_.waiting_value(uint32_t(index)); });
         size_t written = 0;
         while (written < bytes.size()) {
             const int64_t n = stream.write(&stream, bytes.data() + written, bytes.size() - written);
@@ -445,6 +452,8 @@ bool ClapPlugin::load_state(const clap_istream_t& stream) {
             log(LogLevel::Warning, kLogTarget, state.error());
             return false;
         }
+        // The loaded values win over editor changes made before the load that still wait.
+        gui_.discard_waiting_values();
         apply_state_values(map_, *state);
         plugin_->deserialize_fields(state->fields);
         return true;

@@ -50,6 +50,7 @@ private:
     void on_main_thread();
 
     // clap.params
+    int find_index(clap_id id) const;  // map position, -1 when unknown
     Param* find_param(clap_id id) const;
     bool param_info(uint32_t index, clap_param_info_t& info) const;
     bool param_value(clap_id id, double& value) const;

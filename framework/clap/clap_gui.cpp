@@ -42,7 +42,7 @@ clap_event_header_t event_header(uint32_t size, uint16_t type) {
 }  // namespace
 
 ClapGui::ClapGui(const clap_host_t* host, Plugin& plugin, const ParamMap& map)
-    : host_(host), plugin_(plugin), map_(map), open_(map.size(), 0) {
+    : host_(host), plugin_(plugin), map_(map), slots_(map.size()), host_open_(map.size(), 0) {
     ids_.reserve(map_.size());
     lookup_.reserve(map_.size());
     for (uint32_t i = 0; i < map_.size(); ++i) {
@@ -165,18 +165,9 @@ int ClapGui::index_of(const Param& param) const {
     return int(it->second);
 }
 
-bool ClapGui::push(Gesture gesture, size_t keep_free) {
-    if (!queue_.try_push(gesture, keep_free)) {
-        if (!drop_logged_) {
-            drop_logged_ = true;
-            log(LogLevel::Warning, kLogTarget,
-                "parameter changes from the editor were dropped: the host neither processes nor flushes");
-        }
-        return false;
-    }
+void ClapGui::published() {
     // A batch waits for its end before anyone may take it.
-    if (!queue_.in_batch()) request_flush();
-    return true;
+    if (!slots_.in_batch()) request_flush();
 }
 
 void ClapGui::request_flush() {
@@ -186,49 +177,60 @@ void ClapGui::request_flush() {
     }
 }
 
-void ClapGui::begin_batch() { queue_.begin_batch(); }
+void ClapGui::begin_batch() { slots_.begin_batch(); }
 
 void ClapGui::end_batch() {
-    if (queue_.end_batch()) request_flush();
+    if (slots_.end_batch()) request_flush();
 }
 
 void ClapGui::begin_gesture(const Param& param) {
     const int index = index_of(param);
-    if (index < 0 || open_[size_t(index)]) return;
-    if (push({Gesture::Kind::Begin, uint32_t(index), 0.0f}, kEndReserve)) open_[size_t(index)] = 1;
+    if (index >= 0 && slots_.begin_gesture(size_t(index))) published();
 }
 
 void ClapGui::set_normalized(const Param& param, float normalized) {
     const int index = index_of(param);
     if (index < 0 || !std::isfinite(normalized)) return;
-    push({Gesture::Kind::Set, uint32_t(index), std::clamp(normalized, 0.0f, 1.0f)}, kEndReserve);
+    // Hosts see stepped parameters as step indices; both sides keep the same step.
+    const float clamped = std::clamp(normalized, 0.0f, 1.0f);
+    slots_.set(size_t(index), from_clap_value(param, to_clap_value(param, clamped)));
+    published();
 }
 
 void ClapGui::end_gesture(const Param& param) {
+    // An end without its begin would reach the host unmatched.
     const int index = index_of(param);
-    // An end whose begin was dropped would reach the host unmatched.
-    if (index < 0 || !open_[size_t(index)]) return;
-    if (push({Gesture::Kind::End, uint32_t(index), 0.0f}, 0)) open_[size_t(index)] = 0;
+    if (index >= 0 && slots_.end_gesture(size_t(index))) published();
 }
 
 void ClapGui::close_open_gestures() {
-    for (uint32_t i = 0; i < open_.size(); ++i) {
-        if (open_[i] && push({Gesture::Kind::End, i, 0.0f}, 0)) open_[i] = 0;
-    }
+    slots_.begin_batch();
+    for (uint32_t i = 0; i < map_.size(); ++i) slots_.end_gesture(i);
+    if (slots_.end_batch()) request_flush();
+}
+
+float ClapGui::value(uint32_t index) const {
+    if (index >= map_.size()) return 0.0f;
+    return slots_.latest(index).value_or(map_[index].param->normalized_value());
 }
 
 void ClapGui::drain(const clap_output_events_t* out) {
     const bool can_send = out && out->try_push;
-    Gesture gesture;
-    while (queue_.try_pop(gesture)) {
-        if (gesture.param_index >= map_.size()) continue;
-        Param& param = *map_[gesture.param_index].param;
-        const clap_id id = ids_[gesture.param_index];
-        if (gesture.kind == Gesture::Kind::Set) {
-            // Hosts see stepped parameters as step indices; both sides keep the same step.
-            const double value = to_clap_value(param, gesture.normalized);
-            param.set_normalized(from_clap_value(param, value));
-            if (!can_send) continue;
+    const auto send_gesture = [&](clap_id id, uint16_t type) {
+        if (!can_send) return;
+        clap_event_param_gesture_t event{};
+        event.header = event_header(sizeof event, type);
+        event.param_id = id;
+        out->try_push(out, &event.header);
+    };
+    // Between two drains a parameter may have seen several gestures; the host hears them folded
+    // into one begin, the latest value and one end, or an end and a new begin where one ended and
+    // another began. Every gesture it hears carries the value.
+    slots_.take([&](size_t index, uint8_t marks, float normalized) {
+        Param& param = *map_[index].param;
+        const clap_id id = ids_[index];
+        const auto send_value = [&] {
+            if (!can_send) return;
             clap_event_param_value_t event{};
             event.header = event_header(sizeof event, CLAP_EVENT_PARAM_VALUE);
             event.param_id = id;
@@ -237,17 +239,27 @@ void ClapGui::drain(const clap_output_events_t* out) {
             event.port_index = -1;
             event.channel = -1;
             event.key = -1;
-            event.value = value;
+            event.value = to_clap_value(param, normalized);
             out->try_push(out, &event.header);
-        } else if (can_send) {
-            clap_event_param_gesture_t event{};
-            event.header = event_header(sizeof event, gesture.kind == Gesture::Kind::Begin
-                                                          ? uint16_t(CLAP_EVENT_PARAM_GESTURE_BEGIN)
-                                                          : uint16_t(CLAP_EVENT_PARAM_GESTURE_END));
-            event.param_id = id;
-            out->try_push(out, &event.header);
+        };
+        const bool began = marks & EditMarks::kBegan, ended = marks & EditMarks::kEnded,
+                   changed = marks & EditMarks::kValue;
+        if (changed) param.set_normalized(normalized);
+        if (host_open_[index] && ended && began) {
+            if (changed) send_value();
+            send_gesture(id, CLAP_EVENT_PARAM_GESTURE_END);
+            host_open_[index] = 0;
         }
-    }
+        if (began && !host_open_[index]) {
+            send_gesture(id, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+            host_open_[index] = 1;
+        }
+        if (changed) send_value();
+        if (host_open_[index] && ended && !(marks & EditMarks::kOpen)) {
+            send_gesture(id, CLAP_EVENT_PARAM_GESTURE_END);
+            host_open_[index] = 0;
+        }
+    });
 }
 
 // ---- the extension tables

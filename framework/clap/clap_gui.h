@@ -3,28 +3,24 @@
 // timer that drives it) and the way the editor's parameter gestures reach the host.
 //
 // Threads: everything here runs on the main (GUI) thread, except `drain`, which runs where the
-// host processes or flushes parameters. The editor's gestures go through a lock-free queue: the
-// GUI thread never blocks the audio thread and the audio thread never waits for the GUI. The
-// gestures of one editor action enter it as one batch, so one drain takes all of them.
+// host processes or flushes parameters. The editor's gestures wait in one slot per parameter
+// (`framework/edit_slots.h`): nothing is dropped, the audio thread never waits for the GUI, and the
+// gestures of one editor action are taken by one drain, all of them.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "framework/clap/clap_api.h"
-#include "framework/clap/gesture_queue.h"
+#include "framework/edit_slots.h"
 #include "framework/plugin.h"
 
 namespace plug::clap_adapter {
 
 class ClapGui final : private EditorHost, private GuiContext {
 public:
-    // Gestures waiting for the next process or flush. A host that neither processes nor flushes
-    // after `request_flush` loses what does not fit; the loss is counted and logged once.
-    static constexpr size_t kQueueCapacity = 1024;
-    // Room kept for ending gestures that are open, so a full queue does not leave one dangling.
-    static constexpr size_t kEndReserve = 64;
     // About 60 frames a second.
     static constexpr uint32_t kTimerPeriodMs = 16;
 
@@ -42,10 +38,16 @@ public:
     void set_processing(bool processing) { processing_.store(processing, std::memory_order_release); }
 
     // Audio thread (process) or the thread of a parameter flush, never both at once: sends the
-    // queued gestures to the host as events and sets the parameters, whole batches only. No
-    // allocation, no wait.
+    // waiting gestures to the host as events and sets the parameters, whole batches only. No
+    // allocation, no wait: while the editor publishes, they wait for the next call.
     void drain(const clap_output_events_t* out);
-    uint64_t dropped_gestures() const { return queue_.dropped(); }
+    // Main thread: the normalised value that the parameter at map position `index` holds once the
+    // editor's waiting changes are taken, so that what the host reads right after an edit holds it.
+    float value(uint32_t index) const;
+    // Main thread: the editor's change to it that waits for the next block, if any.
+    std::optional<float> waiting_value(uint32_t index) const { return slots_.latest(index); }
+    // Main thread: a state load supersedes the editor's changes that wait; begun gestures still end.
+    void discard_waiting_values() { slots_.discard_values(); }
 
     // clap.gui
     static bool is_api_supported(const char* api, bool is_floating);
@@ -77,8 +79,9 @@ private:
     void end_batch() override;
 
     int index_of(const Param& param) const;
-    bool push(Gesture gesture, size_t keep_free);
-    // Asks the host for a parameter flush when it is not processing: nothing else takes the queue.
+    // After a change: asks for a flush when it was published and the host is not processing.
+    void published();
+    // Asks the host for a parameter flush when it is not processing: nothing else takes the slots.
     void request_flush();
     void close_open_gestures();
 
@@ -91,9 +94,8 @@ private:
     std::vector<clap_id> ids_;                             // host id by map position
     std::vector<std::pair<const Param*, uint32_t>> lookup_;  // sorted by address
 
-    GestureQueue<kQueueCapacity> queue_;
-    std::vector<uint8_t> open_;  // GUI thread: gestures begun and not yet ended, by map position
-    bool drop_logged_ = false;
+    EditSlots slots_;
+    std::vector<uint8_t> host_open_;  // drain: gestures the host was told began and not yet ended
     bool has_editor_ = false;
     std::atomic<bool> processing_{false};
 

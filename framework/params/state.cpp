@@ -11,11 +11,14 @@ namespace {
 constexpr const char* kFormat = "plug-state";
 }
 
-std::string write_state(std::string_view plugin_id, const ParamMap& map, const PersistedFields& fields) {
+std::string write_state(std::string_view plugin_id, const ParamMap& map, const PersistedFields& fields,
+                        const WaitingValue& waiting) {
     nlohmann::ordered_json values = nlohmann::ordered_json::object();
-    for (const ParamEntry& entry : map) {
+    for (size_t i = 0; i < map.size(); ++i) {
+        const Param& param = *map[i].param;
+        const std::optional<float> next = waiting ? waiting(i) : std::nullopt;
         // A float widened to double prints back to exactly the same float.
-        values[entry.id] = double(entry.param->plain_value());
+        values[map[i].id] = double(next ? param.normalized_to_plain(*next) : param.plain_value());
     }
     nlohmann::ordered_json persisted = nlohmann::ordered_json::object();
     for (const auto& [key, text] : fields) persisted[key] = text;

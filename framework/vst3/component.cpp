@@ -69,6 +69,7 @@ ComponentObject* ComponentObject::create() {
 ComponentObject::ComponentObject(std::unique_ptr<Plugin> plugin, ParamTable table)
     : plugin_(std::move(plugin)),
       table_(std::move(table)),
+      editor_changes_(plugin_->param_map()),
       controller_(*this, *plugin_, table_, plugin_descriptor().info.clap_id, &editor_changes_),
       connection_([this](v3_message** message) { on_message(message); }, [this] { announce_instance(); }),
       timer_([this] { flush_latency(); }),
@@ -189,14 +190,17 @@ v3_result ComponentObject::set_active(bool active) {
 }
 
 v3_result ComponentObject::set_state(v3_bstream** stream) {
-    const v3_result result = load_plugin_state(*plugin_, plugin_descriptor().info.clap_id, stream);
+    // The loaded values win over editor changes made before the load that still wait.
+    const v3_result result =
+        load_plugin_state(*plugin_, plugin_descriptor().info.clap_id, stream, [this] { editor_changes_.discard(); });
     flush_latency();
     return result;
 }
 
 v3_result ComponentObject::get_state(v3_bstream** stream) {
     flush_latency();
-    return save_plugin_state(*plugin_, plugin_descriptor().info.clap_id, stream);
+    return save_plugin_state(*plugin_, plugin_descriptor().info.clap_id, stream,
+                             [this](size_t index) { return editor_changes_.waiting(index); });
 }
 
 // ---- IAudioProcessor
@@ -227,11 +231,9 @@ v3_result ComponentObject::setup_processing(const v3_process_setup* setup) {
 v3_result ComponentObject::set_processing(bool processing) {
     editor_changes_.set_processing(processing && active_.load(std::memory_order_relaxed));
     if (!processing) return kOk;
+    // Events carried past the last block's end stay: a note-off among them must still end its note.
     BusyGuard guard(busy_, false);
-    if (guard) {
-        plugin_->reset();
-        scheduler_.clear();
-    }
+    if (guard) plugin_->reset();
     return kOk;
 }
 
@@ -306,13 +308,16 @@ v3_result ComponentObject::process(v3_process_data* data) {
         return kOk;
     }
 
-    // The editor's values first, whole editor actions only; the host's changes of this block follow.
-    editor_changes_.apply_pending();
     // Carried events first, then controllers, then notes: at equal times, in that order (the
     // scheduler's time order is stable), each in the host's order.
     scheduler_.begin_block();
     collect_param_changes(data->input_params);
     collect_note_events(data->input_events);
+    // At the block's start the host's changes apply first, then the editor's, whole editor actions
+    // only: the latest word is the user's.
+    const auto apply = [](const Change& change) { change.param->set_normalized(change.value); };
+    scheduler_.apply_block_start(apply);
+    editor_changes_.apply_pending();
 
     float* channels[kMaxChannels] = {};
     uint32_t channel_count = 0;
@@ -334,7 +339,6 @@ v3_result ComponentObject::process(v3_process_data* data) {
 
     // The block in pieces cut at the changes' offsets (block_scheduler.h).
     bool failed = false;
-    const auto apply = [](const Change& change) { change.param->set_normalized(change.value); };
     scheduler_.run(frames, config_.max_frames, apply, [&](uint32_t start, uint32_t length, EventQueue& queue) {
         float* piece[kMaxChannels] = {};
         for (uint32_t c = 0; c < channel_count; ++c) piece[c] = channels[c] + start;

@@ -43,7 +43,9 @@ v3_result ControllerCore::terminate() {
 }
 
 v3_result ControllerCore::set_component_state(v3_bstream** stream) {
-    return load_plugin_state(plugin_, state_id_, stream);
+    return load_plugin_state(plugin_, state_id_, stream, [this] {
+        if (own_changes_) own_changes_->discard();
+    });
 }
 
 // Everything the controller knows lives in the component's state.
@@ -135,6 +137,10 @@ double ControllerCore::normalized(v3_param_id id) const {
     const HostParam* host = table_.find(id);
     if (!host) return 0.0;
     if (!host->param) return midi_values_[size_t(host->midi)];
+    // When this instance processes, an edit waiting for its next block already counts.
+    if (own_changes_) {
+        if (const std::optional<float> waiting = own_changes_->waiting(*host->param)) return *waiting;
+    }
     return host->param->normalized_value();
 }
 

@@ -1,26 +1,33 @@
 #pragma once
 // The editor's value changes on their way to the instance that processes audio. While it
-// processes, they wait in a lock-free queue that the audio thread empties at the start of each
-// block, and the changes of one editor action (a batch: a chain reorder, a loaded sound) are
-// published together, so no block runs with half of them. While it does not process, they apply
-// at once.
+// processes, they wait in one slot per parameter (`framework/edit_slots.h`) that the audio thread
+// empties at the start of each block, after the host's changes there, and the changes of one
+// editor action (a batch: a chain reorder, a loaded sound) are taken together, so no block runs
+// with half of them. Nothing is dropped. While it does not process, they apply at once.
 //
-// Threads: the main (GUI) thread produces. The audio thread consumes at the start of a block; so do
-// the host's thread that stops processing and the main thread while nothing processes. A flag
-// keeps two of them from consuming at once; none waits for another.
+// Threads: the main (GUI) thread produces, and reads what waits. The audio thread consumes at the
+// start of a block; so do the host's thread that stops processing and the main thread while
+// nothing processes. The slots keep two of them from consuming at once; none waits for another.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
-#include "framework/batch_queue.h"
-#include "framework/params/param.h"
+#include "framework/edit_slots.h"
+#include "framework/params/param_map.h"
 
 namespace plug::vst3 {
 
 class EditorChanges {
 public:
-    // Changes waiting for the next block. A host that neither processes nor says that it stopped
-    // loses what does not fit.
-    static constexpr size_t kCapacity = 1024;
+    // `map` is the processing instance's; it outlives this.
+    explicit EditorChanges(const ParamMap& map) : map_(map), slots_(map.size()) {
+        lookup_.reserve(map.size());
+        for (uint32_t i = 0; i < map.size(); ++i) lookup_.emplace_back(map[i].param, i);
+        std::sort(lookup_.begin(), lookup_.end());
+    }
 
     // The host's threads that switch processing on and off (activation, setProcessing), never
     // during a block. Changes left waiting when it stops apply here.
@@ -32,41 +39,50 @@ public:
         if (!processing) apply_pending();
     }
 
-    // Main thread.
-    void set(Param& param, float normalized) {
-        if (!queue_.try_push({&param, normalized})) return;
-        if (!queue_.in_batch()) apply_if_idle();
+    // Main thread. Parameters of another instance are ignored.
+    void set(const Param& param, float normalized) {
+        const int index = index_of(param);
+        if (index < 0) return;
+        slots_.set(size_t(index), normalized);
+        if (!slots_.in_batch()) apply_if_idle();
     }
-    void begin_batch() { queue_.begin_batch(); }
+    void begin_batch() { slots_.begin_batch(); }
     void end_batch() {
-        if (queue_.end_batch()) apply_if_idle();
+        if (slots_.end_batch()) apply_if_idle();
     }
     // Main thread, also from the editor's timer: applies what waits while nothing processes.
     void apply_if_idle() {
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (!processing_.load(std::memory_order_relaxed)) apply_pending();
     }
+    // Main thread: the value a parameter is about to take, if a change to it waits.
+    std::optional<float> waiting(size_t index) const { return slots_.latest(index); }
+    std::optional<float> waiting(const Param& param) const {
+        const int index = index_of(param);
+        return index < 0 ? std::nullopt : slots_.latest(size_t(index));
+    }
+    // Main thread: a state load supersedes every change that waits.
+    void discard() { slots_.discard_values(); }
 
-    // Audio thread, at the start of a block: every published change, in order. No allocation, no
-    // wait; when another thread is applying them, it leaves them to that thread.
+    // Audio thread, at the start of a block: every published change. No allocation, no wait; while
+    // the editor publishes or another thread applies, they wait for the next chance.
     void apply_pending() {
-        if (applying_.exchange(true, std::memory_order_acquire)) return;
-        Change change;
-        while (queue_.try_pop(change)) change.param->set_normalized(change.normalized);
-        applying_.store(false, std::memory_order_release);
+        slots_.take([this](size_t index, uint8_t marks, float normalized) {
+            if (marks & EditMarks::kValue) map_[index].param->set_normalized(normalized);
+        });
     }
 
-    uint64_t dropped() const { return queue_.dropped(); }
-
 private:
-    struct Change {
-        Param* param = nullptr;
-        float normalized = 0.0f;
-    };
+    int index_of(const Param& param) const {
+        const auto it = std::lower_bound(lookup_.begin(), lookup_.end(), std::pair<const Param*, uint32_t>(&param, 0));
+        if (it == lookup_.end() || it->first != &param) return -1;
+        return int(it->second);
+    }
 
-    BatchQueue<Change, kCapacity> queue_;
+    const ParamMap& map_;
+    std::vector<std::pair<const Param*, uint32_t>> lookup_;  // sorted by address
+    EditSlots slots_;
     std::atomic<bool> processing_{false};
-    std::atomic<bool> applying_{false};
 };
 
 }  // namespace plug::vst3

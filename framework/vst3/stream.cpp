@@ -41,16 +41,18 @@ bool write_stream(v3_bstream** stream, std::string_view bytes) {
 
 namespace plug::vst3 {
 
-v3_result save_plugin_state(const Plugin& plugin, std::string_view state_id, v3_bstream** stream) {
+v3_result save_plugin_state(const Plugin& plugin, std::string_view state_id, v3_bstream** stream,
+                            const WaitingValue& waiting) {
     try {
-        const std::string bytes = write_state(state_id, plugin.param_map(), plugin.serialize_fields());
+        const std::string bytes = write_state(state_id, plugin.param_map(), plugin.serialize_fields(), waiting);
         return write_stream(stream, bytes) ? kOk : kFalse;
     } catch (...) {
         return kOutOfMemory;
     }
 }
 
-v3_result load_plugin_state(Plugin& plugin, std::string_view state_id, v3_bstream** stream) {
+v3_result load_plugin_state(Plugin& plugin, std::string_view state_id, v3_bstream** stream,
+                            const std::function<void()>& before_apply) {
     try {
         std::string bytes;
         if (!read_stream(stream, bytes)) {
@@ -62,6 +64,7 @@ v3_result load_plugin_state(Plugin& plugin, std::string_view state_id, v3_bstrea
             log_warning("vst3", state.error());
             return kFalse;
         }
+        if (before_apply) before_apply();
         apply_state_values(plugin.param_map(), *state);
         plugin.deserialize_fields(state->fields);
         return kOk;

@@ -1,8 +1,10 @@
 #pragma once
 // Whole-stream reads and writes over a host's IBStream. Main thread.
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "framework/params/state.h"
 #include "framework/vst3/com.h"
 
 namespace plug::vst3 {
@@ -24,10 +26,14 @@ class Plugin;
 
 namespace plug::vst3 {
 
-// The plug-in's saved state, the same bytes as every other plug-in interface saves.
-v3_result save_plugin_state(const Plugin& plugin, std::string_view state_id, v3_bstream** stream);
+// The plug-in's saved state, the same bytes as every other plug-in interface saves; a parameter
+// with an editor change waiting (`waiting`) is saved with that change.
+v3_result save_plugin_state(const Plugin& plugin, std::string_view state_id, v3_bstream** stream,
+                            const WaitingValue& waiting = {});
 
-// Restores a saved state; a short, corrupt or foreign stream is refused with kFalse and changes nothing.
-v3_result load_plugin_state(Plugin& plugin, std::string_view state_id, v3_bstream** stream);
+// Restores a saved state; a short, corrupt or foreign stream is refused with kFalse and changes
+// nothing. `before_apply` runs once the state is known to be good.
+v3_result load_plugin_state(Plugin& plugin, std::string_view state_id, v3_bstream** stream,
+                            const std::function<void()>& before_apply = {});
 
 }  // namespace plug::vst3

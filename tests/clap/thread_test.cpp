@@ -89,7 +89,7 @@ TEST_F(FixtureModule, EditorGesturesAndTimerTicksWhileTheAudioThreadProcessesAnd
 
     // The audio thread processes, and every eighth turn stops processing for a parameter flush, as
     // a host does while the transport is stopped. The editor sends a gesture a turn, and the two
-    // keep within two turns of each other, so that the queue never fills and none is dropped.
+    // keep within two turns of each other.
     std::atomic<bool> done{false};
     std::atomic<int> turns{0}, gestures{0};
     std::thread audio([&] {
@@ -132,11 +132,29 @@ TEST_F(FixtureModule, EditorGesturesAndTimerTicksWhileTheAudioThreadProcessesAnd
     const offline_host::EventList none(0);
     params->flush(plugin, none.list(), &host.out);  // active, not processing: the host's own thread
 
-    // Every gesture reached the host whole: begin, value, end, in that order.
+    // Every gesture reached the host whole: a begin, values, an end, never nested; the gestures
+    // made between two blocks come down to fewer.
     const std::vector<Sent> sent = host.received();
-    ASSERT_EQ(sent.size(), size_t(3 * gestures.load() + 3));
-    constexpr uint16_t kOrder[3] = {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END};
-    for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].type, kOrder[i % 3]) << i;
+    bool open = false;
+    int values_in_gesture = 0, gestures_heard = 0;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i].type == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
+            ASSERT_FALSE(open) << i;
+            open = true;
+            values_in_gesture = 0;
+            ++gestures_heard;
+        } else if (sent[i].type == CLAP_EVENT_PARAM_GESTURE_END) {
+            ASSERT_TRUE(open) << i;
+            EXPECT_GT(values_in_gesture, 0) << i;
+            open = false;
+        } else {
+            EXPECT_TRUE(open) << i;
+            ++values_in_gesture;
+        }
+    }
+    EXPECT_FALSE(open);
+    EXPECT_GE(gestures_heard, 2);
+    EXPECT_LE(gestures_heard, gestures.load() + 1);
     double level = -1.0;
     ASSERT_TRUE(params->get_value(plugin, hash_param_id("level"), &level));
     EXPECT_DOUBLE_EQ(level, 0.25) << "the last gesture holds";

@@ -1,7 +1,9 @@
-// The editor's gestures on their way to a CLAP host: the lock-free queue itself, and the gui's
-// GUI context with a small plug-in whose editor records what the adapter gives it.
+// The editor's gestures on their way to a CLAP host: the per-parameter slots themselves, and the
+// gui's GUI context with a small plug-in whose editor records what the adapter gives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -10,99 +12,103 @@
 #include <vector>
 
 #include "framework/clap/clap_gui.h"
-#include "framework/clap/gesture_queue.h"
+#include "framework/edit_slots.h"
+#include "framework/params/state.h"
 #include "tests/support/editor_action_race.h"
 
 namespace {
+using plug::EditMarks;
+using plug::EditSlots;
 using plug::clap_adapter::ClapGui;
-using plug::clap_adapter::Gesture;
-using plug::clap_adapter::GestureQueue;
-using Kind = Gesture::Kind;
 
-TEST(GestureQueue, KeepsOrderAcrossManyWrapArounds) {
-    GestureQueue<8> queue;
-    uint32_t pushed = 0, popped = 0;
-    for (int round = 0; round < 50; ++round) {
-        for (int i = 0; i < 1 + round % 8; ++i) ASSERT_TRUE(queue.try_push({Kind::Set, pushed++, 0.0f}));
-        Gesture g;
-        while (queue.try_pop(g)) ASSERT_EQ(g.param_index, popped++);
-    }
-    EXPECT_EQ(popped, pushed);
-    EXPECT_EQ(queue.dropped(), 0u);
+struct Taken {
+    size_t index;
+    uint8_t marks;
+    float value;
+    friend bool operator==(const Taken&, const Taken&) = default;
+};
+
+std::vector<Taken> take_all(EditSlots& slots) {
+    std::vector<Taken> taken;
+    EXPECT_TRUE(slots.take([&](size_t i, uint8_t marks, float value) {
+        taken.push_back({i, marks, (marks & EditMarks::kValue) ? value : 0.0f});
+    }));
+    return taken;
 }
 
-TEST(GestureQueue, AFullQueueDropsAndCountsAndHoldsBackTheReserve) {
-    GestureQueue<8> queue;
-    // With 3 slots held back, only 5 of 8 are taken.
-    int taken = 0;
-    for (int i = 0; i < 8; ++i) taken += queue.try_push({Kind::Begin, uint32_t(i), 0.0f}, 3);
-    EXPECT_EQ(taken, 5);
-    EXPECT_EQ(queue.dropped(), 3u);
-    // Without a reserve the rest fills up, then nothing more fits.
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(queue.try_push({Kind::End, 100, 0.0f}));
-    EXPECT_FALSE(queue.try_push({Kind::End, 101, 0.0f}));
-    EXPECT_EQ(queue.dropped(), 4u);
-    EXPECT_EQ(queue.size(), 8u);
-    // What was taken comes out whole and in order.
-    Gesture g;
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(queue.try_pop(g));
-        EXPECT_EQ(g.kind, Kind::Begin);
-        EXPECT_EQ(g.param_index, uint32_t(i));
-    }
+TEST(EditSlots, AnyNumberOfChangesComeDownToTheLastValueAndTheirGestures) {
+    EditSlots slots(4);
+    constexpr uint8_t kValue = EditMarks::kValue, kBegan = EditMarks::kBegan, kEnded = EditMarks::kEnded,
+                      kOpen = EditMarks::kOpen;
+    for (int i = 0; i < 100000; ++i) slots.set(2, float(i % 1000) / 1000.0f);
+    EXPECT_TRUE(slots.begin_gesture(1));
+    EXPECT_FALSE(slots.begin_gesture(1)) << "a gesture begins once";
+    slots.set(1, 0.25f);
+    EXPECT_EQ(slots.latest(1), 0.25f);
+    EXPECT_EQ(slots.latest(0), std::nullopt);
+    EXPECT_FALSE(slots.end_gesture(0)) << "an end without its begin";
+    slots.set(99, 1.0f);  // past the end: ignored
+    EXPECT_EQ(take_all(slots), (std::vector<Taken>{{1, kBegan | kValue | kOpen, 0.25f}, {2, kValue, 0.999f}}));
+    EXPECT_EQ(slots.latest(1), std::nullopt) << "taken";
+    EXPECT_TRUE(take_all(slots).empty());
+
+    // An end and a new begin between two takes: the gesture is still open.
+    EXPECT_TRUE(slots.end_gesture(1));
+    EXPECT_TRUE(slots.begin_gesture(1));
+    EXPECT_EQ(take_all(slots), (std::vector<Taken>{{1, kBegan | kEnded | kOpen, 0.0f}}));
+    EXPECT_TRUE(slots.end_gesture(1));
+    EXPECT_EQ(take_all(slots), (std::vector<Taken>{{1, kEnded, 0.0f}}));
 }
 
-TEST(GestureQueue, AProducerAndAConsumerThreadLoseNothing) {
-    GestureQueue<16> queue;
-    constexpr uint32_t kCount = 200000;
-    int wrong = 0;
+TEST(EditSlots, ABatchIsTakenWholeWhenItsOutermostBracketClosesAndADiscardKeepsTheGestures) {
+    EditSlots slots(3);
+    slots.begin_batch();
+    slots.begin_gesture(0);
+    slots.set(0, 0.5f);
+    slots.begin_batch();  // an action inside another is part of it
+    slots.set(2, 0.75f);
+    EXPECT_FALSE(slots.end_batch());
+    EXPECT_FALSE(slots.has_published());
+    EXPECT_TRUE(take_all(slots).empty()) << "nothing of an open batch is taken";
+    EXPECT_EQ(slots.latest(2), 0.75f) << "the editor's side reads what it gave at once";
+    EXPECT_TRUE(slots.end_batch());
+    EXPECT_TRUE(slots.has_published());
+
+    // A state load between publish and take: the values go, the begun gesture stays.
+    slots.discard_values();
+    EXPECT_EQ(slots.latest(0), std::nullopt);
+    EXPECT_EQ(take_all(slots), (std::vector<Taken>{{0, EditMarks::kBegan | EditMarks::kOpen, 0.0f}}));
+    // An empty batch publishes nothing.
+    slots.begin_batch();
+    EXPECT_FALSE(slots.end_batch());
+}
+
+// One value per slot, written as whole batches while another thread takes flat out: every take
+// sees all slots of one batch or none of a new one, and the last batch arrives.
+TEST(EditSlots, AConsumerThreadNeverTakesHalfABatch) {
+    constexpr size_t kSlots = 64;
+    constexpr int kBatches = 20000;
+    EditSlots slots(kSlots);
+    std::vector<float> applied(kSlots, 0.0f);
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
     std::thread consumer([&] {
-        uint32_t expected = 0;
-        Gesture g;
-        while (expected < kCount) {
-            if (!queue.try_pop(g)) continue;
-            wrong += g.param_index != expected || g.normalized != float(expected % 1000) / 1000.0f;
-            ++expected;
+        for (bool last = false; !last;) {
+            last = done.load(std::memory_order_acquire);
+            slots.take([&](size_t i, uint8_t, float value) { applied[i] = value; });
+            for (size_t i = 1; i < kSlots; ++i) torn += applied[i] != applied[0];
         }
     });
-    uint32_t sent = 0;
-    uint64_t refused = 0;
-    while (sent < kCount) {
-        if (queue.try_push({Kind::Set, sent, float(sent % 1000) / 1000.0f})) ++sent;
-        else ++refused;
+    for (int b = 1; b <= kBatches; ++b) {
+        slots.begin_batch();
+        for (size_t i = 0; i < kSlots; ++i) slots.set(i, float(b));
+        slots.end_batch();
     }
+    done.store(true, std::memory_order_release);
     consumer.join();
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(queue.dropped(), refused);
-}
-
-TEST(GestureQueue, ABatchReachesTheConsumerWholeWhenItsOutermostBracketCloses) {
-    GestureQueue<8> queue;
-    Gesture g;
-    queue.begin_batch();
-    ASSERT_TRUE(queue.try_push({Kind::Begin, 0, 0.0f}));
-    ASSERT_TRUE(queue.try_push({Kind::Set, 0, 0.5f}));
-    queue.begin_batch();  // an action inside another is part of it
-    ASSERT_TRUE(queue.try_push({Kind::End, 0, 0.0f}));
-    EXPECT_FALSE(queue.end_batch());
-    EXPECT_FALSE(queue.try_pop(g)) << "nothing of an open batch is taken";
-    EXPECT_EQ(queue.size(), 0u);
-    EXPECT_TRUE(queue.end_batch());
-    EXPECT_EQ(queue.size(), 3u);
-    for (Kind kind : {Kind::Begin, Kind::Set, Kind::End}) {
-        ASSERT_TRUE(queue.try_pop(g));
-        EXPECT_EQ(g.kind, kind);
-    }
-    // An empty batch publishes nothing; a batch's unpublished gestures still take their room.
-    queue.begin_batch();
-    EXPECT_FALSE(queue.end_batch());
-    queue.begin_batch();
-    int taken = 0;
-    for (int i = 0; i < 10; ++i) taken += queue.try_push({Kind::Set, uint32_t(i), 0.0f});
-    EXPECT_EQ(taken, 8);
-    EXPECT_EQ(queue.dropped(), 2u);
-    EXPECT_TRUE(queue.end_batch());
-    EXPECT_EQ(queue.size(), 8u);
+    EXPECT_EQ(torn.load(), 0);
+    slots.take([&](size_t i, uint8_t, float value) { applied[i] = value; });
+    EXPECT_EQ(applied[kSlots - 1], float(kBatches));
 }
 
 // ---- the gui's GUI context, without a window
@@ -226,9 +232,9 @@ TEST_F(Gui, GesturesReachTheHostInOrderAndSetTheParameters) {
     EXPECT_EQ(plugin.gain.normalized_value(), 0.0f);  // nothing changes before the host takes it
 
     gui.drain(&out);
-    const std::vector<Sent> expected = {{kBegin, gain_id, 0}, {kValue, gain_id, 0.25}, {kValue, gain_id, 0.5},
-                                        {kEnd, gain_id, 0},   {kBegin, mode_id, 0},    {kValue, mode_id, 2.0},
-                                        {kEnd, mode_id, 0}};
+    // Values set between two drains come down to the last.
+    const std::vector<Sent> expected = {{kBegin, gain_id, 0}, {kValue, gain_id, 0.5}, {kEnd, gain_id, 0},
+                                        {kBegin, mode_id, 0}, {kValue, mode_id, 2.0}, {kEnd, mode_id, 0}};
     EXPECT_EQ(sent, expected);
     EXPECT_FLOAT_EQ(plugin.gain.normalized_value(), 0.5f);
     EXPECT_EQ(plugin.mode.value(), 2);
@@ -251,25 +257,57 @@ TEST_F(Gui, UnknownParametersAndValuesThatAreNotNumbersAreIgnored) {
     EXPECT_EQ(sent, (std::vector<Sent>{{kValue, gain_id, 1.0}}));
 }
 
-TEST_F(Gui, AFullQueueNeverLeavesAGestureUnmatched) {
-    // The host neither processes nor flushes: the queue fills up.
-    context().begin_gesture(plugin.gain);
-    for (size_t i = 0; i < 2 * ClapGui::kQueueCapacity; ++i) context().set_normalized(plugin.gain, 0.5f);
-    context().begin_gesture(plugin.mode);  // refused: only the room for ends is left
-    context().end_gesture(plugin.mode);    // so its end is not sent either
-    context().end_gesture(plugin.gain);    // fits in the room held back
-    EXPECT_GT(gui.dropped_gestures(), ClapGui::kQueueCapacity);
-    gui.drain(&out);
-    ASSERT_GE(sent.size(), 2u);
-    EXPECT_EQ(sent.front(), (Sent{kBegin, gain_id, 0}));
-    EXPECT_EQ(sent.back(), (Sent{kEnd, gain_id, 0}));
-    int begins = 0, ends = 0;
-    for (const Sent& s : sent) {
-        begins += s.type == kBegin;
-        ends += s.type == kEnd;
+// The host neither processes nor flushes for a long time: nothing is dropped, every parameter
+// ends at the last value the editor gave, and every begin the host hears gets its end.
+TEST_F(Gui, ManyActionsBetweenTwoDrainsReachTheHostFoldedAndWhole) {
+    for (int round = 0; round < 3000; ++round) {
+        const plug::GestureBatch batch(context());
+        for (auto& slot : plugin.slots) {
+            context().begin_gesture(*slot);
+            context().set_normalized(*slot, float(round % 8) / 7.0f);
+            context().end_gesture(*slot);
+        }
     }
-    EXPECT_EQ(begins, 1);
-    EXPECT_EQ(ends, 1);
+    context().begin_gesture(plugin.gain);  // left open across the drain
+    context().set_normalized(plugin.gain, 0.5f);
+    gui.drain(&out);
+    for (auto& slot : plugin.slots) EXPECT_EQ(slot->value(), 2999 % 8);
+    EXPECT_FLOAT_EQ(plugin.gain.normalized_value(), 0.5f);
+    const clap_id slot_1 = plug::hash_param_id("slot_1");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), Sent{kBegin, slot_1, 0}), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), Sent{kEnd, slot_1, 0}), 1);
+    EXPECT_EQ(std::vector<Sent>(sent.begin(), sent.begin() + 2),
+              (std::vector<Sent>{{kBegin, gain_id, 0}, {kValue, gain_id, 0.5}}));
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), Sent{kEnd, gain_id, 0}), 0);
+
+    // The open gesture ends and another begins before the next drain: the host hears both.
+    sent.clear();
+    context().end_gesture(plugin.gain);
+    context().begin_gesture(plugin.gain);
+    context().set_normalized(plugin.gain, 0.75f);
+    gui.drain(&out);
+    EXPECT_EQ(sent, (std::vector<Sent>{
+                        {kValue, gain_id, 0.75}, {kEnd, gain_id, 0}, {kBegin, gain_id, 0}, {kValue, gain_id, 0.75}}));
+}
+
+// What a host reads right after an edit, before any block took it: the edit. A state load
+// supersedes the edits that still wait.
+TEST_F(Gui, TheWaitingValueCountsForTheHostUntilAStateLoadSupersedesIt) {
+    gui.set_processing(true);  // but no block runs
+    context().begin_gesture(plugin.mode);
+    context().set_normalized(plugin.mode, 0.49f);
+    context().end_gesture(plugin.mode);
+    EXPECT_EQ(plugin.mode.value(), 0);
+    EXPECT_EQ(gui.value(1), 0.5f) << "step 2 of 0..4";
+    EXPECT_EQ(gui.waiting_value(0), std::nullopt);
+    const std::string saved = plug::write_state("test", plugin.map, {}, [&](size_t i) { return gui.waiting_value(uint32_t(i)); });
+    EXPECT_NE(saved.find("\"mode\":2.0"), std::string::npos) << saved;
+
+    gui.discard_waiting_values();
+    EXPECT_EQ(gui.value(1), 0.0f);
+    gui.drain(&out);
+    EXPECT_EQ(plugin.mode.value(), 0) << "the load's value stays";
+    EXPECT_EQ(sent, (std::vector<Sent>{{kBegin, mode_id, 0}, {kEnd, mode_id, 0}}));
 }
 
 TEST_F(Gui, ClosingTheEditorEndsTheGesturesItLeftOpen) {
@@ -279,7 +317,7 @@ TEST_F(Gui, ClosingTheEditorEndsTheGesturesItLeftOpen) {
     gui.destroy();
     gui.drain(&out);
     const std::vector<Sent> expected = {
-        {kBegin, gain_id, 0}, {kBegin, mode_id, 0}, {kEnd, mode_id, 0}, {kEnd, gain_id, 0}};
+        {kBegin, gain_id, 0}, {kEnd, gain_id, 0}, {kBegin, mode_id, 0}, {kEnd, mode_id, 0}};
     EXPECT_EQ(sent, expected);
 }
 
@@ -309,7 +347,6 @@ TEST_F(Gui, AnAudioBlockNeverRunsHalfOfAnEditorAction) {
     const test_support::ActionRace race = test_support::race_actions_against_blocks(kActions, send_rotation, block);
     ASSERT_GT(race.sent, 0);
     EXPECT_EQ(race.torn, 0) << "blocks that ran a half-written order";
-    EXPECT_EQ(gui.dropped_gestures(), 0u);
     gui.drain(nullptr);
     EXPECT_EQ(plugin.slots[0]->value(), race.sent % 8);
 }

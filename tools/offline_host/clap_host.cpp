@@ -60,8 +60,20 @@ const clap_host_state_t host_state = {
     [](const clap_host_t* host) { ++requests_of(host).state_dirty; },
 };
 
+// Timers are registered, never fired: an offline render has no event loop. It lets a plug-in
+// make its editor, whose changes the tests then follow to the audio thread.
+const clap_host_timer_support_t host_timer_support = {
+    [](const clap_host_t* host, uint32_t, clap_id* id) {
+        if (!id) return false;
+        *id = clap_id(++requests_of(host).timers);
+        return true;
+    },
+    [](const clap_host_t*, clap_id) { return true; },
+};
+
 const void* host_extension(const clap_host_t*, const char* id) {
     if (!id) return nullptr;
+    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &host_timer_support;
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &host_latency;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &host_params;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &host_state;

@@ -16,6 +16,7 @@
 #include <clap/ext/latency.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
+#include <clap/ext/timer-support.h>
 #include <clap/host.h>
 #include <clap/plugin-factory.h>
 #include <clap/plugin.h>
@@ -89,6 +90,7 @@ struct HostRequests {
     std::atomic<int> latency_changed{0};
     std::atomic<int> params_rescan{0};
     std::atomic<int> state_dirty{0};
+    std::atomic<int> timers{0};  // registered
 };
 
 // Called right before and after the plug-in's process, e.g. to count allocations in between.
