@@ -37,6 +37,7 @@ public:
         : count_(count),
           marks_(std::make_unique<std::atomic<uint8_t>[]>(count)),
           values_(std::make_unique<std::atomic<float>[]>(count)),
+          order_(std::make_unique<uint32_t[]>(count)),
           staged_marks_(count, 0),
           staged_values_(count, 0.0f),
           open_(count, 0) {
@@ -99,9 +100,16 @@ public:
     void discard_values() {
         for (const uint32_t index : staged_) staged_marks_[index] &= uint8_t(~EditMarks::kValue);
         lock();
-        for (size_t i = 0; i < count_; ++i) {
-            marks_[i].fetch_and(uint8_t(~EditMarks::kValue), std::memory_order_relaxed);
+        size_t kept = 0;
+        for (size_t n = 0; n < order_count_; ++n) {
+            const uint32_t i = order_[n];
+            if (marks_[i].fetch_and(uint8_t(~EditMarks::kValue), std::memory_order_relaxed) & uint8_t(~EditMarks::kValue)) {
+                order_[kept++] = i;
+            } else {
+                marks_[i].store(0, std::memory_order_relaxed);
+            }
         }
+        order_count_ = kept;
         unlock();
     }
 
@@ -111,18 +119,21 @@ public:
     bool has_published() const { return pending_.load(std::memory_order_acquire); }
 
     // Calls `take(index, marks, value)` for every parameter changed since the last take, in the
-    // order of their indices, and clears them. False (nothing taken) while a publish runs.
+    // order the editor first changed them, and clears them. False (nothing taken) while a publish
+    // runs.
     template <class Take>
     bool take(Take&& take) {
         if (!pending_.load(std::memory_order_acquire)) return true;
         if (busy_.exchange(true, std::memory_order_acquire)) return false;
         pending_.store(false, std::memory_order_relaxed);
-        for (size_t i = 0; i < count_; ++i) {
+        for (size_t n = 0; n < order_count_; ++n) {
+            const uint32_t i = order_[n];
             const uint8_t marks = marks_[i].load(std::memory_order_relaxed);
             if (marks == 0) continue;
-            take(i, marks, values_[i].load(std::memory_order_relaxed));
+            take(size_t(i), marks, values_[i].load(std::memory_order_relaxed));
             marks_[i].store(0, std::memory_order_release);
         }
+        order_count_ = 0;
         busy_.store(false, std::memory_order_release);
         return true;
     }
@@ -139,11 +150,13 @@ private:
         lock();
         for (const uint32_t index : staged_) {
             const uint8_t staged = staged_marks_[index];
+            staged_marks_[index] = 0;
+            if (staged == 0) continue;  // its value was discarded
             if (staged & EditMarks::kValue) values_[index].store(staged_values_[index], std::memory_order_relaxed);
             const uint8_t open = open_[index] ? EditMarks::kOpen : 0;
             const uint8_t before = marks_[index].load(std::memory_order_relaxed);
+            if (before == 0) order_[order_count_++] = index;
             marks_[index].store(uint8_t((before & ~EditMarks::kOpen) | staged | open), std::memory_order_relaxed);
-            staged_marks_[index] = 0;
         }
         staged_.clear();
         pending_.store(true, std::memory_order_relaxed);
@@ -163,6 +176,8 @@ private:
     // Published: written under the flag by the producer, read and cleared under it by the consumer.
     std::unique_ptr<std::atomic<uint8_t>[]> marks_;
     std::unique_ptr<std::atomic<float>[]> values_;
+    std::unique_ptr<uint32_t[]> order_;  // the indices with marks, in the order first published
+    size_t order_count_ = 0;
     std::atomic<bool> pending_{false};
     std::atomic<bool> busy_{false};
     // Producer only.

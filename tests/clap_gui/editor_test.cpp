@@ -177,7 +177,8 @@ TEST_F(ClapEditor, WhenTheHostIsNotProcessingAClickAsksItToFlush) {
     ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
     click_next_sound();
     EXPECT_TRUE(pump_until([&] { return host.flush_requests.load() >= 1; })) << "no flush asked for";
-    EXPECT_EQ(preset(), 0.0);  // the host has not flushed yet
+    EXPECT_TRUE(host.received().empty());  // the host has not flushed yet
+    EXPECT_EQ(preset(), double(next_after_init())) << "but what it reads holds the edit";
 
     const offline_host::EventList none(0);
     params->flush(plugin, none.list(), &host.out);

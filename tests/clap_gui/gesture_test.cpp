@@ -48,7 +48,8 @@ TEST(EditSlots, AnyNumberOfChangesComeDownToTheLastValueAndTheirGestures) {
     EXPECT_EQ(slots.latest(0), std::nullopt);
     EXPECT_FALSE(slots.end_gesture(0)) << "an end without its begin";
     slots.set(99, 1.0f);  // past the end: ignored
-    EXPECT_EQ(take_all(slots), (std::vector<Taken>{{1, kBegan | kValue | kOpen, 0.25f}, {2, kValue, 0.999f}}));
+    // In the order the editor first changed them.
+    EXPECT_EQ(take_all(slots), (std::vector<Taken>{{2, kValue, 0.999f}, {1, kBegan | kValue | kOpen, 0.25f}}));
     EXPECT_EQ(slots.latest(1), std::nullopt) << "taken";
     EXPECT_TRUE(take_all(slots).empty());
 
@@ -276,7 +277,7 @@ TEST_F(Gui, ManyActionsBetweenTwoDrainsReachTheHostFoldedAndWhole) {
     const clap_id slot_1 = plug::hash_param_id("slot_1");
     EXPECT_EQ(std::count(sent.begin(), sent.end(), Sent{kBegin, slot_1, 0}), 1);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), Sent{kEnd, slot_1, 0}), 1);
-    EXPECT_EQ(std::vector<Sent>(sent.begin(), sent.begin() + 2),
+    EXPECT_EQ(std::vector<Sent>(sent.end() - 2, sent.end()),
               (std::vector<Sent>{{kBegin, gain_id, 0}, {kValue, gain_id, 0.5}}));
     EXPECT_EQ(std::count(sent.begin(), sent.end(), Sent{kEnd, gain_id, 0}), 0);
 
