@@ -211,7 +211,9 @@ void ClapGui::close_open_gestures() {
 
 float ClapGui::value(uint32_t index) const {
     if (index >= map_.size()) return 0.0f;
-    return slots_.latest(index).value_or(map_[index].param->normalized_value());
+    const Param& param = *map_[index].param;
+    const std::optional<float> waiting = slots_.latest(index);
+    return waiting ? param.settled_normalized(*waiting) : param.normalized_value();
 }
 
 void ClapGui::drain(const clap_output_events_t* out) {

@@ -136,6 +136,8 @@ public:
     virtual std::optional<float> text_to_plain(std::string_view text) const = 0;
 
     std::string normalized_to_text(float normalized) const { return plain_to_text(normalized_to_plain(normalized)); }
+    // What `normalized_value` reads after `set_normalized(normalized)`: the value through its plain form.
+    float settled_normalized(float normalized) const { return plain_to_normalized(normalized_to_plain(normalized)); }
     std::optional<float> text_to_normalized(std::string_view text) const {
         auto plain = text_to_plain(text);
         if (!plain) return std::nullopt;

@@ -139,7 +139,9 @@ double ControllerCore::normalized(v3_param_id id) const {
     if (!host->param) return midi_values_[size_t(host->midi)];
     // When this instance processes, an edit waiting for its next block already counts.
     if (own_changes_) {
-        if (const std::optional<float> waiting = own_changes_->waiting(*host->param)) return *waiting;
+        if (const std::optional<float> waiting = own_changes_->waiting(*host->param)) {
+            return host->param->settled_normalized(*waiting);
+        }
     }
     return host->param->normalized_value();
 }

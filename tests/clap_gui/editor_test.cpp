@@ -4,7 +4,9 @@
 // and in the sound.
 #include <gtest/gtest.h>
 
+
 #include "tests/clap_gui/clap_editor_fixture.h"
+#include "tests/editor/clean_load.h"
 
 namespace {
 
@@ -169,6 +171,58 @@ TEST_F(ClapEditor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt
     screenshot("clap_editor_after_click.png");
     gui->destroy(plugin);
     EXPECT_TRUE(host.timers.empty());
+    plugin->deactivate(plugin);
+}
+
+// Several sound loads between two blocks, at several block sizes: every parameter ends as one
+// clean load of the last sound leaves it, and the host reads the same before and after the block.
+TEST_F(ClapEditor, SoundLoadsBetweenTwoBlocksEndAsOneCleanLoadOfTheLast) {
+    constexpr uint32_t kLargest = 2048;
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, kLargest));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    std::vector<float> left(kLargest), right(kLargest);
+    float* channels[2] = {left.data(), right.data()};
+    const auto block = [&](uint32_t frames) {
+        clap_audio_buffer_t output{};
+        output.data32 = channels;
+        output.channel_count = 2;
+        const offline_host::EventList none(0);
+        clap_process_t process{};
+        process.frames_count = frames;
+        process.audio_outputs = &output;
+        process.audio_outputs_count = 1;
+        process.in_events = none.list();
+        process.out_events = &host.out;
+        plugin->process(plugin, &process);
+    };
+    open_editor();
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
+    const std::vector<uint8_t> order = vorlix::browse_order(vorlix::factory_ids());
+    size_t position = 0;
+    struct Row {
+        uint32_t frames;
+        int loads;
+    };
+    for (const Row row : {Row{256, 2}, Row{2048, 12}, Row{64, 1}, Row{512, 40}}) {
+        SCOPED_TRACE(std::to_string(row.loads) + " loads between two blocks of " + std::to_string(row.frames));
+        block(row.frames);
+        for (int i = 0; i < row.loads; ++i) click_next_sound();
+        ASSERT_TRUE(barrier()) << "the editor did not handle the clicks";
+        position = (position + size_t(row.loads)) % order.size();
+        const uint8_t last = order[position];
+        for (const bool after_block : {false, true}) {
+            if (after_block) block(row.frames);
+            EXPECT_EQ(preset(), double(last));
+            int differing = 0;
+            // As a CLAP host sees them: step indices for stepped parameters.
+            for (const auto& v : vorlix::testing::clean_load(last)) {
+                differing += value_of(plug::hash_param_id(v.id)) != (v.steps ? std::round(v.normalized * v.steps) : v.normalized);
+            }
+            EXPECT_EQ(differing, 0) << (after_block ? "after the block" : "before the block");
+        }
+    }
+    gui->destroy(plugin);
+    plugin->stop_processing(plugin);
     plugin->deactivate(plugin);
 }
 

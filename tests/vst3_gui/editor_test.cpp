@@ -22,9 +22,12 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "src/editor/editor_state.h"
 #include "src/editor/preset_browser.h"
 #include "src/editor/preset_views.h"
+#include "tests/editor/clean_load.h"
 #include "tests/editor/widget_bounds.h"
 #include "tests/vst3/host.h"
 #include "tests/vst3/instance.h"
@@ -434,6 +437,46 @@ TEST_F(Vst3Editor, FollowsTheHostsContentScaleAndResizes) {
     EXPECT_EQ(shown.at(1398, 500).r, 8) << "the root background reaches the new right edge";
     EXPECT_EQ(shown.at(1398, 500).b, 10);
     EXPECT_EQ(api(view)->on_size(view, nullptr), V3_INVALID_ARG);
+}
+
+// Several sound loads between two blocks, at several block sizes: the processor ends as one clean
+// load of the last sound leaves it, and its saved state says so before and after the block.
+TEST_F(Vst3Editor, SoundLoadsBetweenTwoBlocksEndAsOneCleanLoadOfTheLast) {
+    instance->activate(48000.0, 2048);
+    open_view();
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
+    const auto preset_ends = [&] {
+        return std::count_if(handler.edits.begin(), handler.edits.end(),
+                             [&](const auto& e) { return e.id == preset_id && e.kind == 'e'; });
+    };
+    const std::vector<uint8_t> order = vorlix::browse_order(vorlix::factory_ids());
+    size_t position = 0;
+    struct Row {
+        int32_t frames;
+        int loads;
+    };
+    for (const Row row : {Row{256, 2}, Row{2048, 12}, Row{64, 1}, Row{512, 40}}) {
+        SCOPED_TRACE(std::to_string(row.loads) + " loads between two blocks of " + std::to_string(row.frames));
+        Block first(row.frames);
+        ASSERT_EQ(instance->process(first), kOk);
+        const auto ends = preset_ends();
+        for (int i = 0; i < row.loads; ++i) send_click_next_sound();
+        ASSERT_TRUE(pump_until([&] { return preset_ends() >= ends + row.loads; })) << "the editor did not load them all";
+        position = (position + size_t(row.loads)) % order.size();
+        const auto values = vorlix::testing::clean_load(order[position]);
+        for (const bool after_block : {false, true}) {
+            if (after_block) {
+                Block next(row.frames);
+                ASSERT_EQ(instance->process(next), kOk);
+            }
+            const std::string state = instance->component_state();
+            int differing = 0;
+            for (const auto& v : values) {
+                differing += state.find("\"" + v.id + "\":" + nlohmann::json(v.plain).dump()) == std::string::npos;
+            }
+            EXPECT_EQ(differing, 0) << (after_block ? "after the block" : "before the block");
+        }
+    }
 }
 
 TEST_F(Vst3Editor, TheNextButtonLoadsTheNextFactorySoundAndTheAudioThreadPlaysIt) {
