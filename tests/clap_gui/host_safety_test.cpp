@@ -33,30 +33,9 @@ public:
     }
 
     // The clipboard's text as another program reads it: the host asks on its own connection while
-    // the editor's timer runs (the editor answers from there).
+    // its loop turns.
     std::optional<std::string> read_clipboard_as_another_program() {
-        const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-        const Atom property = XInternAtom(display, "HOST_PASTE", False);
-        XConvertSelection(display, clipboard, utf8, property, parent, CurrentTime);
-        XEvent answer{};
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        bool answered = false;
-        while (!answered && std::chrono::steady_clock::now() < deadline) {
-            run_timers(1);
-            answered = XCheckTypedWindowEvent(display, parent, SelectionNotify, &answer);
-        }
-        if (!answered || answer.xselection.property == None) return std::nullopt;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(display, parent, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
-                           &after, &data);
-        std::optional<std::string> text;
-        if (data && format == 8) text = std::string(reinterpret_cast<const char*>(data), count);
-        if (data) XFree(data);
-        return text;
+        return x11_clipboard_owner::read_text(display, parent, [&] { run_timers(1); });
     }
 
     using ClapEditor::click_copy;

@@ -239,6 +239,26 @@ TEST_F(Win32Host, TheClipboardRoundTripsTextThroughTheWindow) {
     EXPECT_EQ(back.value(), text.substr(0, 20));
 }
 
+// Two instances' editors in one process: what one copies the other pastes, also once the first
+// has closed.
+TEST_F(Win32Host, TextCopiedInOneWindowIsPastedInAnotherAlsoOnceTheFirstCloses) {
+    ui::UserInterface<Msg> first_ui(std::make_unique<App>(), {320, 200}), second_ui(std::make_unique<App>(), {320, 200});
+    auto first = ui::EmbeddedWindow::open(uintptr_t(parent), 320, 200, 1.0f, first_ui);
+    auto second = ui::EmbeddedWindow::open(uintptr_t(parent), 320, 200, 1.0f, second_ui);
+    ASSERT_TRUE(first.ok()) << first.error();
+    ASSERT_TRUE(second.ok()) << second.error();
+    pump(*first.value());
+    pump(*second.value());
+    const std::string text = "vorlix-preset v1\ncycles = 3\n";
+    ASSERT_TRUE(first.value()->clipboard().write(text).ok());
+    for (const bool first_closed : {false, true}) {
+        if (first_closed) first.value().reset();
+        auto back = second.value()->clipboard().read();
+        ASSERT_TRUE(back.ok()) << first_closed << ": " << back.error();
+        EXPECT_EQ(back.value(), text) << first_closed;
+    }
+}
+
 TEST_F(Win32Host, ACursorHiddenForADragIsShownAgainWhenTheWindowCloses) {
     // ShowCursor answers the display count it leaves.
     const int base = ShowCursor(TRUE) - 1;

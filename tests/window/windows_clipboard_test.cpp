@@ -1,4 +1,4 @@
-// The Windows clipboard as UTF-8 text, through a window of this program (no display needed).
+// The Windows clipboard as UTF-8 text, through windows of this program (no display needed).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,10 +17,15 @@ namespace {
 class WindowsClipboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        owner = CreateWindowExW(0, L"STATIC", L"owner", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        owner = make_window();
         ASSERT_NE(owner, nullptr);
     }
-    void TearDown() override { DestroyWindow(owner); }
+    void TearDown() override {
+        if (owner) DestroyWindow(owner);
+    }
+    static HWND make_window() {
+        return CreateWindowExW(0, L"STATIC", L"owner", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    }
     uintptr_t handle() const { return reinterpret_cast<uintptr_t>(owner); }
 
     HWND owner = nullptr;
@@ -34,6 +39,25 @@ TEST_F(WindowsClipboard, TextRoundTripsExactly) {
         ASSERT_TRUE(back.ok()) << back.error();
         EXPECT_EQ(*back, text);
     }
+}
+
+// Two windows of one process, as two instances' editors: what one writes the other reads, also
+// once the writer's window is gone (the text was handed to the system, not promised for later).
+TEST_F(WindowsClipboard, WhatOneWindowWritesAnotherReadsAlsoOnceTheWriterIsGone) {
+    const HWND other = make_window();
+    ASSERT_NE(other, nullptr);
+    const std::string text = "vorlix-preset v1\ncycles = 3\n";
+    ASSERT_TRUE(ui::write_windows_clipboard(handle(), text).ok());
+    for (const bool writer_gone : {false, true}) {
+        if (writer_gone) {
+            DestroyWindow(owner);
+            owner = nullptr;
+        }
+        auto back = ui::read_windows_clipboard(reinterpret_cast<uintptr_t>(other));
+        ASSERT_TRUE(back.ok()) << writer_gone << ": " << back.error();
+        EXPECT_EQ(*back, text) << writer_gone;
+    }
+    DestroyWindow(other);
 }
 
 TEST_F(WindowsClipboard, WritesOnlyTheGivenBytesOfAnUnterminatedView) {

@@ -149,9 +149,6 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     std::string fallback_reason;
     bool realized = false;
     bool services_lent = false;
-#ifndef _WIN32
-    std::string own_clipboard_text;  // what this window last put on the clipboard
-#endif
 
     explicit Impl(Driver& d) : driver(d) {}
     ~Impl();
@@ -508,19 +505,13 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
 #else
     // DGL's read waits seconds for answers that never come, and reads a property that does not
     // exist when the clipboard has no owner (an X error that ends a host with Xlib's default
-    // handler): the window asks the clipboard's owner itself. Writing stays with pugl, which
-    // answers other programs' requests for the text.
+    // handler): the window asks the clipboard's owner itself. What is written is held for the
+    // whole process, not by this window, so it outlives the editor (see x11_clipboard.h).
     Result<std::string> read() override {
-        return read_x11_clipboard(static_cast<Display*>(native_display()), window->getNativeWindowHandle(),
-                                  own_clipboard_text);
+        return read_x11_clipboard(static_cast<Display*>(native_display()), window->getNativeWindowHandle());
     }
     Result<Ok> write(std::string_view text) override {
-        X11ErrorTrap trap(static_cast<Display*>(native_display()));
-        if (!window->setClipboard("text/plain", text.data(), text.size()))
-            return Error{unknown_clipboard_error(kClipboardPlaceTextFailure)};
-        if (auto error = trap.take_error()) return Error{unknown_clipboard_error(*error)};
-        own_clipboard_text = std::string(text);
-        return Ok{};
+        return write_x11_clipboard(static_cast<Display*>(native_display()), text);
     }
 #endif
 

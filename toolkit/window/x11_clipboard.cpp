@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include "toolkit/window/x11_clipboard_keeper.h"
 #include "toolkit/window/x11_error_trap.h"
 
 namespace ui {
@@ -29,9 +30,10 @@ bool wait_for_answer(Display* display, ::Window window, Atom selection, Clock::t
 
 }  // namespace
 
-Result<std::string> read_x11_clipboard(Display* display, unsigned long window_id, const std::string& own_text,
-                                             std::chrono::milliseconds timeout) {
+Result<std::string> read_x11_clipboard(Display* display, unsigned long window_id, std::chrono::milliseconds timeout) {
     if (!display || !window_id) return Error{std::string(kClipboardNotSupportedError)};
+    // What this process holds is read without a round trip through the server.
+    if (auto held = x11_clipboard_keeper::held_text(DisplayString(display))) return std::move(*held);
     const ::Window window = window_id;
     X11ErrorTrap trap(display);
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
@@ -42,7 +44,6 @@ Result<std::string> read_x11_clipboard(Display* display, unsigned long window_id
 
     const ::Window owner = XGetSelectionOwner(display, clipboard);
     if (owner == None) return empty_error();
-    if (owner == window) return own_text;
 
     // An answer to an earlier read that came after its deadline is not this read's.
     XEvent answer{};
@@ -82,6 +83,11 @@ Result<std::string> read_x11_clipboard(Display* display, unsigned long window_id
     if (auto error = trap.take_error()) return Error{unknown_clipboard_error(*error)};
     if (format != 8) return Error{std::string(kClipboardConversionError)};
     return text;
+}
+
+Result<Ok> write_x11_clipboard(Display* display, std::string_view text) {
+    if (!display) return Error{std::string(kClipboardNotSupportedError)};
+    return x11_clipboard_keeper::hold(DisplayString(display), std::string(text));
 }
 
 }  // namespace ui

@@ -1,12 +1,15 @@
 #pragma once
-// Reading the X11 clipboard (the CLIPBOARD selection) as UTF-8 text, failing with the clipboard
-// error texts of ui/services.h. Linux only; GUI thread.
+// The X11 clipboard (the CLIPBOARD selection) as UTF-8 text, failing with the clipboard error texts
+// of ui/services.h. Linux only; GUI thread.
 //
-// The owner of the selection is another program that answers a request with an event. Nothing
-// answers for it when it hangs, so the read waits for the answer with a deadline, and the host's
-// main thread is held for at most that long. An answer that it has no text ends the wait at once.
+// What this process writes is held by the process's clipboard keeper (x11_clipboard_keeper.h),
+// not by the window that wrote it, and read back from there directly. Any other owner of the
+// selection is another program that answers a request with an event. Nothing answers for it when
+// it hangs, so the read waits for the answer with a deadline, and the host's main thread is held
+// for at most that long. An answer that it has no text ends the wait at once.
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "toolkit/ui/result.h"
 #include "toolkit/ui/services.h"
@@ -20,9 +23,12 @@ namespace ui {
 inline constexpr std::chrono::milliseconds kX11ClipboardTimeout{200};
 
 // Asks the owner of the clipboard for its text on behalf of `window` (a window of `display`'s).
-// When `window` owns the clipboard, the answer is `own_text`, what it put there. Large texts sent in
-// parts (INCR) are not read. Any X error is caught (see x11_error_trap.h).
-Result<std::string> read_x11_clipboard(Display* display, unsigned long window, const std::string& own_text,
-                                             std::chrono::milliseconds timeout = kX11ClipboardTimeout);
+// When this process owns the clipboard, the answer is what it put there, at once. Large texts sent
+// in parts (INCR) are not read. Any X error is caught (see x11_error_trap.h).
+Result<std::string> read_x11_clipboard(Display* display, unsigned long window,
+                                       std::chrono::milliseconds timeout = kX11ClipboardTimeout);
+
+// Puts `text` on the clipboard of `display`'s server, where it stays while the library is loaded.
+Result<Ok> write_x11_clipboard(Display* display, std::string_view text);
 
 }  // namespace ui
