@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "lumbrel/fx_displays/reverb_echo_math.h"
 #include "tests/fx_views/fx_page_harness.h"
 
@@ -36,6 +38,24 @@ void FxPageFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(FxPageFrame)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+
+// The first frame of the page opened on the Reverb, as when the editor opens there: the profile
+// is worked out in the background, not in this frame.
+void FxPageFirstFrameOnReverb(benchmark::State& state) {
+    ui::Recording rec;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = std::make_unique<FxPageUi>();
+        page->select(FxKind::Reverb);
+        state.ResumeTiming();
+        draw_frame(*page, rec);
+        benchmark::DoNotOptimize(rec.commands.data());
+        state.PauseTiming();
+        page.reset();  // the editor closes: the run is cancelled
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(FxPageFirstFrameOnReverb)->Unit(benchmark::kMillisecond);
 
 // A Size drag: every frame the size moves to the next step, so the profile is computed anew.
 void FxPageFrameDuringSizeDrag(benchmark::State& state) {

@@ -16,15 +16,6 @@ ReverbProfileCache::ReverbProfileCache()
 
 ReverbProfileCache::ReverbProfileCache(Job job) : job_(std::move(job)) {}
 
-const ReverbProfile& ReverbProfileCache::profile_now(const ReverbEchoValues& v) {
-    const ReverbProfileKey key = reverb_profile_key(v);
-    if (!cached_ || cached_->first != key) {
-        cached_.emplace(key, compute_reverb_profile(key, v.pre_delay));
-        ++computations_;
-    }
-    return cached_->second;
-}
-
 std::optional<ReverbProfileKey> ReverbProfileCache::shown_key() const {
     return cached_ ? std::optional<ReverbProfileKey>(cached_->first) : std::nullopt;
 }
@@ -38,12 +29,11 @@ void ReverbProfileCache::adopt_finished_run() {
     }
 }
 
-const ReverbProfile& ReverbProfileCache::profile_for(const ReverbEchoValues& v) {
+const ReverbProfile* ReverbProfileCache::profile_for(const ReverbEchoValues& v) {
     adopt_finished_run();
-    if (!cached_) return profile_now(v);
     const ReverbProfileKey key = reverb_profile_key(v);
     // One run at a time; the key wanted when it finishes starts the next.
-    if (cached_->first != key && !run_.pending()) {
+    if ((!cached_ || cached_->first != key) && !run_.pending()) {
         run_key_ = key;
         // The job holds copies, never the cache: it may be cancelled after the cache is gone.
         run_ = ui::BackgroundTask<ReverbProfile>(
@@ -51,7 +41,7 @@ const ReverbProfile& ReverbProfileCache::profile_for(const ReverbEchoValues& v) 
                 return job(key, pre_delay, cancelled);
             });
     }
-    return cached_->second;
+    return cached_ ? &cached_->second : nullptr;
 }
 
 namespace {
@@ -72,19 +62,8 @@ struct ReverbEchoProgram {
         return p.left + p.width * std::clamp(finite_or(view.values.pre_delay, 0.0f) / kSpanSeconds, 0.0f, 1.0f);
     }
 
-    void draw(State& s, ui::Canvas& canvas, const ui::Rect& bounds, ui::Cursor) const {
-        draw_display_background(canvas, bounds);
-        const PlotArea p = plot_area(bounds);
+    void draw_bars(ui::Canvas& canvas, const PlotArea& p, const ReverbProfile& profile) const {
         const float ym = p.top + p.height / 2.0f;
-        for (auto [frac, label] : {std::pair{0.25f, "0.5 s"}, std::pair{0.5f, "1.0 s"}, std::pair{0.75f, "1.5 s"}}) {
-            const float x = p.left + frac * p.width;
-            draw_vline(canvas, x, p.top, p.height, display_colors::kGrid);
-            draw_display_text(canvas, label, x, p.bottom() - 8.0f, TextAlign::Center, display_colors::kAxisLabel,
-                              bounds);
-        }
-        draw_hline(canvas, p.left, ym, p.width, display_colors::kEmphasis);
-
-        const ReverbProfile& profile = s.profile.profile_for(view.values);
         float loudest = 0.0f;
         for (const ReverbPeak& b : profile) loudest = std::max({loudest, b.left, b.right});
         const int columns = plot_columns(p.width);
@@ -99,6 +78,22 @@ struct ReverbEchoProgram {
             if (up > 0.5f) canvas.fill_rect({x, ym - up, 1.0f, up}, left);
             if (down > 0.5f) canvas.fill_rect({x, ym, 1.0f, down}, right);
         }
+    }
+
+    void draw(State& s, ui::Canvas& canvas, const ui::Rect& bounds, ui::Cursor) const {
+        draw_display_background(canvas, bounds);
+        const PlotArea p = plot_area(bounds);
+        const float ym = p.top + p.height / 2.0f;
+        for (auto [frac, label] : {std::pair{0.25f, "0.5 s"}, std::pair{0.5f, "1.0 s"}, std::pair{0.75f, "1.5 s"}}) {
+            const float x = p.left + frac * p.width;
+            draw_vline(canvas, x, p.top, p.height, display_colors::kGrid);
+            draw_display_text(canvas, label, x, p.bottom() - 8.0f, TextAlign::Center, display_colors::kAxisLabel,
+                              bounds);
+        }
+        draw_hline(canvas, p.left, ym, p.width, display_colors::kEmphasis);
+
+        // No bars until the first profile is ready.
+        if (const ReverbProfile* profile = s.profile.profile_for(view.values)) draw_bars(canvas, p, *profile);
         draw_display_text(canvas, "L", p.right() - 4.0f, p.top + 8.0f, TextAlign::Right, view.left_color, bounds);
         draw_display_text(canvas, "R", p.right() - 4.0f, p.bottom() - 22.0f, TextAlign::Right, view.right_color, bounds);
 

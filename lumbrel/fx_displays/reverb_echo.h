@@ -16,10 +16,10 @@
 
 namespace lumbrel {
 
-// The echo profile a display keeps. The first one is computed on the spot; after that a new key
-// is computed by a background task (a run takes longer than a frame), and the last profile stays
-// shown until the new one is ready. A dropped cache cancels its run, which gives up within a bin
-// of frames instead of running to its end.
+// The echo profile a display keeps. Every key is computed by a background task (a run takes
+// longer than a frame): the last profile stays shown until the new one is ready, and before the
+// first there is none. A dropped cache cancels its run, which gives up within a bin of frames
+// instead of running to its end.
 class ReverbProfileCache {
 public:
     // What a background run does: `compute_reverb_profile`, or a stand-in in tests.
@@ -29,9 +29,9 @@ public:
     ReverbProfileCache();
     explicit ReverbProfileCache(Job job);
 
-    const ReverbProfile& profile_for(const ReverbEchoValues& v);
-    // The same, computed on the spot when the key changed.
-    const ReverbProfile& profile_now(const ReverbEchoValues& v);
+    // The profile to show for `v` (nothing before the first is ready); starts a run when the
+    // key changed.
+    const ReverbProfile* profile_for(const ReverbEchoValues& v);
     // A background run has finished and waits to be shown.
     bool result_waiting() const { return run_.ready(); }
     // The key of the profile shown.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lumbrel/fx_displays/fx_display.h"
 #include "src/editor/editor_app.h"
 #include "src/editor/editor_update.h"
 #include "src/editor/preset_views.h"
@@ -13,6 +14,7 @@
 #include "src/presets/apply_sound.h"
 #include "src/vorlix_display/synth_displays.h"
 #include "tests/editor/fake_context.h"
+#include "tests/support/wait.h"
 #include "toolkit/ui/testing/harness.h"
 
 namespace vorlix {
@@ -380,6 +382,35 @@ TEST_F(EditorTicks, AnAnimatedEffectDisplayAsksForAFrameAtEveryTick) {
     tick();  // the first readout
     EXPECT_EQ(tick(), Frame::Redraw);
     EXPECT_EQ(tick(), Frame::Redraw);
+}
+
+// The Reverb's echo profile takes longer than a frame: opening the FX page on it draws the
+// display without bars instead of working the profile out on the GUI thread, and the profile
+// worked out in the background arrives at a later tick, which asks for a frame without a rebuild.
+TEST_F(EditorTicks, TheReverbProfileArrivesFromTheBackgroundAtATick) {
+    // The right channel's bars: no other part of the page draws in their colour.
+    const auto bars = [](const ui::Recording& rec) {
+        const ui::Paint bar(lumbrel::display_colors::kSecond.with_alpha(0.85f));
+        const auto fills = rec.all<ui::draw::FillPath>();
+        return std::count_if(fills.begin(), fills.end(), [&](const auto* f) { return f->paint == bar; });
+    };
+    settle();
+    state().page = kFxPage;
+    state().fx_page.selected = uint8_t(korvane::params::fx::FxKind::Reverb);
+    harness->ui().rebuild();
+    EXPECT_EQ(bars(harness->draw()), 0) << "the first frame worked the profile out on the spot";
+    harness->ui().take_redraw();
+
+    // Frames are drawn only when a tick asks for one, as the window draws them.
+    const int rebuilds = harness->ui().rebuild_count();
+    ptrdiff_t drawn = 0;
+    ASSERT_TRUE(test_support::wait_until([&] { return drawn > 0; }, [&] {
+        harness->tick();
+        if (harness->ui().take_redraw()) drawn = bars(harness->draw());
+    })) << "no tick brought the profile";
+    EXPECT_EQ(harness->ui().rebuild_count(), rebuilds);
+    // Shown: the ticks ask for nothing more.
+    EXPECT_EQ(tick(), Frame::None);
 }
 
 TEST_F(EditorTicks, ACursorMoveOverNothingDrawsNothing) {

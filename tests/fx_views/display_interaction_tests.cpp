@@ -238,10 +238,10 @@ TEST(ReverbEcho, ClosingWhileANewProfileIsWorkedOutReturns) {
         ui::RecordingCanvas canvas(rec);
         ui->ui->draw(canvas);
     };
-    draw();  // the first profile, on the spot
+    draw();  // the first profile starts in the background
     fx.reverb.size->set_plain(0.95f);
     ui->ui->rebuild();
-    draw();  // the new one starts in the background; the old bars stay
+    draw();  // the new one waits for it
     ui.reset();
 }
 

@@ -295,13 +295,19 @@ TEST(ReverbProfile, KeyQuantisesAndTheCacheReusesIt) {
     ReverbEchoValues odd{NAN, -1.0f, 2.0f, 1e12f, 2};
     EXPECT_EQ(reverb_profile_key(odd), (ReverbProfileKey{0, 0, 200, 4294967295u, 2}));
 
+    // Starts the run for `at` and shows its profile.
     ReverbProfileCache cache;
-    cache.profile_now(v);
-    v.size = 0.5024f;  // rounds to the same step
-    cache.profile_now(v);
-    EXPECT_EQ(cache.computations(), 1);
+    const auto land = [&cache](const ReverbEchoValues& at) {
+        cache.profile_for(at);
+        ASSERT_TRUE(test_support::wait_until([&] { return cache.result_waiting(); }));
+        cache.profile_for(at);
+    };
+    land(v);
+    v.size = 0.5024f;  // rounds to the same step: no run
+    cache.profile_for(v);
     v.size = 0.51f;
-    cache.profile_now(v);
+    land(v);  // had the same step started a run, this would land that one
+    EXPECT_EQ(cache.shown_key(), reverb_profile_key(v));
     EXPECT_EQ(cache.computations(), 2);
 }
 
@@ -310,14 +316,18 @@ using test_support::wait_until;
 TEST(ReverbProfile, NewKeysAreComputedInTheBackground) {
     ReverbEchoValues v{0.5f, 0.5f, 1.0f, 0.0f, 0};
     ReverbProfileCache cache;
-    const ReverbProfile first = cache.profile_for(v);  // the first on the spot
-    EXPECT_EQ(cache.shown_key(), reverb_profile_key(v));
-    v.size = 0.9f;
-    EXPECT_EQ(cache.profile_for(v), first);  // the old one until the new one is ready
+    EXPECT_EQ(cache.profile_for(v), nullptr);  // none until the first is ready
     ASSERT_TRUE(wait_until([&] { return cache.result_waiting(); }));
-    const ReverbProfile& next = cache.profile_for(v);
+    ASSERT_NE(cache.profile_for(v), nullptr);
+    const ReverbProfile first = *cache.profile_for(v);
     EXPECT_EQ(cache.shown_key(), reverb_profile_key(v));
-    EXPECT_EQ(next, compute_reverb_profile(reverb_profile_key(v), v.pre_delay));  // the same bars
+    EXPECT_EQ(first, compute_reverb_profile(reverb_profile_key(v), v.pre_delay));  // the same bars
+    v.size = 0.9f;
+    EXPECT_EQ(*cache.profile_for(v), first);  // the old one until the new one is ready
+    ASSERT_TRUE(wait_until([&] { return cache.result_waiting(); }));
+    const ReverbProfile& next = *cache.profile_for(v);
+    EXPECT_EQ(cache.shown_key(), reverb_profile_key(v));
+    EXPECT_EQ(next, compute_reverb_profile(reverb_profile_key(v), v.pre_delay));
     EXPECT_EQ(cache.computations(), 2);
 }
 
@@ -338,9 +348,7 @@ TEST(ReverbProfile, DroppingTheCacheCancelsItsRunAndDoesNotWaitForItsEnd) {
     };
     auto cache = std::make_unique<ReverbProfileCache>(held);
     ReverbEchoValues v{0.5f, 0.5f, 1.0f, 0.0f, 0};
-    const ReverbProfile first = cache->profile_for(v);
-    v.size = 0.9f;
-    EXPECT_EQ(cache->profile_for(v), first);
+    EXPECT_EQ(cache->profile_for(v), nullptr);
     ASSERT_TRUE(wait_until([&] { return seen->started.load(); }));
     EXPECT_FALSE(cache->result_waiting());
     cache.reset();

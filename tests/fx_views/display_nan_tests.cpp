@@ -8,6 +8,7 @@
 #include "lumbrel/fx_displays/xy_pad.h"
 #include "lumbrel/panels/fx_panel.h"
 #include "tests/fx_views/display_harness.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -42,12 +43,19 @@ bool finite(const ui::Path& path) {
     return ::testing::AssertionSuccess();
 }
 
-ui::Recording draw(std::function<ui::Element<ParamGesture>()> make) {
+// With `settled`, the frame that a display asks for after its first (the Reverb's profile, worked
+// out in the background), or an empty recording when none is asked for by the deadline.
+ui::Recording draw(std::function<ui::Element<ParamGesture>()> make, bool settled = false) {
     DisplayUi ui(std::move(make));
     ui.move({200.0f, 100.0f});
     ui::Recording rec;
     ui::RecordingCanvas canvas(rec);
     ui.ui->draw(canvas);
+    if (!settled) return rec;
+    ui.ui->take_redraw();
+    rec.commands.clear();
+    if (test_support::wait_until([&] { return ui.ui->take_redraw(); }, [&] { ui.move({200.0f, 100.0f}); }))
+        ui.ui->draw(canvas);
     return rec;
 }
 
@@ -78,7 +86,9 @@ TEST(DisplaysWithoutNumbers, DrawOnlyFiniteGeometry) {
 
         ReverbEchoView r;
         r.values = {bad, bad, bad, bad, 1};
-        EXPECT_TRUE(all_finite(draw([&] { return reverb_echo_view(r); })));
+        const ui::Recording reverb = draw([&] { return reverb_echo_view(r); }, true);
+        EXPECT_FALSE(reverb.commands.empty()) << "the profile never arrived";
+        EXPECT_TRUE(all_finite(reverb));
 
         RotaryPadView ro;
         ro.distance = bad;
