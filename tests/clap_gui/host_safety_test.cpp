@@ -71,6 +71,7 @@ public:
     using ClapEditor::params;
     using ClapEditor::parent;
     using ClapEditor::plugin;
+    using ClapEditor::pump_until_shown;
     using ClapEditor::run_timers;
     using ClapEditor::screenshot;
     using ClapEditor::value_of;
@@ -260,6 +261,52 @@ TEST(HostSafety, WithoutOpenGL2TheEditorDrawsInSoftware) {
             h.gui->destroy(h.plugin);
         }, server->display(), c.gl_version ? std::vector<std::pair<const char*, const char*>>{{"MESA_GL_VERSION_OVERRIDE", c.gl_version}}
                                           : std::vector<std::pair<const char*, const char*>>{});
+    }
+}
+
+// Hosts close in this order too: their own window goes, and the editor's inside it, before
+// gui.destroy, with the timer still running; some do it before the editor's first tick. The editor
+// notices that its window is gone and leaves it alone: the ticks and the destroy that follow
+// neither crash the host nor hand it an X error, and the next editor opens at its size and draws.
+TEST(HostSafety, TheHostDestroyingItsWindowBeforeTheEditorIsSurvived) {
+    for (const char* renderer : {"gl", "software"}) {
+        for (const bool drawn : {false, true}) {
+            SCOPED_TRACE(std::string(renderer) + (drawn ? ", after frames" : ", before the first tick"));
+            run_host([&](HostProcess& h) {
+                ASSERT_TRUE(h.plugin->activate(h.plugin, 48000.0, 1, AudioThread::kBlock));
+                {
+                    // A held note: the editor's displays move, so every tick draws.
+                    AudioThread audio(h.plugin, h.host);
+                    h.open_editor();
+                    if (drawn) {
+                        ASSERT_TRUE(h.pump_until_shown()) << "the editor never drew";
+                        h.run_timers(5);
+                    }
+                    XDestroyWindow(h.display, h.parent);
+                    h.parent = 0;
+                    XSync(h.display, False);
+                    const std::string log = plugin_log_during([&] {
+                        h.run_timers(20);
+                        h.gui->destroy(h.plugin);
+                    });
+                    EXPECT_EQ(log.find("X error"), std::string::npos) << "the editor still used its window:\n" << log;
+
+                    h.parent = XCreateSimpleWindow(h.display, DefaultRootWindow(h.display), 0, 0, 1120, 800, 0, 0, 0);
+                    XMapWindow(h.display, h.parent);
+                    XSync(h.display, False);
+                    h.open_editor();
+                    uint32_t width = 0, height = 0;
+                    EXPECT_TRUE(h.gui->get_size(h.plugin, &width, &height));
+                    EXPECT_EQ(width, 1120u);
+                    EXPECT_EQ(height, 800u);
+                    if (width == 1120 && height == 800) {
+                        EXPECT_TRUE(h.pump_until_shown()) << "the next editor never drew";
+                    }
+                    h.gui->destroy(h.plugin);
+                }
+                h.plugin->deactivate(h.plugin);
+            }, {}, {{"VORLIX_RENDERER", renderer}});
+        }
     }
 }
 

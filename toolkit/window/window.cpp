@@ -29,6 +29,7 @@
 #else
 #include "toolkit/window/x11_clipboard.h"
 #include "toolkit/window/x11_error_trap.h"
+#include "toolkit/window/x11_window_gone.h"
 #endif
 
 namespace dgl = DGL_NAMESPACE;
@@ -148,6 +149,8 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     Renderer renderer = Renderer::OpenGL;
     std::string fallback_reason;
     bool realized = false;
+    // The host destroyed the window (with its own): nothing touches it any more.
+    bool gone = false;
     bool services_lent = false;
 #ifndef _WIN32
     std::string own_clipboard_text;  // what this window last put on the clipboard
@@ -165,6 +168,18 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         return world ? dgl::puglGetNativeWorld(world) : nullptr;
 #endif
     }
+    // Whether the window is gone. `ask_server`: make sure with a round trip, before drawing with
+    // OpenGL; otherwise from the events that have arrived.
+    bool window_gone(bool ask_server) {
+#ifndef _WIN32
+        if (!gone)
+            gone = x11_window_gone(static_cast<Display*>(native_display()), window->getNativeWindowHandle(), ask_server);
+#else
+        (void)ask_server;
+#endif
+        return gone;
+    }
+
     // Makes the window and what draws into it, with `renderer`.
     // `cpu_opengl_accepted`: OpenGL drawn by a rasteriser on the CPU will do.
     Result<Ok> create(Renderer with, uintptr_t parent, bool cpu_opengl_accepted);
@@ -274,6 +289,8 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         using namespace dgl;
         Impl* self = find(view);
         if (!self) return PluginWindow::forward(view, e);
+        // What pugl reads about a window that is gone (a size it failed to ask for) is not news.
+        if (self->gone) return PUGL_SUCCESS;
         switch (e->type) {
             case PUGL_MOTION:
                 self->flush_key();
@@ -624,10 +641,14 @@ EmbeddedWindow::Impl::~Impl() {
     X11ErrorTrap trap(static_cast<Display*>(native_display()));
 #endif
     // A cursor hidden for a drag does not stay hidden after the window.
+    if (gone) hide_count = 0;
     while (hide_count > 0) show();
     if (services_lent) driver.set_services(nullptr, nullptr, nullptr);
     if (canvas) {
-        const dgl::Window::ScopedGraphicsContext context(*window);
+        // Without a window to make the context current on, NanoVG's OpenGL calls do nothing: what
+        // it made on the GPU goes with the context.
+        std::optional<dgl::Window::ScopedGraphicsContext> context;
+        if (!gone) context.emplace(*window);
         canvas.reset();
         image.release();
         partial.reset();
@@ -689,10 +710,14 @@ EmbeddedWindow::~EmbeddedWindow() = default;
 
 void EmbeddedWindow::idle() {
     Impl& d = *impl_;
+    if (d.window_gone(false)) return;
     d.app.idle();
     d.drain();
     // A frame whose drawing matches the last one's paints nothing and is not shown again.
     d.take_frame();
+    if (d.stale.empty() && !d.exposed) return;
+    // OpenGL drawing into a window that is gone corrupts the driver's memory.
+    if (d.window_gone(d.canvas != nullptr)) return;
     if (!d.stale.empty() && !d.exposed && d.show_stale()) return;
     if (!d.stale.empty() || d.exposed) {
         d.window->repaint();
@@ -701,10 +726,13 @@ void EmbeddedWindow::idle() {
     }
 }
 
-void EmbeddedWindow::post(const Event& event) { impl_->queue.push_back(event); }
+void EmbeddedWindow::post(const Event& event) {
+    // A window that is gone draws no more: its ticks would only pile up.
+    if (!impl_->gone) impl_->queue.push_back(event);
+}
 
 void EmbeddedWindow::set_physical_size(uint32_t width, uint32_t height) {
-    if (width == 0 || height == 0) return;
+    if (width == 0 || height == 0 || impl_->gone) return;
     impl_->window->setSize(width, height);
 }
 uint32_t EmbeddedWindow::physical_width() const { return impl_->width; }
@@ -718,7 +746,9 @@ void EmbeddedWindow::set_scale(float scale) {
 }
 float EmbeddedWindow::scale() const { return impl_->scale; }
 
-void EmbeddedWindow::set_visible(bool visible) { impl_->window->setVisible(visible); }
+void EmbeddedWindow::set_visible(bool visible) {
+    if (!impl_->gone) impl_->window->setVisible(visible);
+}
 uintptr_t EmbeddedWindow::native_handle() const { return impl_->window->getNativeWindowHandle(); }
 Clipboard& EmbeddedWindow::clipboard() { return *impl_; }
 CursorControl& EmbeddedWindow::cursor_control() { return *impl_; }
