@@ -604,9 +604,22 @@ Result<Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent, bool cp
     if (with == Renderer::Software) dgl::puglSetBackend(view, plain_window_backend());
     registry().push_back({view, this});
     dgl::puglSetEventFunc(view, &Impl::on_event);
-    const dgl::PuglStatus status = PluginWindow::realize(*window);
+    dgl::PuglStatus status = PluginWindow::realize(*window);
+    if (with == Renderer::OpenGL && status != dgl::PUGL_SUCCESS && !dgl::puglGetNativeView(view)) {
+        // No OpenGL visual of 8 bits a channel (a 16-bit server without windows of other depths):
+        // whichever it has.
+        for (const auto hint : {dgl::PUGL_RED_BITS, dgl::PUGL_GREEN_BITS, dgl::PUGL_BLUE_BITS, dgl::PUGL_ALPHA_BITS})
+            dgl::puglSetViewHint(view, hint, dgl::PUGL_DONT_CARE);
+        status = PluginWindow::realize(*window);
+    }
     realized = status == dgl::PUGL_SUCCESS;
     if (!realized) return failure(std::string("the window could not be made: ") + dgl::puglStrerror(status));
+#ifndef _WIN32
+    // The server may refuse the window after all (its error arrives later): nothing may draw into it.
+    if (const auto refusal = trap.take_error();
+        x11_window_gone(static_cast<Display*>(native_display()), window->getNativeWindowHandle(), true))
+        return Error{"the server refused the window" + (refusal ? " (" + *refusal + ")" : std::string())};
+#endif
     if (with == Renderer::OpenGL) {
         const dgl::Window::ScopedGraphicsContext context(*window);
         // NanoVG's renderer needs OpenGL 2; an older context is what a driver without it gives.
