@@ -23,6 +23,7 @@
 #include "toolkit/window/native_cursor.h"
 #include "toolkit/window/native_focus.h"
 #include "toolkit/window/partial_present.h"
+#include "toolkit/window/renderer_choice.h"
 #include "toolkit/window/software_present.h"
 #ifdef _WIN32
 #include "toolkit/window/windows_clipboard.h"
@@ -569,15 +570,15 @@ int gl_major_version() {
 }
 
 // The current context's renderer when it is one of Mesa's rasterisers on the CPU; empty otherwise.
-// Through them a frame costs many times what the CPU renderer takes, and the first one waits
-// seconds for shader compilation.
 std::string cpu_opengl_driver() {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!name) return {};
-    const std::string_view renderer(name);
-    for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
-        if (renderer.find(cpu) != std::string_view::npos) return std::string(renderer);
-    return {};
+    return name && cpu_rasteriser(name) ? std::string(name) : std::string();
+}
+
+// Why OpenGL gives way to the CPU renderer where `cpu` rasterises it: a frame there costs many times
+// what the CPU renderer takes, and the first one waits seconds for shader compilation.
+std::string drawn_on_cpu_reason(const std::string& cpu) {
+    return "OpenGL is drawn on the CPU here (" + cpu + "), slower than the CPU renderer";
 }
 
 }  // namespace
@@ -595,6 +596,10 @@ Result<Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent, bool cp
 #endif
         return Error{std::move(what)};
     };
+    // Where the driver says so without a window, none is made to find out.
+    if (with == Renderer::OpenGL && !cpu_opengl_accepted)
+        if (const std::string cpu = cpu_opengl_renderer(native_display()); !cpu.empty())
+            return failure(drawn_on_cpu_reason(cpu));
     // Made without DGL's own set-up, which gives up on a view that fails to become a window
     // without freeing it (the window would stay inside the host's).
     window = PluginWindow::make(app, parent, width, height, double(scale));
@@ -627,8 +632,8 @@ Result<Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent, bool cp
             return failure(major ? "the OpenGL context is version " + std::to_string(major) + ", below 2"
                                  : std::string("no OpenGL context"));
         if (!cpu_opengl_accepted)
-            if (const std::string driver = cpu_opengl_driver(); !driver.empty())
-                return failure("OpenGL is drawn on the CPU here (" + driver + "), slower than the CPU renderer");
+            if (const std::string cpu = cpu_opengl_driver(); !cpu.empty())
+                return failure(drawn_on_cpu_reason(cpu));
         canvas = std::make_unique<NanoVGCanvas>();
         if (!canvas->valid()) return failure("cannot create a NanoVG context for the window");
     } else {
@@ -684,6 +689,10 @@ Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t parent, u
                                                                     float scale, Driver& driver) {
     if (width == 0 || height == 0 || !(scale > 0.0f)) return Error{"the window needs a size and a scale above 0"};
     const Renderer wanted = renderer_from_environment();
+    // The automatic choice is made once per display: where OpenGL was found wanting, the CPU
+    // renderer draws without OpenGL being tried again.
+    const std::string display = display_name();
+    const std::optional<std::string> known = wanted == Renderer::Automatic ? software_reason(display) : std::nullopt;
     auto attempt = [&](Renderer renderer) -> Result<std::unique_ptr<Impl>> {
         auto impl = std::make_unique<Impl>(driver);
         impl->scale = scale;
@@ -695,8 +704,8 @@ Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t parent, u
         return impl;
     };
     std::unique_ptr<Impl> impl;
-    std::string opengl_failure;
-    if (wanted != Renderer::Software) {
+    std::string opengl_failure = known.value_or("");
+    if (wanted != Renderer::Software && !known) {
         auto opengl = attempt(Renderer::OpenGL);
         if (opengl.ok()) impl = std::move(opengl.value());
         else if (wanted == Renderer::OpenGL) return Error{"OpenGL: " + opengl.error()};
@@ -709,6 +718,7 @@ Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t parent, u
                                "software: " + software.error()};
         impl = std::move(software.value());
         impl->fallback_reason = opengl_failure;
+        if (wanted == Renderer::Automatic && !known && !opengl_failure.empty()) remember_software(display, opengl_failure);
     }
     driver.set_services(&impl->clock, impl.get(), impl.get());
     impl->services_lent = true;
