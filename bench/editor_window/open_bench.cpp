@@ -1,7 +1,11 @@
 // From a host's set_parent to the editor's first whole frame on the screen, through the built
 // Vorlix.clap in a stand-in X11 window: the window and its renderer made, the editor laid out and
 // drawn, the picture presented. The host's timer is called back to back, so the figure is the
-// editor's own time, not the host's timer period. Run under tests/support/with-xvfb.
+// editor's own time, not the host's timer period. With the automatic choice the first open in a
+// process differs from the later ones (the choice is made once): the counters give set_parent's
+// time and the first frame's on the first open, and set_parent's on the later ones. Run under
+// tests/support/with-xvfb, one benchmark a process for the first open's figures
+// (--benchmark_filter).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,8 +35,10 @@ bool frame_shown(Display* display, ::Window parent) {
     return pixel == 0x08090a;
 }
 
+// `renderer`: VORLIX_RENDERER's value; null for the automatic choice.
 void open_to_first_frame(benchmark::State& state, const char* renderer) {
-    setenv("VORLIX_RENDERER", renderer, 1);
+    if (renderer) setenv("VORLIX_RENDERER", renderer, 1);
+    else unsetenv("VORLIX_RENDERER");
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         state.SkipWithError("no X display: run under tests/support/with-xvfb");
@@ -57,6 +63,9 @@ void open_to_first_frame(benchmark::State& state, const char* renderer) {
     window.api = CLAP_WINDOW_API_X11;
     window.x11 = parent;
 
+    using Ms = std::chrono::duration<double, std::milli>;
+    int opens = 0;
+    double later_set_parent_ms = 0.0;
     for (auto _ : state) {
         gui->create(plugin, CLAP_WINDOW_API_X11, false);
         gui->set_scale(plugin, 1.0);
@@ -65,6 +74,9 @@ void open_to_first_frame(benchmark::State& state, const char* renderer) {
             state.SkipWithError("set_parent failed");
             break;
         }
+        const double set_parent_ms = Ms(std::chrono::steady_clock::now() - start).count();
+        if (opens == 0) state.counters["first_set_parent_ms"] = set_parent_ms;
+        else later_set_parent_ms += set_parent_ms;
         gui->show(plugin);
         const auto deadline = start + std::chrono::seconds(10);
         bool shown = false;
@@ -80,7 +92,10 @@ void open_to_first_frame(benchmark::State& state, const char* renderer) {
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (opens == 0) state.counters["first_frame_ms"] = Ms(end - start).count();
+        ++opens;
     }
+    if (opens > 1) state.counters["later_set_parent_ms"] = later_set_parent_ms / (opens - 1);
     plugin->destroy(plugin);
     XDestroyWindow(display, parent);
     XCloseDisplay(display);
@@ -88,8 +103,10 @@ void open_to_first_frame(benchmark::State& state, const char* renderer) {
 
 void BM_OpenToFirstFrameOpenGL(benchmark::State& state) { open_to_first_frame(state, "gl"); }
 void BM_OpenToFirstFrameSoftware(benchmark::State& state) { open_to_first_frame(state, "software"); }
+void BM_OpenToFirstFrameAutomatic(benchmark::State& state) { open_to_first_frame(state, nullptr); }
 
 BENCHMARK(BM_OpenToFirstFrameOpenGL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_OpenToFirstFrameSoftware)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenToFirstFrameAutomatic)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -64,6 +64,25 @@ TEST_F(ClapEditor, DoesNotOpenWithoutTheHostTimer) {
     EXPECT_FALSE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
 }
 
+// Choosing between OpenGL and the CPU renderer costs no window of its own: every open makes the
+// editor's window and no other. A window and an OpenGL context made only to be thrown away cost
+// tens of milliseconds an open, hundreds on the first.
+TEST_F(ClapEditor, EveryOpenMakesTheEditorsWindowAndNoOther) {
+    XSelectInput(display, parent, SubstructureNotifyMask);
+    XSync(display, False);
+    for (int open = 0; open < 3; ++open) {
+        SCOPED_TRACE("open " + std::to_string(open + 1));
+        open_editor();
+        ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
+        gui->destroy(plugin);
+        XSync(display, False);
+        int made = 0;
+        XEvent event;
+        while (XCheckTypedWindowEvent(display, parent, CreateNotify, &event)) ++made;
+        EXPECT_EQ(made, 1);
+    }
+}
+
 TEST_F(ClapEditor, OpensWithTheZoomOfTheRestoredState) {
     const auto* state = static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
     ASSERT_NE(state, nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/x11_clipboard_owner.h"
 #include "tests/support/xvfb_server.h"
+#include "toolkit/ui/testing/image_difference.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ public:
     using ClapEditor::params;
     using ClapEditor::parent;
     using ClapEditor::plugin;
+    using ClapEditor::pump_until_shown;
     using ClapEditor::run_timers;
     using ClapEditor::screenshot;
     using ClapEditor::value_of;
@@ -242,26 +245,168 @@ TEST(HostSafety, WithoutOpenGL2TheEditorDrawsInSoftware) {
     }
 }
 
+// Hosts close in this order too: their own window goes, and the editor's inside it, before
+// gui.destroy, with the timer still running; some do it before the editor's first tick. The editor
+// notices that its window is gone and leaves it alone: the ticks and the destroy that follow
+// neither crash the host nor hand it an X error, and the next editor opens at its size and draws.
+TEST(HostSafety, TheHostDestroyingItsWindowBeforeTheEditorIsSurvived) {
+    for (const char* renderer : {"gl", "software"}) {
+        for (const bool drawn : {false, true}) {
+            SCOPED_TRACE(std::string(renderer) + (drawn ? ", after frames" : ", before the first tick"));
+            run_host([&](HostProcess& h) {
+                ASSERT_TRUE(h.plugin->activate(h.plugin, 48000.0, 1, AudioThread::kBlock));
+                {
+                    // A held note: the editor's displays move, so every tick draws.
+                    AudioThread audio(h.plugin, h.host);
+                    h.open_editor();
+                    if (drawn) {
+                        ASSERT_TRUE(h.pump_until_shown()) << "the editor never drew";
+                        h.run_timers(5);
+                    }
+                    XDestroyWindow(h.display, h.parent);
+                    h.parent = 0;
+                    XSync(h.display, False);
+                    const std::string log = plugin_log_during([&] {
+                        h.run_timers(20);
+                        h.gui->destroy(h.plugin);
+                    });
+                    EXPECT_EQ(log.find("X error"), std::string::npos) << "the editor still used its window:\n" << log;
+
+                    h.parent = XCreateSimpleWindow(h.display, DefaultRootWindow(h.display), 0, 0, 1120, 800, 0, 0, 0);
+                    XMapWindow(h.display, h.parent);
+                    XSync(h.display, False);
+                    h.open_editor();
+                    uint32_t width = 0, height = 0;
+                    EXPECT_TRUE(h.gui->get_size(h.plugin, &width, &height));
+                    EXPECT_EQ(width, 1120u);
+                    EXPECT_EQ(height, 800u);
+                    if (width == 1120 && height == 800) {
+                        EXPECT_TRUE(h.pump_until_shown()) << "the next editor never drew";
+                    }
+                    h.gui->destroy(h.plugin);
+                }
+                h.plugin->deactivate(h.plugin);
+            }, {}, {{"VORLIX_RENDERER", renderer}});
+        }
+    }
+}
+
+// The host asks for the editor where nothing can draw: set_parent fails with the reason (containing
+// `reason`) in the log, show has no window to show, none is left inside the host's, and the host
+// lives on.
+void expect_refused(HostProcess& h, const std::string& reason) {
+    ASSERT_TRUE(h.gui->create(h.plugin, CLAP_WINDOW_API_X11, false));
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = h.parent;
+    bool attached = true;
+    const std::string log = plugin_log_during([&] { attached = h.gui->set_parent(h.plugin, &window); });
+    EXPECT_FALSE(attached);
+    EXPECT_FALSE(h.gui->show(h.plugin));
+    EXPECT_NE(log.find("the editor's window could not be opened: "), std::string::npos) << log;
+    EXPECT_NE(log.find(reason), std::string::npos) << log;
+    XSync(h.display, False);
+    EXPECT_EQ(h.editor_window(), 0u) << "a window was left inside the host's";
+    h.run_timers(3);
+    h.gui->destroy(h.plugin);
+}
+
+// A picture handed from a host process to the test: its size, then its RGBA bytes.
+void save_image(const std::string& path, const ui::Image& image) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&image.width), sizeof image.width);
+    out.write(reinterpret_cast<const char*>(&image.height), sizeof image.height);
+    out.write(reinterpret_cast<const char*>(image.rgba.data()), std::streamsize(image.rgba.size()));
+}
+ui::Image load_image(const std::string& path) {
+    ui::Image image;
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(&image.width), sizeof image.width);
+    in.read(reinterpret_cast<char*>(&image.height), sizeof image.height);
+    if (!in || image.width <= 0 || image.height <= 0) return {};
+    image.rgba.resize(size_t(image.width) * size_t(image.height) * 4);
+    in.read(reinterpret_cast<char*>(image.rgba.data()), std::streamsize(image.rgba.size()));
+    return in ? image : ui::Image{};
+}
+
+// What the screen shows where the editor opened with `renderer` (empty: the automatic choice) on
+// `display` (empty: DISPLAY's): read from the root window, at the screen's own depth, as a user
+// sees it. Empty when the editor did not draw.
+ui::Image editor_as_shown(const std::string& renderer, const std::string& display, const std::string& name) {
+    char path[] = "/tmp/vorlix-depth-XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0) return {};
+    close(file);
+    run_host([&](HostProcess& h) {
+        h.open_editor();
+        ASSERT_TRUE(h.pump_until_shown()) << "the editor never drew";
+        h.run_timers(5);
+        XSync(h.display, False);
+        const ui::Image shown = test_support::capture_window(h.display, DefaultRootWindow(h.display), 0, 0, 1120, 800);
+        const char* dir = std::getenv("CLAP_GUI_TEST_OUTPUT");
+        (void)ui::write_png(std::string(dir ? dir : ".") + "/" + name, shown);
+        save_image(path, shown);
+        h.gui->destroy(h.plugin);
+    }, display, renderer.empty() ? std::vector<std::pair<const char*, const char*>>{}
+                                 : std::vector<std::pair<const char*, const char*>>{{"VORLIX_RENDERER", renderer.c_str()}});
+    ui::Image image = load_image(path);
+    unlink(path);
+    return image;
+}
+
+// On a server whose default depth is not 24 bits the editor draws what it draws at 24, with the
+// automatic choice and with OpenGL forced: in a window of its own depth where the server's does
+// not suit, or in the server's own pixels. Only where nothing can draw (8-bit colour maps) is the
+// window refused, with the reason in the log.
+TEST(HostSafety, OnServersOfOtherDepthsTheEditorDrawsAsAt24Bits) {
+    const struct {
+        int depth;
+        bool composite;        // the server offers windows of depths other than its own
+        std::string renderer;  // empty: the automatic choice
+        bool draws;
+    } cases[] = {
+        {16, true, "", true}, {16, true, "gl", true}, {16, false, "gl", true},
+        {30, true, "", true}, {30, true, "gl", true},
+        {8, true, "", false},
+    };
+    std::map<std::string, ui::Image> reference;
+    for (const std::string renderer : {"", "gl"}) {
+        reference[renderer] = editor_as_shown(renderer, "", "depth_24_" + renderer + ".png");
+        ASSERT_EQ(reference[renderer].width, 1120) << "no picture at 24 bits with " << renderer;
+    }
+    for (const auto& c : cases) {
+        const std::string name = "depth_" + std::to_string(c.depth) + (c.composite ? "" : "_plain") + "_" + c.renderer;
+        SCOPED_TRACE(name);
+        std::string why;
+        auto server = xvfb_server::Server::start(c.composite ? std::vector<std::string>{}
+                                                             : std::vector<std::string>{"-extension", "Composite"},
+                                                 why, c.depth);
+        if (!server) GTEST_SKIP() << why;
+        if (!c.draws) {
+            run_host([&](HostProcess& h) { expect_refused(h, "software: the window's visual is not TrueColor"); },
+                     server->display());
+            continue;
+        }
+        const ui::Image shown = editor_as_shown(c.renderer, server->display(), name + ".png");
+        if (shown.width != 1120) {
+            ADD_FAILURE() << "the editor did not draw";
+            continue;
+        }
+        // The server's coarser steps only (at 16 bits, steps of 8 in red and blue, up to three of
+        // them where OpenGL blends in so few bits): a user would notice a channel misplaced, a
+        // picture shifted or a part missing long before these.
+        const ui::testing::ImageDifference d = ui::testing::image_difference(reference[c.renderer], shown, 24);
+        EXPECT_LT(d.mean, 3.0);
+        EXPECT_LT(d.differing_share, 0.001) << d.differing << " pixels differ by more than the depth's steps";
+    }
+}
+
 // When nothing can draw (OpenGL on a display without GLX), set_parent fails with
 // the reason in the log, show has no window to show, and the host lives.
 TEST(HostSafety, WhenNoRendererCanDrawTheWindowIsRefused) {
     auto server = start_display(false);
     if (!server) GTEST_SKIP() << "the machine could not start an Xvfb server";
-    run_host([&](HostProcess& h) {
-        ASSERT_TRUE(h.gui->create(h.plugin, CLAP_WINDOW_API_X11, false));
-        clap_window_t window{};
-        window.api = CLAP_WINDOW_API_X11;
-        window.x11 = h.parent;
-        bool attached = true;
-        const std::string log = plugin_log_during([&] { attached = h.gui->set_parent(h.plugin, &window); });
-        EXPECT_FALSE(attached);
-        EXPECT_FALSE(h.gui->show(h.plugin));
-        EXPECT_NE(log.find("the editor's window could not be opened: OpenGL: "), std::string::npos) << log;
-        XSync(h.display, False);
-        EXPECT_EQ(h.editor_window(), 0u) << "a window was left inside the host's";
-        h.run_timers(3);
-        h.gui->destroy(h.plugin);
-    }, server->display(), {{"VORLIX_RENDERER", "gl"}});
+    run_host([&](HostProcess& h) { expect_refused(h, "OpenGL: "); }, server->display(), {{"VORLIX_RENDERER", "gl"}});
 }
 
 }  // namespace

@@ -42,10 +42,15 @@ inline Ending run(const std::function<void()>& body, std::chrono::seconds deadli
     std::fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
+        // The child's own checks: it inherits those the test failed before it started.
+        const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int earlier = result->total_part_count();
         body();
+        bool failed = false;
+        for (int i = earlier; i < result->total_part_count(); ++i) failed |= result->GetTestPartResult(i).failed();
         std::fflush(stdout);
         std::fflush(stderr);
-        _exit(::testing::Test::HasFailure() ? kChecksFailed : 0);
+        _exit(failed ? kChecksFailed : 0);
     }
     Ending ending;
     if (pid < 0) return ending;

@@ -1,5 +1,6 @@
 #pragma once
 // A window's pixels as the X server shows them: probes and pictures for the window tests.
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -11,8 +12,19 @@
 
 namespace test_support {
 
+// One channel of a TrueColor pixel, as 8 bits: the `mask`'s bits scaled to 0..255, so that a server
+// of 16 or 30 bits a pixel reads back as one of 24 does (up to its coarser steps).
+inline uint8_t channel_of(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long top = mask >> shift;
+    const unsigned long value = (pixel & mask) >> shift;
+    return uint8_t((value * 255 + top / 2) / top);
+}
+
 // The pixels of the `width` × `height` area at (x, y) of `window` (the whole window when `width`
-// is 0); an empty image when the window cannot be read.
+// is 0), at any TrueColor depth; an empty image when the window cannot be read.
 inline ui::Image capture_window(Display* display, ::Window window, int x = 0, int y = 0, int width = 0, int height = 0) {
     ui::Image out;
     XWindowAttributes attributes{};
@@ -27,13 +39,14 @@ inline ui::Image capture_window(Display* display, ::Window window, int x = 0, in
     out.width = width;
     out.height = height;
     out.rgba.resize(size_t(width) * size_t(height) * 4);
+    const Visual* visual = attributes.visual;
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
             const unsigned long pixel = XGetPixel(image, column, row);
             uint8_t* d = &out.rgba[(size_t(row) * size_t(width) + size_t(column)) * 4];
-            d[0] = uint8_t(pixel >> 16);
-            d[1] = uint8_t(pixel >> 8);
-            d[2] = uint8_t(pixel);
+            d[0] = channel_of(pixel, visual->red_mask);
+            d[1] = channel_of(pixel, visual->green_mask);
+            d[2] = channel_of(pixel, visual->blue_mask);
             d[3] = 255;
         }
     }

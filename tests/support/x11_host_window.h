@@ -23,9 +23,10 @@ protected:
         XSync(display, False);
         return ::testing::AssertionSuccess();
     }
+    // The host's window, unless the test destroyed it already (and set `parent` to 0).
     void close_host() {
         if (!display) return;
-        XDestroyWindow(display, parent);
+        if (parent) XDestroyWindow(display, parent);
         XCloseDisplay(display);
         display = nullptr;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // A private Xvfb server of a test's own, for a display unlike the one tests/support/with-xvfb gives (e.g.
-// one without the GLX extension). Like that script it lets the server pick a free display
+// one without the GLX extension, or of another colour depth). Like that script it lets the server pick a free display
 // (-displayfd) and keeps it from resetting (-noreset); a loaded machine may be slow to start one,
 // so starting has a deadline and a few tries, and a failure says it was the machine.
 #include <fcntl.h>
@@ -18,11 +18,12 @@ namespace xvfb_server {
 
 class Server {
 public:
-    // Nothing when no server came up; `why` then says what happened.
-    static std::optional<Server> start(const std::vector<std::string>& extra_arguments, std::string& why) {
+    // A 1600 × 1200 screen of `depth` bits a pixel. Nothing when no server came up; `why` then says
+    // what happened.
+    static std::optional<Server> start(const std::vector<std::string>& extra_arguments, std::string& why, int depth = 24) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             Server server;
-            if (server.launch(extra_arguments, why)) return server;
+            if (server.launch(extra_arguments, depth, why)) return server;
         }
         return std::nullopt;
     }
@@ -38,14 +39,14 @@ public:
 private:
     Server() = default;
 
-    bool launch(const std::vector<std::string>& extra_arguments, std::string& why) {
+    bool launch(const std::vector<std::string>& extra_arguments, int depth, std::string& why) {
         int fds[2];
         if (pipe(fds) != 0) {
             why = "no pipe for -displayfd";
             return false;
         }
         std::vector<std::string> arguments = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                              "1600x1200x24", "-nolisten", "tcp", "-noreset"};
+                                              "1600x1200x" + std::to_string(depth), "-nolisten", "tcp", "-noreset"};
         arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
         pid_ = fork();
         if (pid_ == 0) {

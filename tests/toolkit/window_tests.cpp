@@ -167,8 +167,9 @@ TEST_F(Host, TheWindowFollowsResizesAndScale) {
     EXPECT_EQ(last.width, 500);
 }
 
-// Xvfb's OpenGL is llvmpipe, rasterised on the CPU: left to choose, the window draws with the CPU
-// renderer, which costs a fraction of it per frame; asked for OpenGL by name, it uses OpenGL.
+// Xvfb's OpenGL is llvmpipe, rasterised on the CPU (it offers no direct rendering): left to choose,
+// the window draws with the CPU renderer, which costs a fraction of it per frame; asked for OpenGL by
+// name, it uses OpenGL.
 TEST_F(Host, OpenGLOnTheCpuGivesWayToTheCpuRendererUnlessAskedFor) {
     ui::UserInterface<Msg> ui(std::make_unique<App>(), {640, 400});
     auto opened = ui::EmbeddedWindow::open(parent, 640, 400, 1.0f, ui);
@@ -177,7 +178,7 @@ TEST_F(Host, OpenGLOnTheCpuGivesWayToTheCpuRendererUnlessAskedFor) {
     switch (ui::renderer_from_environment()) {
     case ui::Renderer::Automatic:
         EXPECT_EQ(w.renderer(), ui::Renderer::Software);
-        EXPECT_NE(w.fallback_reason().find("OpenGL is drawn on the CPU here (llvmpipe"), std::string::npos)
+        EXPECT_NE(w.fallback_reason().find("OpenGL is drawn on the CPU here (no direct rendering"), std::string::npos)
             << w.fallback_reason();
         break;
     case ui::Renderer::OpenGL:

@@ -1,7 +1,8 @@
 #pragma once
 // Showing a frame drawn on the CPU (ui::SoftwareCanvas) in a native window that has no OpenGL
 // context: through a shared memory image (XShm) on X11, falling back to XPutImage where the server
-// cannot share memory (a remote display); through SetDIBitsToDevice on Windows.
+// cannot share memory (a remote display), in the window's own pixel format; through
+// SetDIBitsToDevice on Windows.
 #include <cstdint>
 #include <memory>
 
@@ -15,8 +16,9 @@ public:
     // Linux: `display` is the X11 Display* the window belongs to (the presenter uses it on the
     // calling thread only), `window` its Window id; `shared_memory` false never tries XShm.
     // Windows: `display` is unused (null), `window` the HWND.
-    // Fails with a message when the window cannot show 32-bit pixels (an X visual other than 24
-    // or 32 bits of 8-bit red, green and blue). GUI thread.
+    // Frames are converted where the window's pixels are not 0xRRGGBB words (a TrueColor visual of
+    // 16 or 30 bits); fails with a message where the window has no TrueColor visual of 16 or 32
+    // bits a pixel. GUI thread.
     static Result<std::unique_ptr<SoftwarePresenter>> create(void* display, uintptr_t window, bool shared_memory = true);
     ~SoftwarePresenter();
     SoftwarePresenter(const SoftwarePresenter&) = delete;

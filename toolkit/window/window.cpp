@@ -23,12 +23,14 @@
 #include "toolkit/window/native_cursor.h"
 #include "toolkit/window/native_focus.h"
 #include "toolkit/window/partial_present.h"
+#include "toolkit/window/renderer_choice.h"
 #include "toolkit/window/software_present.h"
 #ifdef _WIN32
 #include "toolkit/window/windows_clipboard.h"
 #else
 #include "toolkit/window/x11_clipboard.h"
 #include "toolkit/window/x11_error_trap.h"
+#include "toolkit/window/x11_window_gone.h"
 #endif
 
 namespace dgl = DGL_NAMESPACE;
@@ -148,6 +150,8 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     Renderer renderer = Renderer::OpenGL;
     std::string fallback_reason;
     bool realized = false;
+    // The host destroyed the window (with its own): nothing touches it any more.
+    bool gone = false;
     bool services_lent = false;
 
     explicit Impl(Driver& d) : driver(d) {}
@@ -162,6 +166,18 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         return world ? dgl::puglGetNativeWorld(world) : nullptr;
 #endif
     }
+    // Whether the window is gone. `ask_server`: make sure with a round trip, before drawing with
+    // OpenGL; otherwise from the events that have arrived.
+    bool window_gone(bool ask_server) {
+#ifndef _WIN32
+        if (!gone)
+            gone = x11_window_gone(static_cast<Display*>(native_display()), window->getNativeWindowHandle(), ask_server);
+#else
+        (void)ask_server;
+#endif
+        return gone;
+    }
+
     // Makes the window and what draws into it, with `renderer`.
     // `cpu_opengl_accepted`: OpenGL drawn by a rasteriser on the CPU will do.
     Result<Ok> create(Renderer with, uintptr_t parent, bool cpu_opengl_accepted);
@@ -271,6 +287,8 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         using namespace dgl;
         Impl* self = find(view);
         if (!self) return PluginWindow::forward(view, e);
+        // What pugl reads about a window that is gone (a size it failed to ask for) is not news.
+        if (self->gone) return PUGL_SUCCESS;
         switch (e->type) {
             case PUGL_MOTION:
                 self->flush_key();
@@ -543,15 +561,15 @@ int gl_major_version() {
 }
 
 // The current context's renderer when it is one of Mesa's rasterisers on the CPU; empty otherwise.
-// Through them a frame costs many times what the CPU renderer takes, and the first one waits
-// seconds for shader compilation.
 std::string cpu_opengl_driver() {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!name) return {};
-    const std::string_view renderer(name);
-    for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
-        if (renderer.find(cpu) != std::string_view::npos) return std::string(renderer);
-    return {};
+    return name && cpu_rasteriser(name) ? std::string(name) : std::string();
+}
+
+// Why OpenGL gives way to the CPU renderer where `cpu` rasterises it: a frame there costs many times
+// what the CPU renderer takes, and the first one waits seconds for shader compilation.
+std::string drawn_on_cpu_reason(const std::string& cpu) {
+    return "OpenGL is drawn on the CPU here (" + cpu + "), slower than the CPU renderer";
 }
 
 }  // namespace
@@ -569,6 +587,10 @@ Result<Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent, bool cp
 #endif
         return Error{std::move(what)};
     };
+    // Where the driver says so without a window, none is made to find out.
+    if (with == Renderer::OpenGL && !cpu_opengl_accepted)
+        if (const std::string cpu = cpu_opengl_renderer(native_display()); !cpu.empty())
+            return failure(drawn_on_cpu_reason(cpu));
     // Made without DGL's own set-up, which gives up on a view that fails to become a window
     // without freeing it (the window would stay inside the host's).
     window = PluginWindow::make(app, parent, width, height, double(scale));
@@ -578,9 +600,22 @@ Result<Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent, bool cp
     if (with == Renderer::Software) dgl::puglSetBackend(view, plain_window_backend());
     registry().push_back({view, this});
     dgl::puglSetEventFunc(view, &Impl::on_event);
-    const dgl::PuglStatus status = PluginWindow::realize(*window);
+    dgl::PuglStatus status = PluginWindow::realize(*window);
+    if (with == Renderer::OpenGL && status != dgl::PUGL_SUCCESS && !dgl::puglGetNativeView(view)) {
+        // No OpenGL visual of 8 bits a channel (a 16-bit server without windows of other depths):
+        // whichever it has.
+        for (const auto hint : {dgl::PUGL_RED_BITS, dgl::PUGL_GREEN_BITS, dgl::PUGL_BLUE_BITS, dgl::PUGL_ALPHA_BITS})
+            dgl::puglSetViewHint(view, hint, dgl::PUGL_DONT_CARE);
+        status = PluginWindow::realize(*window);
+    }
     realized = status == dgl::PUGL_SUCCESS;
     if (!realized) return failure(std::string("the window could not be made: ") + dgl::puglStrerror(status));
+#ifndef _WIN32
+    // The server may refuse the window after all (its error arrives later): nothing may draw into it.
+    if (const auto refusal = trap.take_error();
+        x11_window_gone(static_cast<Display*>(native_display()), window->getNativeWindowHandle(), true))
+        return Error{"the server refused the window" + (refusal ? " (" + *refusal + ")" : std::string())};
+#endif
     if (with == Renderer::OpenGL) {
         const dgl::Window::ScopedGraphicsContext context(*window);
         // NanoVG's renderer needs OpenGL 2; an older context is what a driver without it gives.
@@ -588,8 +623,8 @@ Result<Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent, bool cp
             return failure(major ? "the OpenGL context is version " + std::to_string(major) + ", below 2"
                                  : std::string("no OpenGL context"));
         if (!cpu_opengl_accepted)
-            if (const std::string driver = cpu_opengl_driver(); !driver.empty())
-                return failure("OpenGL is drawn on the CPU here (" + driver + "), slower than the CPU renderer");
+            if (const std::string cpu = cpu_opengl_driver(); !cpu.empty())
+                return failure(drawn_on_cpu_reason(cpu));
         canvas = std::make_unique<NanoVGCanvas>();
         if (!canvas->valid()) return failure("cannot create a NanoVG context for the window");
     } else {
@@ -615,10 +650,14 @@ EmbeddedWindow::Impl::~Impl() {
     X11ErrorTrap trap(static_cast<Display*>(native_display()));
 #endif
     // A cursor hidden for a drag does not stay hidden after the window.
+    if (gone) hide_count = 0;
     while (hide_count > 0) show();
     if (services_lent) driver.set_services(nullptr, nullptr, nullptr);
     if (canvas) {
-        const dgl::Window::ScopedGraphicsContext context(*window);
+        // Without a window to make the context current on, NanoVG's OpenGL calls do nothing: what
+        // it made on the GPU goes with the context.
+        std::optional<dgl::Window::ScopedGraphicsContext> context;
+        if (!gone) context.emplace(*window);
         canvas.reset();
         image.release();
         partial.reset();
@@ -641,6 +680,10 @@ Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t parent, u
                                                                     float scale, Driver& driver) {
     if (width == 0 || height == 0 || !(scale > 0.0f)) return Error{"the window needs a size and a scale above 0"};
     const Renderer wanted = renderer_from_environment();
+    // The automatic choice is made once per display: where OpenGL was found wanting, the CPU
+    // renderer draws without OpenGL being tried again.
+    const std::string display = display_name();
+    const std::optional<std::string> known = wanted == Renderer::Automatic ? software_reason(display) : std::nullopt;
     auto attempt = [&](Renderer renderer) -> Result<std::unique_ptr<Impl>> {
         auto impl = std::make_unique<Impl>(driver);
         impl->scale = scale;
@@ -652,8 +695,8 @@ Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t parent, u
         return impl;
     };
     std::unique_ptr<Impl> impl;
-    std::string opengl_failure;
-    if (wanted != Renderer::Software) {
+    std::string opengl_failure = known.value_or("");
+    if (wanted != Renderer::Software && !known) {
         auto opengl = attempt(Renderer::OpenGL);
         if (opengl.ok()) impl = std::move(opengl.value());
         else if (wanted == Renderer::OpenGL) return Error{"OpenGL: " + opengl.error()};
@@ -666,6 +709,7 @@ Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t parent, u
                                "software: " + software.error()};
         impl = std::move(software.value());
         impl->fallback_reason = opengl_failure;
+        if (wanted == Renderer::Automatic && !known && !opengl_failure.empty()) remember_software(display, opengl_failure);
     }
     driver.set_services(&impl->clock, impl.get(), impl.get());
     impl->services_lent = true;
@@ -680,10 +724,14 @@ EmbeddedWindow::~EmbeddedWindow() = default;
 
 void EmbeddedWindow::idle() {
     Impl& d = *impl_;
+    if (d.window_gone(false)) return;
     d.app.idle();
     d.drain();
     // A frame whose drawing matches the last one's paints nothing and is not shown again.
     d.take_frame();
+    if (d.stale.empty() && !d.exposed) return;
+    // OpenGL drawing into a window that is gone corrupts the driver's memory.
+    if (d.window_gone(d.canvas != nullptr)) return;
     if (!d.stale.empty() && !d.exposed && d.show_stale()) return;
     if (!d.stale.empty() || d.exposed) {
         d.window->repaint();
@@ -692,10 +740,13 @@ void EmbeddedWindow::idle() {
     }
 }
 
-void EmbeddedWindow::post(const Event& event) { impl_->queue.push_back(event); }
+void EmbeddedWindow::post(const Event& event) {
+    // A window that is gone draws no more: its ticks would only pile up.
+    if (!impl_->gone) impl_->queue.push_back(event);
+}
 
 void EmbeddedWindow::set_physical_size(uint32_t width, uint32_t height) {
-    if (width == 0 || height == 0) return;
+    if (width == 0 || height == 0 || impl_->gone) return;
     impl_->window->setSize(width, height);
 }
 uint32_t EmbeddedWindow::physical_width() const { return impl_->width; }
@@ -709,7 +760,9 @@ void EmbeddedWindow::set_scale(float scale) {
 }
 float EmbeddedWindow::scale() const { return impl_->scale; }
 
-void EmbeddedWindow::set_visible(bool visible) { impl_->window->setVisible(visible); }
+void EmbeddedWindow::set_visible(bool visible) {
+    if (!impl_->gone) impl_->window->setVisible(visible);
+}
 uintptr_t EmbeddedWindow::native_handle() const { return impl_->window->getNativeWindowHandle(); }
 Clipboard& EmbeddedWindow::clipboard() { return *impl_; }
 CursorControl& EmbeddedWindow::cursor_control() { return *impl_; }

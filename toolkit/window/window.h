@@ -25,8 +25,9 @@ class EmbeddedWindow {
 public:
     // Opens a window of `physical` size inside `parent`. GUI thread. It draws with OpenGL 2 where
     // a context on a graphics driver can be had, else with the CPU renderer into a plain window
-    // (also where OpenGL itself is rasterised on the CPU, e.g. llvmpipe). VORLIX_RENDERER "gl" or
-    // "software" allows only that one; it fails when neither can draw.
+    // (also where OpenGL itself is rasterised on the CPU, e.g. llvmpipe); that choice is made once
+    // per display for the process (renderer_choice.h). VORLIX_RENDERER "gl" or "software" allows
+    // only that one; it fails when neither can draw.
     static Result<std::unique_ptr<EmbeddedWindow>> open(uintptr_t parent, uint32_t width, uint32_t height,
                                                               float scale, Driver& driver);
     ~EmbeddedWindow();
