@@ -160,15 +160,15 @@ public:
         click("tab-Main");
         finish();
     }
-    // Opens the browser, auditions `downs` sounds with the arrow key and takes the last. Each
-    // audition is a whole sound: the audio thread takes one before the next is sent.
+    // Opens the browser, auditions `downs` sounds with the arrow key, as fast as a held key sends
+    // them (several whole sounds may come between two blocks), and takes the last.
     void browse(int downs) {
         begin();
         click(vorlix::kSelectorNameId);
         ASSERT_TRUE(editor_.state().shell.browser.open);
         for (int i = 0; i < downs; ++i) {
             h_.key(ui::NamedKey::ArrowDown);
-            settle();
+            host_.run_timers();
         }
         h_.key(ui::NamedKey::Enter);
         EXPECT_FALSE(editor_.state().shell.browser.open);
