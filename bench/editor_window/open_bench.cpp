@@ -35,11 +35,20 @@ bool frame_shown(Display* display, ::Window parent) {
     return pixel == 0x08090a;
 }
 
+// One connection for the whole run, never closed. An X server that resets when its last client
+// leaves (Xvfb without -noreset, as xvfb-run starts it) refuses connections for a moment after
+// each close; a repetition that then found no display would end before its first iteration, and
+// Google Benchmark aborts when the repetitions of a benchmark ran different iteration counts.
+Display* run_display() {
+    static Display* const display = XOpenDisplay(nullptr);
+    return display;
+}
+
 // `renderer`: VORLIX_RENDERER's value; null for the automatic choice.
 void open_to_first_frame(benchmark::State& state, const char* renderer) {
     if (renderer) setenv("VORLIX_RENDERER", renderer, 1);
     else unsetenv("VORLIX_RENDERER");
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = run_display();
     if (!display) {
         state.SkipWithError("no X display: run under tests/support/with-xvfb");
         return;
@@ -47,7 +56,6 @@ void open_to_first_frame(benchmark::State& state, const char* renderer) {
     auto module = offline_host::Module::load(VORLIX_CLAP_PATH);
     if (!module.ok()) {
         state.SkipWithError(module.error().c_str());
-        XCloseDisplay(display);
         return;
     }
     clap_gui_test::FakeHost host;
@@ -98,7 +106,7 @@ void open_to_first_frame(benchmark::State& state, const char* renderer) {
     if (opens > 1) state.counters["later_set_parent_ms"] = later_set_parent_ms / (opens - 1);
     plugin->destroy(plugin);
     XDestroyWindow(display, parent);
-    XCloseDisplay(display);
+    XSync(display, False);
 }
 
 void BM_OpenToFirstFrameOpenGL(benchmark::State& state) { open_to_first_frame(state, "gl"); }

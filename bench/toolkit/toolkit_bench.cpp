@@ -1,12 +1,17 @@
 // Rebuilding, diffing and laying out a view of 1,000 widgets, and drawing it to the recording
 // canvas: the goal is at least 500 frames a second on one core (under 2 ms each); the same view
 // drawn and rasterized by the CPU renderer. Then the views whose cost the label cache and the
-// redraw without rebuild cut: 24 pick lists, a 150-row list rebuilt, and a hover across it.
+// redraw without rebuild cut: 24 pick lists, a 150-row list rebuilt, and a hover across it. Last,
+// the damage step of a frame where many small parts move: well under a millisecond at any count.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "toolkit/ui/backend/software_canvas.h"
+#include "toolkit/ui/damage.h"
 #include "toolkit/ui/ui.h"
 
 namespace {
@@ -145,5 +150,43 @@ void HoverAcross150RowList(benchmark::State& state) {
     }
 }
 BENCHMARK(HoverAcross150RowList)->Unit(benchmark::kMicrosecond);
+
+// `count` places for 6 x 6 dots in a 1120 x 800 window, on a grid of 14 x 16 cells (so no two touch),
+// picked at random.
+std::vector<ui::Point> scattered_dots(int count) {
+    std::vector<ui::Point> places;
+    for (int row = 0; row < 50; ++row)
+        for (int col = 0; col < 80; ++col) places.push_back({float(col * 14), float(row * 16)});
+    std::shuffle(places.begin(), places.end(), std::mt19937(5));
+    places.resize(size_t(std::min<int>(count, int(places.size()))));
+    return places;
+}
+
+// Joining the damage rectangles of `count` separate small parts into the few regions painted.
+void MergeScatteredDamage(benchmark::State& state) {
+    std::vector<ui::PixelRect> rects;
+    for (ui::Point p : scattered_dots(int(state.range(0)))) rects.push_back({int(p.x), int(p.y), 6, 6});
+    const ui::PixelRect window{0, 0, 1120, 800};
+    for (auto _ : state) benchmark::DoNotOptimize(ui::merge_regions(rects, window).data());
+}
+BENCHMARK(MergeScatteredDamage)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// A whole frame's damage step where `count` small dots each move a pixel: recording, matching the
+// commands with the last frame's, and the regions.
+void DamageOfManyMovingDots(benchmark::State& state) {
+    const std::vector<ui::Point> dots = scattered_dots(int(state.range(0)));
+    ui::DamageTracker tracker;
+    float shift = 0.0f;
+    auto draw = [&](ui::Canvas& c) {
+        c.fill_rect({0, 0, 1120, 800}, ui::rgb(8, 9, 10));
+        for (ui::Point p : dots) c.fill_rect({p.x + shift, p.y, 4, 4}, ui::rgb(255, 138, 61));
+    };
+    tracker.record({1120, 800}, 1.0f, draw);
+    for (auto _ : state) {
+        shift = shift > 0.0f ? 0.0f : 1.0f;
+        benchmark::DoNotOptimize(tracker.record({1120, 800}, 1.0f, draw).data());
+    }
+}
+BENCHMARK(DamageOfManyMovingDots)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

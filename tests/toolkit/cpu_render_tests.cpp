@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "tests/toolkit/nanovg_scenes.h"
 #include "toolkit/ui/backend/cpu_raster.h"
 #include "toolkit/ui/backend/offscreen.h"
 #include "toolkit/ui/backend/renderer.h"
@@ -201,6 +203,19 @@ TEST_F(CpuRender, TheFrameFillsTheBufferAtEveryScale) {
         EXPECT_TRUE(near(img.at(int(20 * scale), 0), 255, 0, 0));
         EXPECT_TRUE(near(img.at(int(20 * scale) - 1, 0), 0, 0, 255));
     }
+}
+
+// Each of NanoVG's primitives (shadows, gradients, image patterns under scissors, stencilled fills
+// and strokes, composite operations, text) drawn by the CPU renderer alone and probed where a fault
+// in it would show: what the sanitizer build checks (the comparison with OpenGL needs OpenGL).
+TEST_F(CpuRender, EachNanoVGPrimitiveShowsWhereItIsDrawn) {
+    for (const ui::testing::Scene& scene : ui::testing::kScenes)
+        for (float scale : {1.0f, 1.5f}) {
+            SCOPED_TRACE(std::string(scene.name) + " at scale " + std::to_string(scale));
+            const Image img = renderer->render({200, 100}, scale, [&](Canvas& c) { ui::testing::draw_scene(c, scene); });
+            ASSERT_EQ(img.width, int(200 * scale));
+            scene.check(img, scale);
+        }
 }
 
 TEST(SoftwareCanvas, ClearingARegionLeavesTheRestAsItWas) {

@@ -2,7 +2,9 @@
 // order, the unmatched ones' bounds as damage, and the replay of what reaches a region.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "toolkit/ui/damage.h"
@@ -174,6 +176,37 @@ TEST(Damage, RegionsMergeWhenTheyTouchAndStayFew) {
     for (const PixelRect& r : many) EXPECT_TRUE(covers(merged, r));
     // Most of the window damaged: painted whole.
     EXPECT_EQ(merge_regions({{0, 0, 800, 700}}, target), std::vector<PixelRect>{target});
+}
+
+// Many small parts damaged at once (a page of meters, dots, steps): the regions stay few, cover
+// every part, and stay where the parts are, however many there are.
+TEST(Damage, ManySmallDamagedPartsStayFewRegionsWhereThePartsAre) {
+    struct Case {
+        const char* what;
+        PixelRect area;      // where the parts lie
+        int size, spacing;  // each part a square of `size`, on a grid of `spacing`
+        size_t count;
+    };
+    const PixelRect window{0, 0, 1120, 800};
+    const Case cases[] = {
+        {"a dense field in one panel", {40, 40, 400, 300}, 2, 5, 4800},
+        {"a strip of meters", {600, 700, 500, 60}, 3, 6, 800},
+        {"scattered over the window", window, 6, 15, 1000},
+        {"a few scattered", window, 6, 15, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PixelRect> parts;
+        for (int y = c.area.y; y + c.size <= c.area.bottom(); y += c.spacing)
+            for (int x = c.area.x; x + c.size <= c.area.right(); x += c.spacing) parts.push_back({x, y, c.size, c.size});
+        std::shuffle(parts.begin(), parts.end(), std::mt19937(3));
+        ASSERT_GE(parts.size(), c.count);
+        parts.resize(c.count);
+        const auto regions = merge_regions(parts, window);
+        EXPECT_LE(regions.size(), 16u);
+        for (const PixelRect& r : parts) ASSERT_TRUE(covers(regions, r)) << r.x << ", " << r.y;
+        for (const PixelRect& r : regions) EXPECT_EQ(r.intersection(c.area), r) << r.x << ", " << r.y << " " << r.width << " x " << r.height;
+    }
 }
 
 }  // namespace

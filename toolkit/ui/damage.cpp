@@ -178,9 +178,52 @@ bool touches(const PixelRect& a, const PixelRect& b) {
     return a.x <= b.right() + kGap && b.x <= a.right() + kGap && a.y <= b.bottom() + kGap && b.y <= a.bottom() + kGap;
 }
 
+// Joins touching rectangles until no two touch. Each pass compares every rectangle with those kept
+// so far: for a hundred or so.
+void join_touching(std::vector<PixelRect>& rects) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        size_t kept = 0;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            size_t k = 0;
+            while (k < kept && !touches(rects[k], rects[i])) ++k;
+            if (k == kept) {
+                rects[kept++] = rects[i];
+            } else {
+                rects[k] = rects[k].united(rects[i]);
+                merged = true;
+            }
+        }
+        rects.resize(kept);
+    }
+}
+
+// Gathers rectangles by their centres into about `cells` cells of a grid over their hull, one
+// rectangle (the hull of those gathered) per cell: a coarser cover, at a cost linear in their number.
+void gather_in_cells(std::vector<PixelRect>& rects, size_t cells) {
+    PixelRect hull;
+    for (const PixelRect& r : rects) hull = hull.united(r);
+    // Square-ish cells: columns and rows in the hull's proportion.
+    const double aspect = double(hull.width) / double(hull.height);
+    const int columns = std::clamp(int(std::lround(std::sqrt(double(cells) * aspect))), 1, int(cells));
+    const int rows = std::max(1, int(cells) / columns);
+    std::vector<PixelRect> cell(size_t(columns * rows));
+    for (const PixelRect& r : rects) {
+        const long long cx = 2ll * (r.x - hull.x) + r.width, cy = 2ll * (r.y - hull.y) + r.height;
+        const int column = int(std::min<long long>(cx * columns / (2ll * hull.width), columns - 1));
+        const int row = int(std::min<long long>(cy * rows / (2ll * hull.height), rows - 1));
+        PixelRect& c = cell[size_t(row * columns + column)];
+        c = c.united(r);
+    }
+    rects.clear();
+    for (const PixelRect& c : cell)
+        if (!c.empty()) rects.push_back(c);
+}
+
 }  // namespace
 
 std::vector<PixelRect> merge_regions(std::vector<PixelRect> rects, const PixelRect& target, size_t max_count) {
+    max_count = std::max<size_t>(max_count, 1);
     std::vector<PixelRect> out;
     long long area = 0;
     for (const PixelRect& r : rects) {
@@ -190,24 +233,19 @@ std::vector<PixelRect> merge_regions(std::vector<PixelRect> rects, const PixelRe
         area += c.area();
     }
     if (out.empty()) return out;
-    // Damage over much of the window, or in very many places, is painted whole.
-    if (area * 2 >= target.area() || out.size() > 4096) return {target};
-    for (bool merged = true; merged;) {
-        merged = false;
-        std::vector<PixelRect> next;
-        for (const PixelRect& r : out) {
-            auto it = std::find_if(next.begin(), next.end(), [&](const PixelRect& n) { return touches(n, r); });
-            if (it == next.end()) {
-                next.push_back(r);
-            } else {
-                *it = it->united(r);
-                merged = true;
-            }
-        }
-        out = std::move(next);
+    // Damage over much of the window is painted whole.
+    if (area * 2 >= target.area()) return {target};
+    // Joining costs the square of the count or more: many rectangles (many small parts moving) are
+    // first gathered per cell of a grid, finely, and once joined, coarsely if still many.
+    constexpr size_t kFine = 128;
+    if (out.size() > kFine) gather_in_cells(out, kFine);
+    join_touching(out);
+    if (out.size() > 2 * max_count) {
+        gather_in_cells(out, 2 * max_count);
+        join_touching(out);
     }
     // Too many left: join the two whose union adds the least area, until few enough.
-    while (out.size() > std::max<size_t>(max_count, 1)) {
+    while (out.size() > max_count) {
         size_t bi = 0, bj = 1;
         long long best = LLONG_MAX;
         for (size_t i = 0; i < out.size(); ++i)
@@ -218,8 +256,7 @@ std::vector<PixelRect> merge_regions(std::vector<PixelRect> rects, const PixelRe
         out[bi] = out[bi].united(out[bj]);
         out.erase(out.begin() + long(bj));
         // The union may now touch others.
-        const size_t count = out.size();
-        out = merge_regions(std::move(out), target, count);
+        join_touching(out);
     }
     return out;
 }

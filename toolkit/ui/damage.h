@@ -81,7 +81,9 @@ private:
 };
 
 // Joins rectangles into at most `max_count` disjoint-ish ones that cover them all, each clipped to
-// `target`; overlapping or touching rectangles become one.
+// `target`; overlapping or touching rectangles become one. Its cost grows linearly with the count:
+// hundreds or thousands of rectangles are first gathered per cell of a grid over them, so their cover
+// is coarser.
 std::vector<PixelRect> merge_regions(std::vector<PixelRect> rects, const PixelRect& target, size_t max_count = 16);
 
 }  // namespace ui

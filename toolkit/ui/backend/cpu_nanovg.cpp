@@ -683,7 +683,10 @@ private:
             if (x1 > b) (this->*kernel)(s, y, b, x1, nullptr);
             return;
         }
-        (this->*s.kernels[plane_alpha][int(test)])(s, y, x0, x1, p);
+        // The kernel loaded first, as elsewhere: called through the array element directly, GCC 12's
+        // bounds check at -O0 reads an uninitialised copy of the index.
+        const Shader::Kernel kernel = s.kernels[plane_alpha][int(test)];
+        (this->*kernel)(s, y, x0, x1, p);
     }
 
     // Whether the paint has one colour (premultiplied, `out`) all along a run of a row: a solid
