@@ -42,14 +42,9 @@ clap_event_header_t event_header(uint32_t size, uint16_t type) {
 }  // namespace
 
 ClapGui::ClapGui(const clap_host_t* host, Plugin& plugin, const ParamMap& map)
-    : host_(host), plugin_(plugin), map_(map), slots_(map.size()), host_open_(map.size(), 0) {
+    : host_(host), plugin_(plugin), map_(map), positions_(map), slots_(map.size()), host_open_(map.size(), 0) {
     ids_.reserve(map_.size());
-    lookup_.reserve(map_.size());
-    for (uint32_t i = 0; i < map_.size(); ++i) {
-        ids_.push_back(hash_param_id(map_[i].id));
-        lookup_.emplace_back(map_[i].param, i);
-    }
-    std::sort(lookup_.begin(), lookup_.end());
+    for (const ParamEntry& entry : map_) ids_.push_back(hash_param_id(entry.id));
 }
 
 ClapGui::~ClapGui() { destroy(); }
@@ -159,11 +154,7 @@ bool ClapGui::request_resize(EditorSize size) {
 
 // ---- gestures: GUI thread in, process or flush out
 
-int ClapGui::index_of(const Param& param) const {
-    const auto it = std::lower_bound(lookup_.begin(), lookup_.end(), std::pair<const Param*, uint32_t>(&param, 0));
-    if (it == lookup_.end() || it->first != &param) return -1;
-    return int(it->second);
-}
+int ClapGui::index_of(const Param& param) const { return positions_.index_of(param); }
 
 void ClapGui::published() {
     // A batch waits for its end before anyone may take it.

@@ -92,7 +92,7 @@ private:
     Plugin& plugin_;
     const ParamMap& map_;
     std::vector<clap_id> ids_;                             // host id by map position
-    std::vector<std::pair<const Param*, uint32_t>> lookup_;  // sorted by address
+    MapPositions positions_;
 
     EditSlots slots_;
     std::vector<uint8_t> host_open_;  // drain: gestures the host was told began and not yet ended

@@ -1,10 +1,12 @@
 #pragma once
 // The ordered parameter map that hosts see, its group paths, stable numeric ids and the
 // persisted non-parameter fields. Main thread.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/params/param.h"
@@ -44,5 +46,24 @@ constexpr uint32_t hash_param_id(std::string_view id) {
 
 // Empty when every id is unique and hashes to a unique number; else a message naming the clash.
 std::string check_param_ids(const ParamMap& map);
+
+// Where each parameter object stands in a map, for the editor's calls that name a parameter by
+// its object. Any thread once made.
+class MapPositions {
+public:
+    explicit MapPositions(const ParamMap& map) {
+        sorted_.reserve(map.size());
+        for (uint32_t i = 0; i < map.size(); ++i) sorted_.emplace_back(map[i].param, i);
+        std::sort(sorted_.begin(), sorted_.end());
+    }
+    // -1 for a parameter of another map.
+    int index_of(const Param& param) const {
+        const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::pair<const Param*, uint32_t>(&param, 0));
+        return it == sorted_.end() || it->first != &param ? -1 : int(it->second);
+    }
+
+private:
+    std::vector<std::pair<const Param*, uint32_t>> sorted_;  // by address
+};
 
 }  // namespace plug

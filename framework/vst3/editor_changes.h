@@ -8,12 +8,9 @@
 // Threads: the main (GUI) thread produces, and reads what waits. The audio thread consumes at the
 // start of a block; so do the host's thread that stops processing and the main thread while
 // nothing processes. The slots keep two of them from consuming at once; none waits for another.
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <utility>
-#include <vector>
 
 #include "framework/edit_slots.h"
 #include "framework/params/param_map.h"
@@ -23,11 +20,7 @@ namespace plug::vst3 {
 class EditorChanges {
 public:
     // `map` is the processing instance's; it outlives this.
-    explicit EditorChanges(const ParamMap& map) : map_(map), slots_(map.size()) {
-        lookup_.reserve(map.size());
-        for (uint32_t i = 0; i < map.size(); ++i) lookup_.emplace_back(map[i].param, i);
-        std::sort(lookup_.begin(), lookup_.end());
-    }
+    explicit EditorChanges(const ParamMap& map) : map_(map), positions_(map), slots_(map.size()) {}
 
     // The host's threads that switch processing on and off (activation, setProcessing), never
     // during a block. Changes left waiting when it stops apply here.
@@ -41,7 +34,7 @@ public:
 
     // Main thread. Parameters of another instance are ignored.
     void set(const Param& param, float normalized) {
-        const int index = index_of(param);
+        const int index = positions_.index_of(param);
         if (index < 0) return;
         slots_.set(size_t(index), normalized);
         if (!slots_.in_batch()) apply_if_idle();
@@ -58,7 +51,7 @@ public:
     // Main thread: the value a parameter is about to take, if a change to it waits.
     std::optional<float> waiting(size_t index) const { return slots_.latest(index); }
     std::optional<float> waiting(const Param& param) const {
-        const int index = index_of(param);
+        const int index = positions_.index_of(param);
         return index < 0 ? std::nullopt : slots_.latest(size_t(index));
     }
     // Main thread: a state load supersedes every change that waits.
@@ -73,14 +66,8 @@ public:
     }
 
 private:
-    int index_of(const Param& param) const {
-        const auto it = std::lower_bound(lookup_.begin(), lookup_.end(), std::pair<const Param*, uint32_t>(&param, 0));
-        if (it == lookup_.end() || it->first != &param) return -1;
-        return int(it->second);
-    }
-
     const ParamMap& map_;
-    std::vector<std::pair<const Param*, uint32_t>> lookup_;  // sorted by address
+    MapPositions positions_;
     EditSlots slots_;
     std::atomic<bool> processing_{false};
 };
