@@ -50,8 +50,6 @@ public:
     EditSlots(const EditSlots&) = delete;
     EditSlots& operator=(const EditSlots&) = delete;
 
-    size_t size() const { return count_; }
-
     // ---- producer (GUI thread). Indices at or past `size()` are ignored.
 
     // False when the gesture is open already (nothing changes).
@@ -73,7 +71,6 @@ public:
         stage(index, EditMarks::kEnded);
         return true;
     }
-    bool is_open(size_t index) const { return index < count_ && open_[index] != 0; }
 
     void begin_batch() { ++batch_depth_; }
     // True when this ended the outermost batch and published something.
