@@ -2,7 +2,9 @@
 // Cuts a host block into the pieces the plug-in processes, for both adapters: at every offset where
 // a parameter changes, and into pieces no longer than the set-up maximum. Each piece gets the events
 // that fall into it, with offsets from its start; at one offset the changes come before the notes.
-// Events at or past the block's end are carried into the next block, at their offset there.
+// Events at or past the block's end are carried into the next block, at their offset there, over
+// whatever the host does in between: neither a new activation nor a reset need end the plug-in's
+// notes, so a carried note-off must still end its note (and a carried note-on still start one).
 //
 // A block without frames renders nothing and calls the plug-in not at all: its changes are applied
 // at once (a flush), its events wait for the next block.
@@ -31,12 +33,6 @@ public:
     BlockEvents()
         : pending_(std::make_unique<NoteEvent[]>(kCapacity)), carried_(std::make_unique<NoteEvent[]>(kCapacity)) {}
 
-    // Forgets every pending and carried event.
-    void clear() {
-        pending_count_ = 0;
-        carried_count_ = 0;
-        cursor_ = 0;
-    }
     // Starts a block: the carried events become the first of the block.
     void begin_block() {
         std::copy_n(carried_.get(), carried_count_, pending_.get());
@@ -105,13 +101,6 @@ public:
 
     BlockScheduler() : changes_(std::make_unique<Timed[]>(kMaxChanges)) {}
 
-    // Forgets the events carried from earlier blocks, and the block's own.
-    void clear() {
-        events_.clear();
-        change_count_ = 0;
-        next_change_ = 0;
-        started_ = false;
-    }
     // Starts a block: the events carried from the last one come first.
     void begin_block() {
         events_.begin_block();

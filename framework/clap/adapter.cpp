@@ -129,7 +129,7 @@ bool ClapPlugin::activate(double sample_rate, uint32_t min_frames, uint32_t max_
         log(LogLevel::Error, kLogTarget, "activation failed");
         return false;
     }
-    scheduler_.clear();
+    // Events carried past the last block's end stay for the next one (block_scheduler.h).
     restart_requested_ = false;
     active_.store(true);
 
@@ -158,7 +158,6 @@ void ClapPlugin::stop_processing() { gui_.set_processing(false); }
 void ClapPlugin::reset() {
     BusyGuard guard(busy_, false);
     if (!guard) return;
-    scheduler_.clear();
     plugin_->reset();
 }
 

@@ -182,7 +182,7 @@ v3_result ComponentObject::set_active(bool active) {
         log(LogLevel::Error, "vst3", "activation failed");
         return kFalse;
     }
-    scheduler_.clear();
+    // Events carried past the last block's end stay for the next one (block_scheduler.h).
     active_.store(true);
     // Hosts that never call setProcessing process once active.
     editor_changes_.set_processing(true);

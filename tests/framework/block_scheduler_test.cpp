@@ -92,17 +92,6 @@ TEST(BlockEvents, DropsAndCountsEventsBeyondItsCapacity) {
     EXPECT_EQ(events.next_segment(0, 16).size(), BlockEvents::kCapacity);
 }
 
-TEST(BlockEvents, ClearForgetsCarriedEvents) {
-    BlockEvents events;
-    events.begin_block();
-    events.add(at(500, 1));
-    events.finish_block(64);
-    events.clear();
-    events.begin_block();
-    events.finish_block(1000);
-    EXPECT_TRUE(drain(events, 0, 1000).empty());
-}
-
 TEST(BlockEvents, LateEventsGoToTheStartOfTheSegmentTakingThem) {
     BlockEvents events;
     events.begin_block();

@@ -38,6 +38,8 @@ public:
     virtual std::vector<float> block(uint32_t frames, const std::vector<Cue>& cues = {}) = 0;
     // The host stopping and starting again, one way or another.
     virtual void restart() = 0;
+    // The host stopping processing, deactivating, activating and starting processing again.
+    virtual void reactivate() = 0;
 
     std::vector<float> render(uint32_t frames) {
         std::vector<float> out;
@@ -82,6 +84,11 @@ public:
             instance_.start_processing();
         }
     }
+    void reactivate() override {
+        instance_.deactivate();
+        instance_.activate(kRate, 1, kMaxBlock);
+        instance_.start_processing();
+    }
 
 private:
     clap_id param_id(const std::string& name) const {
@@ -119,6 +126,12 @@ public:
     }
     void restart() override {
         api(instance_.processor)->set_processing(instance_.processor, false);
+        api(instance_.processor)->set_processing(instance_.processor, true);
+    }
+    void reactivate() override {
+        api(instance_.processor)->set_processing(instance_.processor, false);
+        api(instance_.component)->set_active(instance_.component, false);
+        api(instance_.component)->set_active(instance_.component, true);
         api(instance_.processor)->set_processing(instance_.processor, true);
     }
 
@@ -264,6 +277,28 @@ TEST_F(Vst3AndClap, AHostRestartReleasesPedalHeldNotesButNotKeysStillDown) {
             vst3.reset();
         }
     }
+}
+
+// A note-off past a block's end is the next block's; a host that reactivates the plug-in in between
+// still ends the note.
+TEST_F(Vst3AndClap, ANoteOffCarriedOverAReactivationEndsItsNote) {
+    constexpr uint32_t kBlock = 256;
+    auto clap = new_clap();
+    ASSERT_TRUE(clap);
+    ClapPlayer clap_player(*clap, ClapRestart::StartProcessing);
+    Instance vst3(factory_, kVorlixClassId, ControllerMode::SameObject, host_);
+    ASSERT_TRUE(vst3.ok());
+    Vst3Player vst3_player(vst3);
+    for (Player* player : {static_cast<Player*>(&clap_player), static_cast<Player*>(&vst3_player)}) {
+        SCOPED_TRACE(player == &clap_player ? "CLAP" : "VST3");
+        player->block(kBlock, {{Cue::NoteOn, 0, 60}});
+        player->block(kBlock, {{Cue::NoteOff, 300, 60}});
+        player->reactivate();
+        EXPECT_GT(peak(player->block(kBlock)), 0.01f) << "the note sounds until its end";
+        for (uint32_t done = 0; done < uint32_t(kRate); done += kBlock) player->block(kBlock);
+        EXPECT_LT(peak(player->block(kBlock)), 1e-4f) << "silent 1 s after its end";
+    }
+    EXPECT_TRUE(vst3.close());
 }
 
 // Parameter changes land at their sample offsets in both formats, before a note at the same offset.
