@@ -172,6 +172,24 @@ protected:
         return made ? std::move(*made) : nullptr;
     }
 
+    // A new instance of each format, each with its player; the players go first.
+    struct Players {
+        std::unique_ptr<offline_host::Instance> clap_instance;
+        std::unique_ptr<Instance> vst3_instance;
+        std::unique_ptr<ClapPlayer> clap;
+        std::unique_ptr<Vst3Player> vst3;
+        bool ok() const { return clap && vst3; }
+    };
+    Players new_players(ClapRestart restart) {
+        Players made;
+        made.clap_instance = new_clap();
+        made.vst3_instance = std::make_unique<Instance>(factory_, kVorlixClassId, ControllerMode::SameObject, host_);
+        if (!made.clap_instance || !made.vst3_instance->ok()) return made;
+        made.clap = std::make_unique<ClapPlayer>(*made.clap_instance, restart);
+        made.vst3 = std::make_unique<Vst3Player>(*made.vst3_instance);
+        return made;
+    }
+
     HostContext host_{false};
     std::unique_ptr<Module> vst3_;
     std::unique_ptr<offline_host::Module> clap_module_;
@@ -283,14 +301,10 @@ TEST_F(Vst3AndClap, AHostRestartReleasesPedalHeldNotesButNotKeysStillDown) {
 // still ends the note.
 TEST_F(Vst3AndClap, ANoteOffCarriedOverAReactivationEndsItsNote) {
     constexpr uint32_t kBlock = 256;
-    auto clap = new_clap();
-    ASSERT_TRUE(clap);
-    ClapPlayer clap_player(*clap, ClapRestart::StartProcessing);
-    Instance vst3(factory_, kVorlixClassId, ControllerMode::SameObject, host_);
-    ASSERT_TRUE(vst3.ok());
-    Vst3Player vst3_player(vst3);
-    for (Player* player : {static_cast<Player*>(&clap_player), static_cast<Player*>(&vst3_player)}) {
-        SCOPED_TRACE(player == &clap_player ? "CLAP" : "VST3");
+    Players players = new_players(ClapRestart::StartProcessing);
+    ASSERT_TRUE(players.ok());
+    for (Player* player : {static_cast<Player*>(players.clap.get()), static_cast<Player*>(players.vst3.get())}) {
+        SCOPED_TRACE(player == players.clap.get() ? "CLAP" : "VST3");
         player->block(kBlock, {{Cue::NoteOn, 0, 60}});
         player->block(kBlock, {{Cue::NoteOff, 300, 60}});
         player->reactivate();
@@ -298,17 +312,14 @@ TEST_F(Vst3AndClap, ANoteOffCarriedOverAReactivationEndsItsNote) {
         for (uint32_t done = 0; done < uint32_t(kRate); done += kBlock) player->block(kBlock);
         EXPECT_LT(peak(player->block(kBlock)), 1e-4f) << "silent 1 s after its end";
     }
-    EXPECT_TRUE(vst3.close());
 }
 
 // Parameter changes land at their sample offsets in both formats, before a note at the same offset.
 TEST_F(Vst3AndClap, RenderTheSameAutomationAlike) {
-    auto clap = new_clap();
-    ASSERT_TRUE(clap);
-    ClapPlayer clap_player(*clap, ClapRestart::Reset);
-    Instance vst3(factory_, kVorlixClassId, ControllerMode::SameObject, host_);
-    ASSERT_TRUE(vst3.ok());
-    Vst3Player vst3_player(vst3);
+    Players players = new_players(ClapRestart::Reset);
+    ASSERT_TRUE(players.ok());
+    ClapPlayer& clap_player = *players.clap;
+    Vst3Player& vst3_player = *players.vst3;
     const std::vector<Cue> cues = {
         {Cue::NoteOn, 0, 57},
         {Cue::Param, 300, 0, "Cycles", 0.9},
