@@ -146,6 +146,16 @@ struct EditorSize {
     friend bool operator==(const EditorSize&, const EditorSize&) = default;
 };
 
+// The bounds of every editor window. The window library takes no side under 2 pixels; X11 sizes
+// are 16-bit, and a side past 8,192 pixels costs memory (a frame of 256 MB at most) that no
+// screen needs.
+inline constexpr uint32_t kEditorMinSide = 2;
+inline constexpr uint32_t kEditorMaxSide = 8192;
+// The content scales (the host's, and the user's zoom) an editor takes.
+inline constexpr double kEditorMinScale = 0.25;
+inline constexpr double kEditorMaxScale = 4.0;
+inline bool editor_scale_supported(double scale) { return scale >= kEditorMinScale && scale <= kEditorMaxScale; }
+
 // The adapter's side of an open editor. GUI (main) thread; lives until the editor is destroyed.
 class EditorHost {
 public:
@@ -165,10 +175,13 @@ public:
     virtual bool attach(uintptr_t parent) = 0;
     virtual EditorSize size() const = 0;
     virtual bool can_resize() const = 0;
-    // The nearest size the editor accepts.
+    // The nearest size the editor accepts: each side within kEditorMinSide..kEditorMaxSide.
     virtual EditorSize adjust_size(EditorSize proposed) const = 0;
+    // False, changing nothing, for a size other than its own adjustment.
     virtual bool set_size(EditorSize size) = 0;
-    // The host's content scale (physical pixels per logical pixel); false for a value not above 0.
+    // The host's content scale (physical pixels per logical pixel); false, changing nothing, for
+    // a scale editor_scale_supported refuses. The logical size shrinks where the physical one
+    // would pass kEditorMaxSide.
     virtual bool set_scale(double scale) = 0;
     virtual void set_visible(bool visible) = 0;
     // The host's timer, about 60 times a second: input, ticks and drawing.

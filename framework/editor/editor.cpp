@@ -1,5 +1,6 @@
 #include "framework/editor/editor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/params/log.h"
@@ -17,7 +18,7 @@ public:
         : host_(host), state_(std::move(state)), redraw_(std::move(redraw)), make_driver_(std::move(make_driver)),
           clock_(clock ? *clock : steady_clock_), clipboard_(*this) {
         user_scale_ = state_->user_scale.load();
-        if (!(user_scale_ > 0.0f)) user_scale_ = 1.0f;
+        if (!editor_scale_supported(user_scale_)) user_scale_ = 1.0f;
     }
     ~Runtime() override {
         // The window goes first: it still talks to the application while closing.
@@ -49,9 +50,12 @@ public:
         return physical(logical());
     }
     bool can_resize() const override { return true; }
-    EditorSize adjust_size(EditorSize p) const override { return {std::max<uint32_t>(p.width, 1), std::max<uint32_t>(p.height, 1)}; }
+    EditorSize adjust_size(EditorSize p) const override {
+        return {std::clamp(p.width, kEditorMinSide, kEditorMaxSide), std::clamp(p.height, kEditorMinSide, kEditorMaxSide)};
+    }
     bool set_size(EditorSize s) override {
-        s = adjust_size(s);
+        // Refused rather than cut, so that the size reported and remembered is the one that shows.
+        if (!(adjust_size(s) == s)) return false;
         if (window_) {
             ui::EmbeddedWindow::ErrorScope errors(*window_);
             window_->set_physical_size(s.width, s.height);
@@ -61,21 +65,16 @@ public:
         return true;
     }
     bool set_scale(double scale) override {
-        if (!(scale > 0.0) || !std::isfinite(scale)) return false;
+        if (!editor_scale_supported(scale)) return false;
+        const ui::Size keep = logical();
+        host_scale_ = float(scale);
         if (!window_) {
-            host_scale_ = float(scale);
+            rescale(keep);
             return true;
         }
-        ui::Size keep = logical();
-        host_scale_ = float(scale);
-        window_->set_scale(total_scale());
-        // An open window keeps its logical size: the host is asked for the new physical one.
-        EditorSize want = physical(keep);
-        if (!(want == size()) && host_.request_resize(want)) {
-            ui::EmbeddedWindow::ErrorScope errors(*window_);
-            window_->set_physical_size(want.width, want.height);
-            report(errors);
-        }
+        ui::EmbeddedWindow::ErrorScope errors(*window_);
+        rescale(keep);
+        report(errors);
         return true;
     }
     void set_visible(bool visible) override {
@@ -103,15 +102,11 @@ public:
     void end_batch() override { host_.gui_context().end_batch(); }
     float user_scale() const override { return user_scale_; }
     void set_user_scale(float scale) override {
-        if (!(scale > 0.0f) || !std::isfinite(scale)) return;
-        ui::Size keep = logical();
+        if (!editor_scale_supported(scale)) return;
+        const ui::Size keep = logical();
         user_scale_ = scale;
         state_->user_scale.store(scale);
-        EditorSize want = physical(keep);
-        if (!window_) return;
-        window_->set_scale(total_scale());
-        // The logical size stays; the window grows or shrinks with the zoom.
-        if (host_.request_resize(want)) window_->set_physical_size(want.width, want.height);
+        rescale(keep);
     }
     ui::Clipboard& clipboard() override { return clipboard_; }
     const ui::Clock& clock() const override { return clock_; }
@@ -142,14 +137,36 @@ private:
         if (auto error = errors.take_error()) log(LogLevel::Warning, kLogTarget, "the window system reported " + *error);
     }
 
+    // After a change of scale the logical size `keep` stays, as far as its physical size fits
+    // the bounds; an open window asks the host for the new physical size.
+    void rescale(ui::Size keep) {
+        keep = fitted(keep);
+        if (!window_) {
+            pending_logical_ = keep;
+            return;
+        }
+        window_->set_scale(total_scale());
+        const EditorSize want = physical(keep);
+        if (!(want == size()) && host_.request_resize(want)) window_->set_physical_size(want.width, want.height);
+    }
+
     float total_scale() const { return host_scale_ * user_scale_; }
     ui::Size logical() const {
         if (window_) return {float(window_->physical_width()) / total_scale(), float(window_->physical_height()) / total_scale()};
         if (pending_logical_) return *pending_logical_;
         return {float(state_->width.load()), float(state_->height.load())};
     }
+    // `l` shrunk or grown so that its physical size is within the bounds.
+    ui::Size fitted(ui::Size l) const {
+        const float low = float(kEditorMinSide) / total_scale(), high = float(kEditorMaxSide) / total_scale();
+        return {std::clamp(l.width, low, high), std::clamp(l.height, low, high)};
+    }
     EditorSize physical(ui::Size l) const {
-        return {uint32_t(std::lround(l.width * total_scale())), uint32_t(std::lround(l.height * total_scale()))};
+        const auto side = [&](float length) {
+            const double pixels = std::round(double(length) * total_scale());
+            return uint32_t(std::clamp(pixels, double(kEditorMinSide), double(kEditorMaxSide)));
+        };
+        return {side(l.width), side(l.height)};
     }
 
     EditorHost& host_;

@@ -45,7 +45,8 @@ public:
     virtual void begin_batch() {}
     virtual void end_batch() {}
     virtual float user_scale() const = 0;
-    // Zooms the window by `scale` (ignored unless above 0): the host is asked for the new size.
+    // Zooms the window by `scale` (ignored unless editor_scale_supported): the host is asked for
+    // the new size, the logical one kept as far as the physical one fits the bounds.
     virtual void set_user_scale(float scale) = 0;
     // Records the window's current logical size in the persisted window state.
     virtual void record_window_size() = 0;

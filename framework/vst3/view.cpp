@@ -244,10 +244,12 @@ v3_result PlugView::check_size_constraint(v3_view_rect* rect) const {
 }
 
 v3_result PlugView::set_content_scale(float scale) {
-    if (!(scale > 0.0f) || !std::isfinite(scale)) return kFalse;
+    // A refused scale is not kept for the next editor either.
+    const bool accepted = editor_ ? guarded("set_content_scale_factor", [&] { return editor_->set_scale(scale); }, false)
+                                  : editor_scale_supported(scale);
+    if (!accepted) return kFalse;
     scale_ = scale;
-    if (!editor_) return kOk;
-    return guarded("set_content_scale_factor", [&] { return editor_->set_scale(scale); }, false) ? kOk : kFalse;
+    return kOk;
 }
 
 void PlugView::start_run_loop() {

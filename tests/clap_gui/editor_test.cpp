@@ -7,6 +7,7 @@
 
 #include "tests/clap_gui/clap_editor_fixture.h"
 #include "tests/editor/clean_load.h"
+#include "tests/editor/size_requests.h"
 
 namespace {
 
@@ -55,6 +56,56 @@ TEST_F(ClapEditor, OffersEmbeddedWindowsOfTheHostPlatformAt1120By800) {
     gui->suggest_title(plugin, "Vorlix 1");
     gui->destroy(plugin);
     EXPECT_TRUE(host.timers.empty());
+}
+
+// The host's scale and size requests, absurd ones among them, before the window opens and while
+// it is open (the host granting the editor's own requests): each is refused or applied as the
+// editor answers, the size it reports afterwards is the window's, and the next editor opens at
+// its usual size.
+TEST_F(ClapEditor, TakesOnlyScalesAndSizesWithinItsBounds) {
+    host.grant_resize = true;
+    const auto reported = [&] {
+        uint32_t width = 0, height = 0;
+        EXPECT_TRUE(gui->get_size(plugin, &width, &height));
+        return std::pair{width, height};
+    };
+    const auto window_size = [&] {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, editor_window(), &attributes)) return std::pair{0u, 0u};
+        return std::pair{unsigned(attributes.width), unsigned(attributes.height)};
+    };
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open window" : "no window yet");
+        if (open) {
+            open_editor();
+            ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
+        } else {
+            ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+        }
+        for (const auto& request : vorlix::testing::size_requests()) {
+            SCOPED_TRACE(request.describe());
+            if (request.is_scale) {
+                EXPECT_EQ(gui->set_scale(plugin, request.scale), request.applied);
+            } else {
+                uint32_t width = request.width, height = request.height;
+                EXPECT_TRUE(gui->adjust_size(plugin, &width, &height));
+                EXPECT_EQ(std::pair(width, height), std::pair(request.adjusted_w, request.adjusted_h));
+                EXPECT_EQ(gui->set_size(plugin, request.width, request.height), request.applied);
+            }
+            const std::pair after{request.after_w, request.after_h};
+            if (open) {
+                ASSERT_TRUE(pump_until([&] { return reported() == after && window_size() == after; }))
+                    << "reported " << reported().first << " x " << reported().second << ", window "
+                    << window_size().first << " x " << window_size().second;
+            }
+            EXPECT_EQ(reported(), after);
+        }
+        gui->destroy(plugin);
+    }
+    open_editor();
+    ASSERT_TRUE(pump_until_shown()) << "the next editor never drew";
+    EXPECT_EQ(reported(), std::pair(1120u, 800u));
+    EXPECT_EQ(window_size(), std::pair(1120u, 800u));
 }
 
 TEST_F(ClapEditor, DoesNotOpenWithoutTheHostTimer) {

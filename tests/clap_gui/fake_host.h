@@ -68,6 +68,8 @@ struct FakeHost {
     clap_host_t host{};
     clap_output_events_t out{};
     bool offer_timer = true;
+    // Whether the host grants the editor's resize requests (it then takes the size it asked for).
+    bool grant_resize = false;
     std::vector<clap_id> timers;
     clap_id next_timer = 1;
     uint32_t timer_period = 0;
@@ -94,7 +96,7 @@ inline const clap_host_timer_support_t FakeHost::timer_ext = {
     }};
 inline const clap_host_gui_t FakeHost::gui_ext = {
     [](const clap_host_t*) {},
-    [](const clap_host_t*, uint32_t, uint32_t) { return false; },
+    [](const clap_host_t* h, uint32_t, uint32_t) { return of(h).grant_resize; },
     [](const clap_host_t*) { return false; },
     [](const clap_host_t*) { return false; },
     [](const clap_host_t*, bool) {}};

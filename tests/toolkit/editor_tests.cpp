@@ -2,6 +2,8 @@
 // ticks from the redraw flag, the user scale, and fifty openings and closings.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "framework/editor/editor.h"
 #include "tools/snapshot/placeholder_editor.h"
 
@@ -117,6 +119,42 @@ TEST_F(Editor, TheUserScaleResizesTheWindowAndKeepsTheLogicalSize) {
     pump_until(*editor, [&] { return state->width.load() == 1400u && state->height.load() == 1000u; });
     EXPECT_EQ(state->width.load(), 1400u);
     EXPECT_EQ(state->height.load(), 1000u);
+}
+
+// The user's zoom takes the host's bounds: scales from 0.25 to 4, and a window of at most 8,192
+// pixels a side, whose logical size shrinks where the zoom would pass that.
+TEST_F(Editor, TheUserScaleKeepsTheWindowWithinItsBounds) {
+    auto editor = make();
+    ASSERT_TRUE(editor->set_scale(4.0));
+    ASSERT_TRUE(editor->attach(parent));
+    ASSERT_TRUE(pump_until_shown(*editor)) << "the editor's window never showed";
+    struct Zoom {
+        float scale;
+        bool applied;
+        plug::EditorSize after;
+    };
+    const Zoom zooms[] = {
+        {0.0f, false, {4480, 3200}},  {-1.0f, false, {4480, 3200}},       {std::nanf(""), false, {4480, 3200}},
+        {INFINITY, false, {4480, 3200}}, {0.1f, false, {4480, 3200}},   {4.1f, false, {4480, 3200}},
+        {30.0f, false, {4480, 3200}}, {2.0f, true, {8192, 6400}},        {4.0f, true, {8192, 8192}},
+        {1.0f, true, {2048, 2048}},   {0.25f, true, {512, 512}},
+    };
+    for (const Zoom& zoom : zooms) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom.scale));
+        const float before = context->user_scale();
+        const size_t requests = host.resize_requests.size();
+        context->set_user_scale(zoom.scale);
+        EXPECT_FLOAT_EQ(context->user_scale(), zoom.applied ? zoom.scale : before);
+        EXPECT_FLOAT_EQ(state->user_scale.load(), context->user_scale());
+        ASSERT_TRUE(pump_until(*editor, [&] { return editor->size() == zoom.after; }))
+            << editor->size().width << " x " << editor->size().height;
+        if (zoom.applied) {
+            ASSERT_EQ(host.resize_requests.size(), requests + 1);
+            EXPECT_EQ(host.resize_requests.back(), zoom.after);
+        } else {
+            EXPECT_EQ(host.resize_requests.size(), requests);
+        }
+    }
 }
 
 TEST_F(Editor, OpensAndClosesFiftyTimes) {

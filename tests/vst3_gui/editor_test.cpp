@@ -28,6 +28,7 @@
 #include "src/editor/preset_browser.h"
 #include "src/editor/preset_views.h"
 #include "tests/editor/clean_load.h"
+#include "tests/editor/size_requests.h"
 #include "tests/editor/widget_bounds.h"
 #include "tests/vst3/host.h"
 #include "tests/vst3/instance.h"
@@ -419,7 +420,7 @@ TEST_F(Vst3Editor, FollowsTheHostsContentScaleAndResizes) {
     ASSERT_EQ(set_scale(1.0f), kOk);
     EXPECT_EQ(frame.resizes.size(), 1u) << "the same scale again changes nothing";
 
-    // The host resizes the window: any size is taken and the editor fills it.
+    // The host resizes the window: a size within the bounds is taken as it is and the editor fills it.
     EXPECT_EQ(api(view)->can_resize(view), kTrue);
     v3_view_rect proposed{0, 0, 1400, 1000};
     ASSERT_EQ(api(view)->check_size_constraint(view, &proposed), kOk);
@@ -437,6 +438,51 @@ TEST_F(Vst3Editor, FollowsTheHostsContentScaleAndResizes) {
     EXPECT_EQ(shown.at(1398, 500).r, 8) << "the root background reaches the new right edge";
     EXPECT_EQ(shown.at(1398, 500).b, 10);
     EXPECT_EQ(api(view)->on_size(view, nullptr), V3_INVALID_ARG);
+}
+
+// The host's content scales and sizes, absurd ones among them, before the view is attached and
+// while it is: each is refused or applied as the view answers, the size it reports afterwards is
+// the window's, and the next view opens at its usual size.
+TEST_F(Vst3Editor, TakesOnlyScalesAndSizesWithinItsBounds) {
+    const auto reported = [&] {
+        const auto [width, height] = view_size();
+        return std::pair{uint32_t(width), uint32_t(height)};
+    };
+    for (const bool attached : {false, true}) {
+        SCOPED_TRACE(attached ? "attached" : "not attached yet");
+        open_view(attached);
+        if (attached) {
+            ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
+        }
+        for (const auto& request : vorlix::testing::size_requests()) {
+            SCOPED_TRACE(request.describe());
+            if (request.is_scale) {
+                EXPECT_EQ(set_scale(float(request.scale)), request.applied ? kOk : kFalse);
+            } else {
+                v3_view_rect rect{0, 0, int32_t(request.width), int32_t(request.height)};
+                EXPECT_EQ(api(view)->check_size_constraint(view, &rect), kOk);
+                EXPECT_EQ(std::pair(rect.right, rect.bottom), std::pair(int32_t(request.adjusted_w), int32_t(request.adjusted_h)));
+                rect = {0, 0, int32_t(request.width), int32_t(request.height)};
+                EXPECT_EQ(api(view)->on_size(view, &rect), request.applied ? kOk : kFalse);
+            }
+            const std::pair after{request.after_w, request.after_h};
+            if (attached) {
+                ASSERT_TRUE(pump_until([&] {
+                    return reported() == after && window_size() == std::pair(int(after.first), int(after.second));
+                })) << "reported " << reported().first << " x " << reported().second << ", window "
+                    << window_size().first << " x " << window_size().second;
+            }
+            EXPECT_EQ(reported(), after);
+        }
+        close_view();
+    }
+    open_view(false);
+    ASSERT_EQ(set_scale(1.0f), kOk);
+    EXPECT_EQ(view_size(), std::make_pair(1120, 800));
+    ASSERT_EQ(api(view)->attached(view, reinterpret_cast<void*>(uintptr_t(parent)), kX11), kOk);
+    ASSERT_TRUE(pump_until_shown()) << "the next editor never drew";
+    EXPECT_EQ(view_size(), std::make_pair(1120, 800));
+    EXPECT_EQ(window_size(), std::make_pair(1120, 800));
 }
 
 // Several sound loads between two blocks, at several block sizes: the processor ends as one clean
