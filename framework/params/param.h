@@ -153,11 +153,20 @@ public:
     virtual void set_sample_rate(float) {}
     virtual void request_snap() {}
 
+    // How many saved states were restored over this parameter. An editor drag that began before a
+    // restore takes the restored value as its new start. Any thread; the restore counts after its
+    // value is set.
+    uint32_t restores() const { return restores_.load(std::memory_order_acquire); }
+    void mark_restored() { restores_.fetch_add(1, std::memory_order_acq_rel); }
+
 protected:
     ParamKind kind_;
     std::string name_;
     std::string unit_;
     uint32_t flags_ = kParamNone;
+
+private:
+    std::atomic<uint32_t> restores_{0};
 };
 
 struct FloatOptions {

@@ -73,7 +73,11 @@ void apply_state_values(const ParamMap& map, const SavedState& state) {
     for (const auto& [id, value] : state.values) {
         if (auto it = by_id.find(id); it != by_id.end()) it->second->set_plain(value);
     }
-    for (const ParamEntry& entry : map) entry.param->request_snap();
+    // The load supersedes every edit made before it, also of parameters it does not name.
+    for (const ParamEntry& entry : map) {
+        entry.param->request_snap();
+        entry.param->mark_restored();
+    }
 }
 
 }  // namespace plug

@@ -32,7 +32,7 @@ std::string write_state(std::string_view plugin_id, const ParamMap& map, const P
 Result<SavedState> read_state(std::string_view plugin_id, std::string_view bytes);
 
 // Sets every known parameter (unknown ids are ignored, missing ones keep their values) and
-// asks the smoothers to jump to the restored values.
+// asks the smoothers to jump to the restored values; every parameter counts the restore.
 void apply_state_values(const ParamMap& map, const SavedState& state);
 
 }  // namespace plug

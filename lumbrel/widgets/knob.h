@@ -52,6 +52,7 @@ struct AmountDrag {
     CursorLock lock;
     float value = 0.0f;  // normalised amount being dragged
     ParamRef target;
+    uint32_t restores = 0;  // the target's restores when the drag last looked
 };
 
 struct KnobFaceKey {
@@ -76,6 +77,7 @@ struct KnobState {
     CursorLock value_drag;
     ParamRef value_target;  // the parameter the value drag began on
     float drag_value = 0.0f;
+    uint32_t drag_restores = 0;  // the value target's restores when the drag last looked
     CursorLock arm_press;
     float arm_travel = 0.0f;
     ui::GeometryCache<KnobFaceKey> face_cache;

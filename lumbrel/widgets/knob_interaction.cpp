@@ -14,6 +14,15 @@ constexpr float kArmThreshold = 3.0f;  // pixels of travel before an armed press
 
 float fine_factor(const KnobState& s) { return s.modifiers.shift ? kFine : 1.0f; }
 
+// A saved state restored over the parameter since the drag last looked supersedes the value the
+// drag has reached: it goes on from the restored value, and nothing from before comes back.
+void follow_restore(const plug::Param& param, float& value, uint32_t& seen) {
+    const uint32_t restores = param.restores();
+    if (restores == seen) return;
+    seen = restores;
+    value = param.normalized_value();
+}
+
 void end_value_drag(KnobState& s, ui::Shell<ParamGesture>& shell) {
     if (s.value_drag.idle()) return;
     shell.publish(ParamGesture::end(s.value_target));
@@ -58,13 +67,14 @@ ui::Status on_move(const Knob& k, KnobState& s, const ui::Rect& b, ui::Cursor cu
             const float start = arm.drag_updates.empty() ? amount.normalized_value() : amount.plain_to_normalized(0.0f);
             end_amount_drag(s, shell);
             shell.publish(ParamGesture::begin(arm.amount));
-            s.amount_drag = AmountDrag{s.arm_press, start, arm.amount};
+            s.amount_drag = AmountDrag{s.arm_press, start, arm.amount, amount.restores()};
             s.arm_press = CursorLock{};
             handed_over = d;
         }
     }
     if (s.amount_drag) {
         AmountDrag& drag = *s.amount_drag;
+        follow_restore(*drag.target.param, drag.value, drag.restores);
         const ui::Point d = handed_over ? *handed_over : cursor_lock_delta(drag.lock, p.x, p.y);
         const float value = std::clamp(drag.value + d.y / -kTravel * fine_factor(s), 0.0f, 1.0f);
         // A Set only when the amount moves: the move a locked drag's warp reports, or a drag
@@ -76,8 +86,12 @@ ui::Status on_move(const Knob& k, KnobState& s, const ui::Rect& b, ui::Cursor cu
     }
     if (!s.value_drag.idle()) {
         const ui::Point d = cursor_lock_delta(s.value_drag, p.x, p.y);
-        s.drag_value = std::clamp(s.drag_value + d.y / -kTravel * fine_factor(s), 0.0f, 1.0f);
-        gesture_set_normalized(shell, s.value_target, s.drag_value);
+        follow_restore(*s.value_target.param, s.drag_value, s.drag_restores);
+        const float value = std::clamp(s.drag_value + d.y / -kTravel * fine_factor(s), 0.0f, 1.0f);
+        // A Set only when the drag moves: the pointer reported where it is (by a warp, or before
+        // the release) sends nothing, whatever the host has set meanwhile.
+        if (value != s.drag_value) gesture_set_normalized(shell, s.value_target, value);
+        s.drag_value = value;
         status = ui::Status::Captured;
     }
     return status;
@@ -96,8 +110,9 @@ ui::Status on_press(const Knob& k, KnobState& s, const ui::Rect& b, ui::Cursor c
     }
     if (is_over_mod_ring(k, b, cursor)) {
         shell.publish(ParamGesture::begin(*k.ring_target));
-        s.amount_drag = AmountDrag{begin_cursor_lock(p.x, p.y, true), k.ring_target->param->normalized_value(),
-                                   *k.ring_target};
+        const plug::Param& amount = *k.ring_target->param;
+        s.amount_drag =
+            AmountDrag{begin_cursor_lock(p.x, p.y, true), amount.normalized_value(), *k.ring_target, amount.restores()};
         shell.request_redraw();
         return ui::Status::Captured;
     }
@@ -111,6 +126,7 @@ ui::Status on_press(const Knob& k, KnobState& s, const ui::Rect& b, ui::Cursor c
     s.value_drag = begin_cursor_lock(p.x, p.y, true);
     s.value_target = k.param;
     s.drag_value = k.param.param->normalized_value();
+    s.drag_restores = k.param.param->restores();
     shell.request_redraw();
     return ui::Status::Captured;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "tools/offline_host/clap_host.h"
 
 #include <clap/ext/gui.h>
+#include <clap/ext/state.h>
 #include <clap/ext/timer-support.h>
 
 // After the toolkit: X11 defines macros (None, Status) that clash with its names.
@@ -258,6 +260,35 @@ protected:
         p->deactivate(p);
         p->destroy(p);
         return out;
+    }
+
+    // The plug-in's state through clap.state, as a host saves and restores it.
+    std::optional<std::string> save_state() const {
+        const auto* state = static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+        struct Out {
+            std::string bytes;
+            clap_ostream_t stream{this, [](const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t {
+                                      static_cast<Out*>(s->ctx)->bytes.append(static_cast<const char*>(data), size);
+                                      return int64_t(size);
+                                  }};
+        } saved;
+        if (!state || !state->save(plugin, &saved.stream)) return std::nullopt;
+        return saved.bytes;
+    }
+    bool load_state(const std::string& bytes) const {
+        const auto* state = static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+        struct In {
+            const std::string& bytes;
+            size_t offset = 0;
+            clap_istream_t stream{this, [](const clap_istream_t* s, void* data, uint64_t size) -> int64_t {
+                                      auto& self = *static_cast<In*>(s->ctx);
+                                      const size_t n = std::min<size_t>(size_t(size), self.bytes.size() - self.offset);
+                                      std::memcpy(data, self.bytes.data() + self.offset, n);
+                                      self.offset += n;
+                                      return int64_t(n);
+                                  }};
+        } restored{bytes};
+        return state && state->load(plugin, &restored.stream);
     }
 
     double preset() const {

@@ -135,37 +135,17 @@ TEST_F(ClapEditor, EveryOpenMakesTheEditorsWindowAndNoOther) {
 }
 
 TEST_F(ClapEditor, OpensWithTheZoomOfTheRestoredState) {
-    const auto* state = static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
-    ASSERT_NE(state, nullptr);
-    struct Out {
-        std::string bytes;
-        clap_ostream_t stream{this, [](const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t {
-                                  static_cast<Out*>(s->ctx)->bytes.append(static_cast<const char*>(data), size);
-                                  return int64_t(size);
-                              }};
-    } saved;
-    ASSERT_TRUE(state->save(plugin, &saved.stream));
+    const std::optional<std::string> saved = save_state();
+    ASSERT_TRUE(saved);
     const std::string field = "\"ui-zoom\":\"1.0\"";
-    const size_t at = saved.bytes.find(field);
-    ASSERT_NE(at, std::string::npos) << saved.bytes.substr(0, 400);
-    std::string zoomed = saved.bytes;
+    const size_t at = saved->find(field);
+    ASSERT_NE(at, std::string::npos) << saved->substr(0, 400);
+    std::string zoomed = *saved;
     zoomed.replace(at, field.size(), "\"ui-zoom\":\"1.5\"");
 
     destroy_plugin();
     create_plugin();
-    struct In {
-        std::string bytes;
-        size_t offset = 0;
-        clap_istream_t stream{this, [](const clap_istream_t* s, void* data, uint64_t size) -> int64_t {
-                                  auto& self = *static_cast<In*>(s->ctx);
-                                  const size_t n = std::min<size_t>(size_t(size), self.bytes.size() - self.offset);
-                                  std::memcpy(data, self.bytes.data() + self.offset, n);
-                                  self.offset += n;
-                                  return int64_t(n);
-                              }};
-    } restored{zoomed};
-    const auto* fresh_state = static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
-    ASSERT_TRUE(fresh_state->load(plugin, &restored.stream));
+    ASSERT_TRUE(load_state(zoomed));
     ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
     uint32_t width = 0, height = 0;
     // 1.5 is beyond the largest zoom offered (125 %): the editor opens at that.
@@ -431,6 +411,75 @@ TEST_F(ClapEditor, AKnobDragReachesTheHostAsBeginValuesEnd) {
     ASSERT_TRUE(params->get_value(plugin, kGainId, &after));
     EXPECT_GT(after, before);
     gui->destroy(plugin);
+}
+
+// The host loads a state while a knob drag is open: the load wins. The drag's gesture still ends,
+// without bringing back a value from before the load; moving on drags from the loaded value.
+TEST_F(ClapEditor, AStateLoadedDuringAKnobDragIsNotUndoneByTheRelease) {
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, AudioThread::kBlock));
+    auto audio = std::make_unique<AudioThread>(plugin, host);
+    open_editor();
+    ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
+    // Init's Cycles is 3.0.
+    const std::optional<std::string> saved = save_state();
+    ASSERT_TRUE(saved);
+    ASSERT_NE(saved->find("\"cycles\":3.0"), std::string::npos);
+    const double loaded = value_of(kCyclesId);
+    constexpr int kStep = 20;  // pixels up per move
+    const double step = kStep / 300.0;
+    const ui::Rect knob = widget_bounds("knob-Cycles");
+    const int y = int(knob.y + (knob.width - 12) / 2);
+    const auto cycles_events = [&](size_t from, uint16_t type) {
+        const std::vector<Sent> got = host.received();
+        return std::count_if(got.begin() + long(from), got.end(), [&](const Sent& s) { return s.type == type && s.id == kCyclesId; });
+    };
+    for (const int moves_after_load : {0, 1}) {
+        SCOPED_TRACE(std::to_string(moves_after_load) + " moves after the load");
+        // Each drag a few pixels from the last, so that no press counts as a double click.
+        const int x = int(knob.center().x) - 4 + 8 * moves_after_load;
+        const size_t sent_before = host.received().size();
+        x11_pointer::move_to(display, x, y);
+        turn();
+        x11_pointer::button(display, editor_window(), true, x, y);
+        turn();
+        for (int i = 0; i < 3; ++i) {
+            x11_pointer::move_to(display, x, y - kStep);
+            turn();
+        }
+        ASSERT_TRUE(pump_until([&] { return value_of(kCyclesId) > loaded + 2.5 * step; })) << "the drag did not reach the host";
+
+        ASSERT_TRUE(load_state(*saved));
+        EXPECT_EQ(value_of(kCyclesId), loaded);
+        const size_t sent_at_load = host.received().size();
+        for (int i = 0; i < moves_after_load; ++i) {
+            x11_pointer::move_to(display, x, y - kStep);
+            turn();
+        }
+        x11_pointer::button(display, editor_window(), false, x, y);
+        ASSERT_TRUE(barrier()) << "the editor did not handle the release";
+        ASSERT_TRUE(pump_until([&] { return cycles_events(sent_before, kEnd) > 0; })) << "the gesture never ended";
+        ASSERT_TRUE(wait_blocks(*audio, 4));
+
+        const double expected = loaded + moves_after_load * step;
+        EXPECT_NEAR(value_of(kCyclesId), expected, 1e-4);
+        const std::vector<Sent> got = host.received();
+        for (size_t i = sent_at_load; i < got.size(); ++i) {
+            if (got[i].type == kValue && got[i].id == kCyclesId) {
+                EXPECT_NEAR(got[i].value, expected, 1e-4) << "a value after the load";
+            }
+        }
+        EXPECT_EQ(cycles_events(sent_before, kBegin), 1);
+        EXPECT_EQ(cycles_events(sent_before, kEnd), 1);
+        const std::optional<std::string> after = save_state();
+        ASSERT_TRUE(after);
+        if (moves_after_load == 0) {
+            EXPECT_NE(after->find("\"cycles\":3.0"), std::string::npos);
+        }
+        ASSERT_TRUE(load_state(*saved));
+    }
+    gui->destroy(plugin);
+    audio->stop();
+    plugin->deactivate(plugin);
 }
 
 TEST_F(ClapEditor, AKeyOfTheKeyboardSoundsWhileHeldAndStopsOnReleaseAndOnClose) {

@@ -602,6 +602,101 @@ TEST_F(Vst3Editor, RedrawsAfterAudioBlocksWhenTheHostChangesAValue) {
     EXPECT_TRUE(handler.edits.empty()) << "the host's own change is no gesture";
 }
 
+// The host loads a state while a knob drag is open: the load wins. The drag's edit still ends,
+// without bringing back a value from before the load; moving on drags from the loaded value.
+TEST_F(Vst3Editor, AStateLoadedDuringAKnobDragIsNotUndoneByTheRelease) {
+    for (ControllerMode mode : {ControllerMode::Separate, ControllerMode::SameObject}) {
+        SCOPED_TRACE(mode_name(mode));
+        make_instance(mode);
+        const v3_param_id cycles_id = instance->param_id("Cycles");
+        instance->activate(48000.0, AudioThread::kBlock);
+        auto audio = std::make_unique<AudioThread>(*instance, handler);
+        open_view();
+        ASSERT_TRUE(pump_until_shown()) << "the editor never drew";
+        // Init's Cycles is 3.0.
+        const std::string saved = instance->component_state();
+        const std::string loaded_text = "\"cycles\":3.0";
+        ASSERT_NE(saved.find(loaded_text), std::string::npos);
+        const double loaded = instance->value("Cycles");
+        constexpr int kStep = 20;  // pixels up per move
+        const double step = kStep / 300.0;
+        const ui::Rect knob = vorlix::testing::widget_bounds("knob-Cycles");
+        const int y = int(knob.y + (knob.width - 12) / 2);
+        const auto load = [&] {
+            MemoryStream for_component(saved), for_controller(saved);
+            ASSERT_EQ(api(instance->component)->set_state(instance->component, for_component.stream()), kOk);
+            ASSERT_EQ(api(instance->controller)->set_component_state(instance->controller, for_controller.stream()), kOk);
+        };
+        const auto edits = [&](size_t from, char kind) {
+            return std::count_if(handler.edits.begin() + long(from), handler.edits.end(),
+                                 [&](const auto& e) { return e.id == cycles_id && e.kind == kind; });
+        };
+        const auto pointer = [&] {
+            ::Window root = 0, child = 0;
+            int px = 0, py = 0, wx = 0, wy = 0;
+            unsigned mask = 0;
+            XQueryPointer(display, DefaultRootWindow(display), &root, &child, &px, &py, &wx, &wy, &mask);
+            return std::pair{px, py};
+        };
+        const auto turn = [&] {
+            XSync(display, False);
+            frame.turn(1);
+        };
+        const auto wait_blocks = [&](size_t n) {
+            const size_t until = audio->blocks() + n;
+            return pump_until([&] { return audio->blocks() >= until; });
+        };
+        for (const int moves_after_load : {0, 1}) {
+            SCOPED_TRACE(std::to_string(moves_after_load) + " moves after the load");
+            // Each drag a few pixels from the last, so that no press counts as a double click.
+            const int x = int(knob.center().x) - 4 + 8 * moves_after_load;
+            const size_t edits_before = handler.edits.size();
+            x11_pointer::move_to(display, x, y);
+            turn();
+            x11_pointer::button(display, editor_window(), true, x, y);
+            turn();
+            // Each move from the press point again: the drag puts the hidden pointer back there.
+            for (int i = 0; i < 3; ++i) {
+                x11_pointer::move_to(display, x, y - kStep);
+                ASSERT_TRUE(pump_until([&] { return pointer() == std::pair{x, y}; })) << "the drag did not put the pointer back";
+            }
+            ASSERT_TRUE(pump_until([&] {
+                return instance->component_state().find(loaded_text) == std::string::npos &&
+                       instance->value("Cycles") > loaded + 2.5 * step;
+            })) << "the drag did not reach the processor";
+            // The host has sent the processor every value it was given.
+            ASSERT_TRUE(wait_blocks(4));
+
+            load();
+            EXPECT_EQ(instance->value("Cycles"), loaded);
+            const size_t edits_at_load = handler.edits.size();
+            for (int i = 0; i < moves_after_load; ++i) {
+                x11_pointer::move_to(display, x, y - kStep);
+                turn();
+            }
+            x11_pointer::button(display, editor_window(), false, x, y);
+            ASSERT_TRUE(pump_until([&] { return edits(edits_before, 'e') > 0; })) << "the edit never ended";
+            ASSERT_TRUE(wait_blocks(4));
+
+            const double expected = loaded + moves_after_load * step;
+            EXPECT_NEAR(instance->value("Cycles"), expected, 1e-4);
+            for (size_t i = edits_at_load; i < handler.edits.size(); ++i) {
+                if (handler.edits[i].kind == 'p' && handler.edits[i].id == cycles_id) {
+                    EXPECT_NEAR(handler.edits[i].value, expected, 1e-4) << "a value after the load";
+                }
+            }
+            EXPECT_EQ(edits(edits_before, 'b'), 1);
+            EXPECT_EQ(edits(edits_before, 'e'), 1);
+            if (moves_after_load == 0) {
+                EXPECT_NE(instance->component_state().find(loaded_text), std::string::npos) << "the processor";
+            }
+            load();
+        }
+        audio->stop();
+        close_view();
+    }
+}
+
 TEST_F(Vst3Editor, OpensAndClosesFiftyTimes) {
     for (ControllerMode mode : {ControllerMode::Separate, ControllerMode::SameObject}) {
         SCOPED_TRACE(mode_name(mode));

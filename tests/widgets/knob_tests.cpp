@@ -184,6 +184,57 @@ TEST(KnobGestures, ABindingChangedMidDragEndsTheOldParameter) {
     EXPECT_TRUE(h.cursor.visible());
 }
 
+// The host restores a saved state in the middle of a drag: the restore wins. The release (the
+// window reports the pointer where it is first) sends no value from before it, and moving on
+// drags from the restored value. A value that reaches the parameter otherwise (the drag's own,
+// applied late) is no new start.
+TEST(KnobGestures, AStateRestoredMidDragIsTheDragsNewStart) {
+    struct RestoreRow {
+        const char* name;
+        std::function<Knob(Params&)> knob;
+        ui::Point press;
+        plug::Param& (*dragged)(Params&);
+        bool restored;      // the parameter goes to 0.3 by a restore, or else by a plain set
+        float moves_after;  // pixels after it, 0 for none
+        std::optional<float> sent_after;
+    };
+    const auto cutoff = [](Params& p) -> plug::Param& { return p.cutoff; };
+    const auto amount = [](Params& p) -> plug::Param& { return p.amount; };
+    const auto value_knob = [](Params& p) { return plain_knob(p, p.cutoff); };
+    const RestoreRow rows[] = {
+        {"a value drag released at once", value_knob, {20, 20}, cutoff, true, 0, std::nullopt},
+        {"a value drag moved on", value_knob, {20, 20}, cutoff, true, -30, 0.4f},
+        {"an amount drag released at once", ring_knob, {34, 20}, amount, true, 0, std::nullopt},
+        {"an amount drag moved on", ring_knob, {34, 20}, amount, true, -30, 0.4f},
+        {"a value drag whose parameter changed without a restore", value_knob, {20, 20}, cutoff, false, -30, 0.7f},
+        {"an amount drag whose parameter changed without a restore", ring_knob, {34, 20}, amount, false, -30, 0.7f},
+    };
+    for (const RestoreRow& row : rows) {
+        for (bool locked : {false, true}) {
+            const std::string name = std::string(row.name) + (locked ? " (cursor locked)" : "");
+            Params p;
+            plug::Param& param = row.dragged(p);
+            Knob k = row.knob(p);
+            Harness h([&] { return lumbrel::knob(k); });
+            h.cursor.readable = locked;
+            h.move(row.press.x, row.press.y);
+            h.press();
+            drag(h, -30);
+            param.set_normalized(0.3f);
+            if (row.restored) param.mark_restored();
+            drag(h, row.moves_after);
+            drag(h, 0);
+            h.release();
+            std::vector<ParamGesture> expected{B(param), S(param, 0.6f)};
+            if (row.sent_after) expected.push_back(S(param, *row.sent_after));
+            expected.push_back(E(param));
+            expect_gestures(h.received(), expected, name);
+            EXPECT_EQ(balance_error(h.received()), "") << name;
+            EXPECT_TRUE(h.cursor.visible()) << name;
+        }
+    }
+}
+
 TEST(KnobCursor, FollowsTheDragAndTheRing) {
     Params p;
     Harness h([&] { return lumbrel::knob(ring_knob(p)); });
