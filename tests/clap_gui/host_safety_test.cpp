@@ -1,6 +1,7 @@
 // The built Vorlix.clap's editor never takes its host down. Each host runs in a child process with
 // Xlib's default error handler, which ends the process on any X error, so a host that dies fails
 // the test instead of ending the test runner.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,6 +14,65 @@
 #include "tests/support/x11_clipboard_owner.h"
 #include "tests/support/xvfb_server.h"
 #include "toolkit/ui/testing/image_difference.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glx.h>
+#include <GL/glext.h>
+
+// pugl flushes the editor's connection first thing whenever it reads events, inside the editor's
+// tick and after the editor's own look at what has arrived. This program puts its XFlush in front
+// of libX11's (the plug-in's calls come here; see CMakeLists.txt), so that a host action armed
+// here runs right then: what it has the server send the editor arrives while pugl reads events.
+namespace while_pugl_reads {
+std::function<void(Display* editor)> armed;
+Display* host = nullptr;  // whose flushes pass
+}  // namespace while_pugl_reads
+
+// And for XCheckTypedWindowEvent: an action armed here runs on the editor's first look for a
+// DestroyNotify after pugl has read events, the look that goes on to ask the server when a frame is
+// due. A request the action sends on the editor's connection is the tick's last before that check.
+namespace before_gone_check {
+std::function<void(Display* editor)> armed;
+bool pugl_read = false;
+}  // namespace before_gone_check
+
+extern "C" __attribute__((visibility("default"))) int XFlush(Display* display) {
+    static const auto libx11 = reinterpret_cast<int (*)(Display*)>(dlsym(RTLD_NEXT, "XFlush"));
+    if (display != while_pugl_reads::host) before_gone_check::pugl_read = true;
+    if (while_pugl_reads::armed && display != while_pugl_reads::host) {
+        const auto action = std::move(while_pugl_reads::armed);
+        while_pugl_reads::armed = nullptr;
+        action(display);
+    }
+    return libx11(display);
+}
+
+extern "C" __attribute__((visibility("default"))) Bool XCheckTypedWindowEvent(Display* display, ::Window window,
+                                                                              int type, XEvent* event) {
+    static const auto libx11 =
+        reinterpret_cast<Bool (*)(Display*, ::Window, int, XEvent*)>(dlsym(RTLD_NEXT, "XCheckTypedWindowEvent"));
+    if (before_gone_check::armed && before_gone_check::pugl_read && type == DestroyNotify &&
+        display != while_pugl_reads::host) {
+        const auto action = std::move(before_gone_check::armed);
+        before_gone_check::armed = nullptr;
+        action(display);
+    }
+    return libx11(display, window, type, event);
+}
+
+// The same for glXMakeCurrent: it counts the times a context was made current on a window known to
+// be gone (Mesa's drivers then go on with sizes they never got, for up to seconds).
+namespace made_current {
+::Window gone = 0;
+int on_gone = 0;
+}  // namespace made_current
+
+extern "C" __attribute__((visibility("default"))) Bool glXMakeCurrent(Display* display, GLXDrawable drawable,
+                                                                      GLXContext context) {
+    static const auto libgl = reinterpret_cast<Bool (*)(Display*, GLXDrawable, GLXContext)>(dlsym(RTLD_NEXT, "glXMakeCurrent"));
+    if (drawable && drawable == made_current::gone) ++made_current::on_gone;
+    return libgl(display, drawable, context);
+}
 
 namespace {
 
@@ -55,6 +115,8 @@ public:
     using ClapEditor::pump_until_shown;
     using ClapEditor::run_timers;
     using ClapEditor::screenshot;
+    using ClapEditor::pump_until;
+    using ClapEditor::turn;
     using ClapEditor::value_of;
 
 private:
@@ -289,6 +351,207 @@ TEST(HostSafety, TheHostDestroyingItsWindowBeforeTheEditorIsSurvived) {
             }, {}, {{"VORLIX_RENDERER", renderer}});
         }
     }
+}
+
+// The same order with the DestroyNotify arriving while pugl reads events in the editor's tick (pugl
+// drops it), in a tick that draws nothing, and the editor closed right after: with OpenGL and the
+// CPU renderer, idle and in the middle of a knob drag, ten times each. Every gui.destroy returns
+// at once, the host gets no X error, every gesture Begin has its End, and a new editor draws.
+TEST(HostSafety, ClosingAfterTheHostDestroyedItsWindowDuringATickIsQuick) {
+    constexpr int kRounds = 10;
+    // A bound on a fault (the old teardown took seconds), far above the tens of milliseconds it
+    // takes even on a loaded machine.
+    constexpr auto kLongestDestroy = 500ms;
+    for (const char* renderer : {"gl", "software"}) {
+        for (const bool dragging : {false, true}) {
+            const std::string name = std::string(renderer) + (dragging ? ", mid-drag" : ", idle");
+            SCOPED_TRACE(name);
+            run_host([&](HostProcess& h) {
+                while_pugl_reads::host = h.display;
+                const ui::Rect knob = widget_bounds("knob-Gain");
+                const int x = int(knob.center().x), y = int(knob.y + 22);
+                std::string times;
+                for (int round = 0; round < kRounds; ++round) {
+                    SCOPED_TRACE(round);
+                    h.open_editor();
+                    ASSERT_TRUE(h.pump_until_shown()) << "the editor never drew";
+                    h.host.sent_count.store(0);
+                    if (dragging) {
+                        x11_pointer::move_to(h.display, x, y);
+                        h.run_timers(2);
+                        x11_pointer::button(h.display, h.editor_window(), true, x, y);
+                        h.run_timers(2);
+                        x11_pointer::move_to(h.display, x, y - 12);
+                        h.run_timers(2);
+                    }
+                    // Until a tick draws nothing more.
+                    h.run_timers(5);
+                    const ::Window destroyed = h.parent;
+                    made_current::gone = h.editor_window();
+                    made_current::on_gone = 0;
+                    while_pugl_reads::armed = [&](Display*) {
+                        XDestroyWindow(h.display, destroyed);
+                        XSync(h.display, False);
+                    };
+                    h.turn();
+                    ASSERT_FALSE(while_pugl_reads::armed) << "the editor's tick read no events";
+                    h.parent = 0;
+                    const auto start = std::chrono::steady_clock::now();
+                    h.gui->destroy(h.plugin);
+                    const auto took = std::chrono::steady_clock::now() - start;
+                    EXPECT_LT(took, kLongestDestroy);
+                    EXPECT_EQ(made_current::on_gone, 0) << "a GL context was made current on the window that is gone";
+                    times += " " + std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count() / 1000.0);
+                    h.flush();
+                    int open = 0;
+                    for (const Sent& sent : h.host.received()) {
+                        if (sent.type == kBegin) ++open;
+                        if (sent.type == kEnd) --open;
+                    }
+                    EXPECT_EQ(open, 0) << "a gesture Begin without its End";
+                    if (dragging) {
+                        EXPECT_FALSE(h.host.received().empty()) << "the drag sent nothing";
+                    }
+                    h.parent = XCreateSimpleWindow(h.display, DefaultRootWindow(h.display), 0, 0, 1120, 800, 0, 0, 0);
+                    XMapWindow(h.display, h.parent);
+                    XSync(h.display, False);
+                }
+                std::fprintf(stderr, "gui.destroy after the host destroyed its window (%s), ms:%s\n", name.c_str(),
+                             times.c_str());
+                h.open_editor();
+                EXPECT_TRUE(h.pump_until_shown()) << "the next editor never drew";
+                h.gui->destroy(h.plugin);
+            }, {}, {{"VORLIX_RENDERER", renderer}});
+        }
+    }
+}
+
+// A request of the editor's that fails (here a focus refused with BadMatch, as in a race with a
+// window being hidden) just before the editor asks whether its window still exists: only the
+// question's own answer counts, the error is reported where it belongs, and the editor goes on
+// drawing and taking input.
+TEST(HostSafety, AnEarlierRequestsErrorDoesNotMakeTheWindowGone) {
+    for (const char* renderer : {"gl", "software"}) {
+        SCOPED_TRACE(renderer);
+        run_host([&](HostProcess& h) {
+            while_pugl_reads::host = h.display;
+            ASSERT_TRUE(h.plugin->activate(h.plugin, 48000.0, 1, AudioThread::kBlock));
+            {
+                // A held note: the editor's displays move, so every tick draws.
+                AudioThread audio(h.plugin, h.host);
+                h.open_editor();
+                ASSERT_TRUE(h.pump_until_shown()) << "the editor never drew";
+                const ::Window hidden = XCreateSimpleWindow(h.display, DefaultRootWindow(h.display), 0, 0, 8, 8, 0, 0, 0);
+                XSync(h.display, False);
+                before_gone_check::armed = [&](Display* editor) {
+                    XSetInputFocus(editor, hidden, RevertToParent, CurrentTime);
+                };
+                const std::string log = plugin_log_during([&] {
+                    before_gone_check::pugl_read = false;
+                    ASSERT_TRUE(h.pump_until([&] { return !before_gone_check::armed; })) << "no tick looked";
+                    h.run_timers(3);
+                });
+                EXPECT_NE(log.find("the window system reported X error BadMatch"), std::string::npos) << log;
+                // Still drawing: the moving displays change the picture.
+                XSync(h.display, False);
+                const ui::Image before = test_support::capture_window(h.display, h.editor_window());
+                EXPECT_TRUE(h.pump_until([&] {
+                    return test_support::capture_window(h.display, h.editor_window()).rgba != before.rgba;
+                })) << "the editor stopped drawing";
+                // Still taking input: a knob drag reaches the host.
+                const ui::Rect knob = widget_bounds("knob-Gain");
+                h.host.sent_count.store(0);
+                x11_pointer::drag_vertically(h.display, h.editor_window(), int(knob.center().x), int(knob.y + 22), 3,
+                                             -10, [&] { h.run_timers(3); });
+                h.flush();
+                const std::vector<Sent> got = h.host.received();
+                ASSERT_GE(got.size(), 2u) << "the drag reached no host";
+                EXPECT_EQ(got.front().type, kBegin);
+                EXPECT_EQ(got.back().type, kEnd);
+                h.gui->destroy(h.plugin);
+            }
+            h.plugin->deactivate(h.plugin);
+        }, {}, {{"VORLIX_RENDERER", renderer}});
+    }
+}
+
+// A host that draws with OpenGL on its GUI thread: a context of its own, current on a window of its
+// own, holding textures, buffers and programs of the small names every context hands out first.
+class HostOpenGL {
+public:
+    explicit HostOpenGL(Display* display) : display_(display) {
+        int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
+        XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
+        if (!visual) return;
+        XSetWindowAttributes set{};
+        set.colormap = XCreateColormap(display, DefaultRootWindow(display), visual->visual, AllocNone);
+        window_ = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, visual->depth, InputOutput,
+                                visual->visual, CWColormap, &set);
+        context_ = glXCreateContext(display, visual, nullptr, True);
+        XFree(visual);
+        if (!context_ || !make_current()) return;
+        glGenTextures(kCount, textures_);
+        const unsigned char pixel[4] = {1, 2, 3, 4};
+        for (GLuint t : textures_) {
+            glBindTexture(GL_TEXTURE_2D, t);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        }
+        glGenBuffers(kCount, buffers_);
+        for (GLuint b : buffers_) {
+            glBindBuffer(GL_ARRAY_BUFFER, b);
+            glBufferData(GL_ARRAY_BUFFER, 4, pixel, GL_STATIC_DRAW);
+        }
+        for (GLuint& p : programs_) p = glCreateProgram();
+        glFinish();
+    }
+    ~HostOpenGL() {
+        if (context_) {
+            glXMakeCurrent(display_, None, nullptr);
+            glXDestroyContext(display_, context_);
+        }
+        if (window_) XDestroyWindow(display_, window_);
+    }
+    bool make_current() { return glXMakeCurrent(display_, window_, context_); }
+    // The objects of the host's that no longer exist, named.
+    std::string missing() {
+        if (!make_current()) return "the host's context";
+        std::string gone;
+        for (GLuint t : textures_)
+            if (!glIsTexture(t)) gone += " texture " + std::to_string(t);
+        for (GLuint b : buffers_)
+            if (!glIsBuffer(b)) gone += " buffer " + std::to_string(b);
+        for (GLuint p : programs_)
+            if (!glIsProgram(p)) gone += " program " + std::to_string(p);
+        return gone;
+    }
+
+private:
+    static constexpr int kCount = 8;
+    Display* display_;
+    ::Window window_ = 0;
+    GLXContext context_ = nullptr;
+    GLuint textures_[kCount] = {};
+    GLuint buffers_[kCount] = {};
+    GLuint programs_[kCount] = {};
+};
+
+// The host destroys its window, then closes the editor with its own OpenGL context current: the
+// editor's context can no longer be made current, and its teardown leaves the host's objects alone.
+TEST(HostSafety, ClosingAfterTheHostDestroyedItsWindowLeavesTheHostsOpenGLObjects) {
+    run_host([&](HostProcess& h) {
+        HostOpenGL host_gl(h.display);
+        ASSERT_EQ(host_gl.missing(), "") << "the host could not make its objects";
+        h.open_editor();
+        ASSERT_TRUE(h.pump_until_shown()) << "the editor never drew";
+        h.run_timers(5);
+        XDestroyWindow(h.display, h.parent);
+        h.parent = 0;
+        XSync(h.display, False);
+        h.run_timers(5);
+        ASSERT_TRUE(host_gl.make_current());
+        h.gui->destroy(h.plugin);
+        EXPECT_EQ(host_gl.missing(), "") << "the editor's teardown deleted the host's objects";
+    }, {}, {{"VORLIX_RENDERER", "gl"}});
 }
 
 // The host asks for the editor where nothing can draw: set_parent fails with the reason (containing

@@ -19,6 +19,7 @@
 #include "toolkit/ui/backend/nanovg_canvas.h"
 #include "toolkit/ui/backend/software_canvas.h"
 #include "toolkit/ui/damage.h"
+#include "toolkit/window/gl_context.h"
 #include "toolkit/window/keys.h"
 #include "toolkit/window/native_cursor.h"
 #include "toolkit/window/native_focus.h"
@@ -41,6 +42,9 @@ namespace DGL_NAMESPACE {
 #ifdef _WIN32
 #include "src/pugl-upstream/src/stub.h"
 #include "src/pugl-upstream/src/win.h"
+#else
+#include "src/pugl-upstream/include/pugl/gl.h"
+#include "src/pugl-upstream/src/types.h"
 #endif
 }
 
@@ -60,6 +64,28 @@ const DGL_NAMESPACE::PuglBackend* plain_window_backend() {
     return DGL_NAMESPACE::puglStubBackend();
 #endif
 }
+
+#ifndef _WIN32
+// pugl makes the OpenGL context current for every expose, configure and teardown: only on a window
+// the server still has. Made current on a window that is gone, Mesa's drivers go on with sizes
+// they never got (seconds of work, or memory written out of bounds).
+DGL_NAMESPACE::PuglStatus enter_existing_window(DGL_NAMESPACE::PuglView* view,
+                                                const DGL_NAMESPACE::PuglExposeEvent* expose) {
+    namespace p = DGL_NAMESPACE;
+    auto* display = static_cast<Display*>(p::puglGetNativeWorld(p::puglGetWorld(view)));
+    if (ui::x11_window_gone(display, p::puglGetNativeView(view), true)) return p::PUGL_FAILURE;
+    return p::puglGlBackend()->enter(view, expose);
+}
+
+const DGL_NAMESPACE::PuglBackend* existing_window_gl_backend() {
+    static const DGL_NAMESPACE::PuglBackend backend = [] {
+        DGL_NAMESPACE::PuglBackend b = *DGL_NAMESPACE::puglGlBackend();
+        b.enter = &enter_existing_window;
+        return b;
+    }();
+    return &backend;
+}
+#endif
 
 }  // namespace
 
@@ -152,6 +178,11 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
     bool realized = false;
     // The host destroyed the window (with its own): nothing touches it any more.
     bool gone = false;
+#ifndef _WIN32
+    std::unique_ptr<X11WindowWatch> watch;
+#endif
+    // The window's OpenGL context; nothing calls OpenGL unless it is the current one.
+    uintptr_t own_context = 0;
     bool services_lent = false;
 
     explicit Impl(Driver& d) : driver(d) {}
@@ -166,17 +197,22 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         return world ? dgl::puglGetNativeWorld(world) : nullptr;
 #endif
     }
-    // Whether the window is gone. `ask_server`: make sure with a round trip, before drawing with
-    // OpenGL; otherwise from the events that have arrived.
-    bool window_gone(bool ask_server) {
+    // Whether the window is gone, from the events that have arrived (the OpenGL back end asks the
+    // server before making the context current).
+    bool window_gone() {
 #ifndef _WIN32
-        if (!gone)
-            gone = x11_window_gone(static_cast<Display*>(native_display()), window->getNativeWindowHandle(), ask_server);
-#else
-        (void)ask_server;
+        if (!gone) gone = x11_window_gone(static_cast<Display*>(native_display()), window->getNativeWindowHandle(), false);
 #endif
         return gone;
     }
+    // The same from what was read already, reading nothing.
+    bool known_gone() const {
+#ifndef _WIN32
+        if (watch && watch->gone()) return true;
+#endif
+        return gone;
+    }
+    bool own_context_current() const { return own_context && current_gl_context() == own_context; }
 
     // Makes the window and what draws into it, with `renderer`.
     // `cpu_opengl_accepted`: OpenGL drawn by a rasteriser on the CPU will do.
@@ -288,7 +324,7 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         Impl* self = find(view);
         if (!self) return PluginWindow::forward(view, e);
         // What pugl reads about a window that is gone (a size it failed to ask for) is not news.
-        if (self->gone) return PUGL_SUCCESS;
+        if (self->known_gone()) return PUGL_SUCCESS;
         switch (e->type) {
             case PUGL_MOTION:
                 self->flush_key();
@@ -386,7 +422,9 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
         partial = PartialPresent::create(dgl::puglGetNativeWorld(PluginWindow::world(*window)),
                                          window->getNativeWindowHandle());
     }
-    bool can_paint() const { return canvas && canvas->valid() && !damage.target().empty(); }
+    bool can_paint() const {
+        return canvas && canvas->valid() && !damage.target().empty() && own_context_current();
+    }
 
     // The expose: the window shows the whole frame, and pugl swaps after it.
     void draw_now() {
@@ -434,8 +472,10 @@ struct EmbeddedWindow::Impl final : Clipboard, CursorControl {
                                          software->stride_bytes(), r);
             return true;
         }
-        if (!can_paint()) return false;
+        if (!canvas || !canvas->valid() || damage.target().empty()) return false;
         const dgl::Window::ScopedGraphicsContext context(*window);
+        // Not made current: the window is gone.
+        if (!own_context_current()) return true;
         choose_keeper();
         if (!partial) return false;
         const PixelRect target = damage.target();
@@ -598,6 +638,9 @@ Result<Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent, bool cp
     if (!view) return failure("pugl could not make a view");
     // A plain window: the software renderer draws into memory and copies it in.
     if (with == Renderer::Software) dgl::puglSetBackend(view, plain_window_backend());
+#ifndef _WIN32
+    else dgl::puglSetBackend(view, existing_window_gl_backend());
+#endif
     registry().push_back({view, this});
     dgl::puglSetEventFunc(view, &Impl::on_event);
     dgl::PuglStatus status = PluginWindow::realize(*window);
@@ -611,6 +654,7 @@ Result<Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent, bool cp
     realized = status == dgl::PUGL_SUCCESS;
     if (!realized) return failure(std::string("the window could not be made: ") + dgl::puglStrerror(status));
 #ifndef _WIN32
+    watch = std::make_unique<X11WindowWatch>(static_cast<Display*>(native_display()), window->getNativeWindowHandle());
     // The server may refuse the window after all (its error arrives later): nothing may draw into it.
     if (const auto refusal = trap.take_error();
         x11_window_gone(static_cast<Display*>(native_display()), window->getNativeWindowHandle(), true))
@@ -618,6 +662,7 @@ Result<Ok> EmbeddedWindow::Impl::create(Renderer with, uintptr_t parent, bool cp
 #endif
     if (with == Renderer::OpenGL) {
         const dgl::Window::ScopedGraphicsContext context(*window);
+        own_context = current_gl_context();
         // NanoVG's renderer needs OpenGL 2; an older context is what a driver without it gives.
         if (const int major = gl_major_version(); major < 2)
             return failure(major ? "the OpenGL context is version " + std::to_string(major) + ", below 2"
@@ -650,16 +695,23 @@ EmbeddedWindow::Impl::~Impl() {
     X11ErrorTrap trap(static_cast<Display*>(native_display()));
 #endif
     // A cursor hidden for a drag does not stay hidden after the window.
-    if (gone) hide_count = 0;
+    if (window_gone()) hide_count = 0;
     while (hide_count > 0) show();
     if (services_lent) driver.set_services(nullptr, nullptr, nullptr);
     if (canvas) {
-        // Without a window to make the context current on, NanoVG's OpenGL calls do nothing: what
-        // it made on the GPU goes with the context.
+        // The back end makes the context current only on a window the server still has. Where it
+        // cannot, nothing calls OpenGL (another context, the host's, may be current): what NanoVG
+        // and the kept frame made goes with the context when pugl destroys it.
         std::optional<dgl::Window::ScopedGraphicsContext> context;
-        if (!gone) context.emplace(*window);
-        canvas.reset();
-        image.release();
+        if (!window_gone()) context.emplace(*window);
+        if (own_context_current()) {
+            canvas.reset();
+            image.release();
+        } else {
+            canvas->abandon();
+            canvas.reset();
+            image.abandon();
+        }
         partial.reset();
     }
     software.reset();
@@ -674,6 +726,9 @@ EmbeddedWindow::Impl::~Impl() {
     if (realized) window->close();
     else if (view) PluginWindow::discard_unrealized(*window);
     window.reset();
+#ifndef _WIN32
+    watch.reset();
+#endif
 }
 
 Result<std::unique_ptr<EmbeddedWindow>> EmbeddedWindow::open(uintptr_t parent, uint32_t width, uint32_t height,
@@ -724,14 +779,15 @@ EmbeddedWindow::~EmbeddedWindow() = default;
 
 void EmbeddedWindow::idle() {
     Impl& d = *impl_;
-    if (d.window_gone(false)) return;
+    if (d.window_gone()) return;
     d.app.idle();
+    // Its DestroyNotify may have come while pugl read events.
+    if (d.window_gone()) return;
     d.drain();
     // A frame whose drawing matches the last one's paints nothing and is not shown again.
     d.take_frame();
     if (d.stale.empty() && !d.exposed) return;
-    // OpenGL drawing into a window that is gone corrupts the driver's memory.
-    if (d.window_gone(d.canvas != nullptr)) return;
+    if (d.window_gone()) return;
     if (!d.stale.empty() && !d.exposed && d.show_stale()) return;
     if (!d.stale.empty() || d.exposed) {
         d.window->repaint();
@@ -742,11 +798,11 @@ void EmbeddedWindow::idle() {
 
 void EmbeddedWindow::post(const Event& event) {
     // A window that is gone draws no more: its ticks would only pile up.
-    if (!impl_->gone) impl_->queue.push_back(event);
+    if (!impl_->known_gone()) impl_->queue.push_back(event);
 }
 
 void EmbeddedWindow::set_physical_size(uint32_t width, uint32_t height) {
-    if (width == 0 || height == 0 || impl_->gone) return;
+    if (width == 0 || height == 0 || impl_->known_gone()) return;
     impl_->window->setSize(width, height);
 }
 uint32_t EmbeddedWindow::physical_width() const { return impl_->width; }
@@ -761,7 +817,7 @@ void EmbeddedWindow::set_scale(float scale) {
 float EmbeddedWindow::scale() const { return impl_->scale; }
 
 void EmbeddedWindow::set_visible(bool visible) {
-    if (!impl_->gone) impl_->window->setVisible(visible);
+    if (!impl_->known_gone()) impl_->window->setVisible(visible);
 }
 uintptr_t EmbeddedWindow::native_handle() const { return impl_->window->getNativeWindowHandle(); }
 Clipboard& EmbeddedWindow::clipboard() { return *impl_; }

@@ -21,8 +21,11 @@ void settle(Display* display) {
 
 struct X11ErrorTrapAccess {
     static int on_error(Display* display, XErrorEvent* error) {
+        bool trapped = false;
         for (X11ErrorTrap* trap = innermost; trap; trap = trap->outer_) {
             if (trap->display_ != display) continue;
+            trapped = true;
+            if (trap->request_ && trap->request_ != error->serial) continue;
             if (!trap->caught_) {
                 trap->caught_ = true;
                 trap->error_code_ = error->error_code;
@@ -31,6 +34,8 @@ struct X11ErrorTrapAccess {
             }
             return 0;
         }
+        // One request's trap and none around it for the others: still not the host's.
+        if (trapped) return 0;
         // Another connection's error: the handler that was there before the outermost trap.
         X11ErrorTrap* outermost = innermost;
         while (outermost && outermost->outer_) outermost = outermost->outer_;
@@ -43,6 +48,8 @@ X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), outer_(innermo
     previous_ = reinterpret_cast<int (*)(Display*, void*)>(XSetErrorHandler(&X11ErrorTrapAccess::on_error));
     innermost = this;
 }
+
+X11ErrorTrap::X11ErrorTrap(Display* display, unsigned long request) : X11ErrorTrap(display) { request_ = request; }
 
 X11ErrorTrap::~X11ErrorTrap() {
     if (display_) settle(display_);

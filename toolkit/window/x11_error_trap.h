@@ -15,6 +15,9 @@ namespace ui {
 class X11ErrorTrap {
 public:
     explicit X11ErrorTrap(Display* display);
+    // A trap for the one request numbered `request` (XNextRequest before sending it): the errors
+    // of other requests go on to the trap around this one, as if this one were not there.
+    X11ErrorTrap(Display* display, unsigned long request);
     ~X11ErrorTrap();
     X11ErrorTrap(const X11ErrorTrap&) = delete;
     X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
@@ -27,6 +30,7 @@ private:
     friend struct X11ErrorTrapAccess;
     Display* display_;
     X11ErrorTrap* outer_;
+    unsigned long request_ = 0;  // 0: every request's
     int (*previous_)(Display*, void*) = nullptr;
     bool caught_ = false;
     unsigned char error_code_ = 0;

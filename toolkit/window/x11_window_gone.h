@@ -8,9 +8,28 @@ typedef struct _XDisplay Display;
 
 namespace ui {
 
-// True once `window` (which selects StructureNotify events) is known to be gone: its DestroyNotify
-// has arrived (read without waiting), or, with `ask_server`, the server no longer knows it (one
-// round trip, its error kept from the host's handler).
+// While it lives, the window's DestroyNotify is noted whoever reads it from the connection: pugl
+// reads events and drops that one, and it may arrive in the middle of pugl's reading.
+class X11WindowWatch {
+public:
+    X11WindowWatch(Display* display, unsigned long window);
+    ~X11WindowWatch();
+    X11WindowWatch(const X11WindowWatch&) = delete;
+    X11WindowWatch& operator=(const X11WindowWatch&) = delete;
+    // Known to be gone from what was read or asked already.
+    bool gone() const { return gone_; }
+
+private:
+    friend struct X11WindowWatches;
+    Display* display_;
+    unsigned long window_;
+    bool gone_ = false;
+};
+
+// True once `window` (which selects StructureNotify events) is known to be gone: a watch saw its
+// DestroyNotify, it has arrived (read without waiting), or, with `ask_server`, the server no longer
+// knows it (one round trip; only that request's own error counts, and it is kept from the host's
+// handler, while errors of requests sent before go to the error trap around the call).
 bool x11_window_gone(Display* display, unsigned long window, bool ask_server);
 
 }  // namespace ui

@@ -129,6 +129,10 @@ void GlFramebuffer::release() {
     gl.delete_framebuffers(1, &fbo_);
     gl.delete_renderbuffers(1, &color_);
     gl.delete_renderbuffers(1, &depth_stencil_);
+    abandon();
+}
+
+void GlFramebuffer::abandon() {
     fbo_ = color_ = depth_stencil_ = 0;
     width_ = height_ = 0;
 }

@@ -29,6 +29,9 @@ public:
     // Copies the whole image into the framebuffer `target` (0: the window's own) and binds that.
     void copy_to(unsigned target) const;
     void release();
+    // Forgets the framebuffer without a call to OpenGL, for a context that can no longer be made
+    // current: its objects go with it.
+    void abandon();
 
 private:
     unsigned fbo_ = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "toolkit/ui/backend/nanovg_api.h"
+#include "toolkit/ui/backend/nanovg_deletes.h"
 
 namespace ui {
 
@@ -48,6 +49,14 @@ NanoVGCanvas::~NanoVGCanvas() {
     if (!vg_) return;
     for (auto& [key, img] : gradient_images_) nvgDeleteImage(vg_, img.image);
     destroy_(vg_);
+}
+
+void NanoVGCanvas::abandon() {
+    if (!vg_) return;
+    const DropNanoVGDeletes dropped;
+    gradient_images_.clear();
+    destroy_(vg_);
+    vg_ = nullptr;
 }
 
 void NanoVGCanvas::begin_frame(Size logical, float scale) {

@@ -22,6 +22,10 @@ public:
     NanoVGCanvas(const NanoVGCanvas&) = delete;
     NanoVGCanvas& operator=(const NanoVGCanvas&) = delete;
 
+    // Frees the context without a call to OpenGL, for a GL context that can no longer be made
+    // current: its objects go with it. Not valid afterwards.
+    void abandon();
+
     bool valid() const { return vg_ != nullptr; }
     NVGcontext* context() const { return vg_; }
 
