@@ -135,6 +135,16 @@ protected:
     std::optional<std::string> read_as_another_program() {
         return x11_clipboard_owner::read_text(display, parent, [] {});
     }
+    bool has_property(::Window window, Atom property) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data);
+        if (data) XFree(data);
+        return type != None;
+    }
 
     std::unique_ptr<offline_host::Module> module;
     std::vector<std::unique_ptr<Instance>> instances;
@@ -221,6 +231,52 @@ TEST_F(ClapInstances, AClipboardManagerTakesTheCopiedSoundWhenTheHostEnds) {
     set_cycles(b, kOther);
     open_editor(b);
     EXPECT_TRUE(paste_gives(b, kCopied));
+}
+
+// Another program sends a text in parts (INCR), as programs send large ones: Paste takes it whole
+// and ends the transfer (it takes the empty last part and leaves no property behind). A text over
+// the largest the editor reads is refused, and its announcement taken away, so that program is not
+// left waiting for a transfer that never starts.
+TEST_F(ClapInstances, PasteTakesATextSentInParts) {
+    Instance& a = add_instance();
+    open_editor(a);
+    set_cycles(a, kCopied);
+    ASSERT_TRUE(copy(a)) << "Copy took no clipboard";
+    const auto copied = read_as_another_program();
+    ASSERT_TRUE(copied);
+    close_editor(a);
+    std::string padded = *copied;
+    while (padded.size() < 114'000) padded += "# a comment, which the preset reader skips, to make the text larger\n";
+    const struct {
+        const char* name;
+        std::string text;
+        x11_clipboard_owner::InParts parts;
+        bool pasted;
+    } cases[] = {
+        {"the preset in parts of 500 bytes", *copied, {500}, true},
+        {"the preset and comments (114 KB) in parts of 16 KB", padded, {16 << 10}, true},
+        {"announced at 2 MB", *copied, {500, 2ul << 20}, false},
+    };
+    Instance& b = add_instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Taken before the editor is open: this process's keeper has heard of it before the paste.
+        x11_clipboard_owner::Owner owner(c.text, c.parts);
+        set_cycles(b, kOther);
+        if (!b.editor_open) open_editor(b);
+        click(b, "header-Paste");
+        if (c.pasted) {
+            EXPECT_TRUE(pump_until([&] { return std::fabs(cycles(b) - kCopied) < 1e-6; }))
+                << c.text.size() << " bytes were not pasted";
+            EXPECT_TRUE(pump_until([&] { return owner.finished(); })) << "the transfer did not end";
+            EXPECT_FALSE(has_property(owner.requestor(), owner.property())) << "the editor left the property behind";
+        } else {
+            EXPECT_TRUE(pump_until([&] { return owner.announcement_deleted(); }))
+                << "the editor left the property behind";
+            for (int i = 0; i < 5; ++i) turn();
+            EXPECT_NEAR(cycles(b), kOther, 1e-6) << "a text refused changed the sound";
+        }
+    }
 }
 
 }  // namespace
