@@ -3,11 +3,17 @@
 // served by the host's one main thread.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <memory>
+#include <thread>
 
 #include "tests/clap_gui/clap_editor_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/x11_clipboard_manager.h"
+#include "tests/support/xvfb_server.h"
+#include "toolkit/window/x11_clipboard_keeper.h"
 
 namespace {
 
@@ -135,6 +141,16 @@ protected:
     std::optional<std::string> read_as_another_program() {
         return x11_clipboard_owner::read_text(display, parent, [] {});
     }
+    bool has_property(::Window window, Atom property) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data);
+        if (data) XFree(data);
+        return type != None;
+    }
 
     std::unique_ptr<offline_host::Module> module;
     std::vector<std::unique_ptr<Instance>> instances;
@@ -221,6 +237,124 @@ TEST_F(ClapInstances, AClipboardManagerTakesTheCopiedSoundWhenTheHostEnds) {
     set_cycles(b, kOther);
     open_editor(b);
     EXPECT_TRUE(paste_gives(b, kCopied));
+}
+
+// Another program sends a text in parts (INCR), as programs send large ones: Paste takes it whole
+// and ends the transfer (it takes the empty last part and leaves no property behind). A text over
+// the largest the editor reads is refused, and its announcement taken away, so that program is not
+// left waiting for a transfer that never starts.
+TEST_F(ClapInstances, PasteTakesATextSentInParts) {
+    Instance& a = add_instance();
+    open_editor(a);
+    set_cycles(a, kCopied);
+    ASSERT_TRUE(copy(a)) << "Copy took no clipboard";
+    const auto copied = read_as_another_program();
+    ASSERT_TRUE(copied);
+    close_editor(a);
+    std::string padded = *copied;
+    while (padded.size() < 114'000) padded += "# a comment, which the preset reader skips, to make the text larger\n";
+    const struct {
+        const char* name;
+        std::string text;
+        x11_clipboard_owner::InParts parts;
+        bool pasted;
+    } cases[] = {
+        {"the preset in parts of 500 bytes", *copied, {500}, true},
+        {"the preset and comments (114 KB) in parts of 16 KB", padded, {16 << 10}, true},
+        {"announced at 2 MB", *copied, {500, 2ul << 20}, false},
+    };
+    Instance& b = add_instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Taken before the editor is open: this process's keeper has heard of it before the paste.
+        x11_clipboard_owner::Owner owner(c.text, c.parts);
+        set_cycles(b, kOther);
+        if (!b.editor_open) open_editor(b);
+        click(b, "header-Paste");
+        if (c.pasted) {
+            EXPECT_TRUE(pump_until([&] { return std::fabs(cycles(b) - kCopied) < 1e-6; }))
+                << c.text.size() << " bytes were not pasted";
+            EXPECT_TRUE(pump_until([&] { return owner.finished(); })) << "the transfer did not end";
+            EXPECT_FALSE(has_property(owner.requestor(), owner.property())) << "the editor left the property behind";
+        } else {
+            EXPECT_TRUE(pump_until([&] { return owner.announcement_deleted(); }))
+                << "the editor left the property behind";
+            for (int i = 0; i < 5; ++i) turn();
+            EXPECT_NEAR(cycles(b), kOther, 1e-6) << "a text refused changed the sound";
+        }
+    }
+}
+
+// Anyone may send the keeper's window a SelectionNotify naming the clipboard manager; only the
+// answer to its own handover, as the library goes, ends its service.
+TEST_F(ClapInstances, AStrayAnswerFromAClipboardManagerLeavesTheCopiedSoundServed) {
+    Instance& a = add_instance();
+    open_editor(a);
+    set_cycles(a, kCopied);
+    ASSERT_TRUE(copy(a)) << "Copy took no clipboard";
+    const ::Window keeper = XGetSelectionOwner(display, clipboard);
+    const Atom manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
+    const Atom save_targets = XInternAtom(display, "SAVE_TARGETS", False);
+    for (const Atom property : {Atom(None), save_targets}) {  // "not taken" and "taken"
+        XEvent stray{};
+        stray.xselection.type = SelectionNotify;
+        stray.xselection.requestor = keeper;
+        stray.xselection.selection = manager;
+        stray.xselection.target = save_targets;
+        stray.xselection.property = property;
+        stray.xselection.time = CurrentTime;
+        XSendEvent(display, keeper, False, NoEventMask, &stray);
+        XSync(display, False);
+        const auto text = read_as_another_program();
+        ASSERT_TRUE(text) << "other programs no longer get the copied sound";
+        EXPECT_EQ(text->rfind("vorlix-preset v1\n", 0), 0u) << *text;
+    }
+}
+
+// The copied sound is offered to a clipboard manager as the library goes, within a deadline. An X
+// server that stays connected but no longer answers (here a stopped one) holds up the host's end
+// no longer than that.
+TEST_F(ClapInstances, AHostEndsInTimeWhenTheXServerStopsAnsweringAfterACopy) {
+    std::string why;
+    auto server = xvfb_server::Server::start({}, why);
+    if (!server) GTEST_SKIP() << why;
+    // Past the handover's deadline, time for the rest of the process's end on a loaded machine.
+    constexpr auto kLongestEnd = ui::x11_clipboard_keeper::kHandoverTimeout + std::chrono::milliseconds(2500);
+    int stopped[2];
+    ASSERT_EQ(pipe(stopped), 0);
+    std::optional<std::chrono::steady_clock::time_point> stopped_at;
+    std::thread watch([&] {
+        char c = 0;
+        if (read(stopped[0], &c, 1) == 1) stopped_at = std::chrono::steady_clock::now();
+    });
+    const auto ending = child_process::run(
+        [&] {
+            setenv("DISPLAY", server->display().c_str(), 1);
+            ASSERT_TRUE(open_host(1120, 800));
+            Instance& a = add_instance();
+            open_editor(a);
+            ASSERT_TRUE(copy(a)) << "Copy took no clipboard";
+            close_editor(a);
+            instances.clear();
+            module.reset();
+            kill(server->pid(), SIGSTOP);
+            if (write(stopped[1], "s", 1) != 1) std::abort();
+            // Ends this host, should its end hang.
+            alarm(unsigned(std::chrono::ceil<std::chrono::seconds>(kLongestEnd).count()));
+            std::fflush(stdout);
+            std::exit(::testing::Test::HasFailure() ? child_process::kChecksFailed : 0);
+        },
+        std::chrono::seconds(60));
+    const auto ended = std::chrono::steady_clock::now();
+    close(stopped[1]);
+    watch.join();
+    close(stopped[0]);
+    kill(server->pid(), SIGCONT);
+    EXPECT_TRUE(ending.passed()) << ending.describe();
+    ASSERT_TRUE(stopped_at) << "the host did not get as far as stopping the server";
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(ended - *stopped_at);
+    EXPECT_LT(took, kLongestEnd);
+    std::printf("the host ended %lld ms after the server stopped\n", static_cast<long long>(took.count()));
 }
 
 }  // namespace

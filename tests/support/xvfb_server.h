@@ -35,6 +35,8 @@ public:
 
     // For DISPLAY, e.g. ":7".
     const std::string& display() const { return display_; }
+    // The server's process, e.g. to stop it (SIGSTOP) as a server that no longer answers.
+    pid_t pid() const { return pid_; }
 
 private:
     Server() = default;
@@ -89,6 +91,7 @@ private:
     void stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
+        kill(pid_, SIGCONT);  // a stopped server ends only once it runs again
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;

@@ -33,7 +33,9 @@ struct Editor {
     ~Editor() {
         if (display) XCloseDisplay(display);
     }
-    ui::Result<std::string> read() { return ui::read_x11_clipboard(display, window); }
+    ui::Result<std::string> read(std::chrono::milliseconds timeout = ui::kX11ClipboardTimeout) {
+        return ui::read_x11_clipboard(display, window, timeout);
+    }
     ui::Result<ui::Ok> write(const std::string& text) { return ui::write_x11_clipboard(display, text); }
 };
 
@@ -175,6 +177,60 @@ TEST_F(X11Clipboard, WritesAndReadsFromSeveralThreadsAreWhole) {
     done.store(true);
     reader.join();
     EXPECT_EQ(foreign.load(), 0);
+}
+
+// A text another program sends in parts (INCR) is read whole up to the largest text, within the
+// read's deadline; otherwise the read says why it gave up. Either way the announcement is
+// deleted, so the sender's transfer is not left waiting to start, and a transfer read whole ends.
+TEST_F(X11Clipboard, ATextSentInPartsIsReadUpToTheLargestText) {
+    constexpr size_t kLargest = ui::kX11ClipboardLargestText;
+    // Each part of it unlike the others, so a part lost, repeated or out of order shows.
+    const auto text_of = [](size_t size) {
+        std::string text(size, ' ');
+        for (size_t i = 0; i < size; ++i) text[i] = char('a' + (i + i / 499) % 26);
+        return text;
+    };
+    const std::string too_large = ui::unknown_clipboard_error("the clipboard text is too large to be read (over 1 MB)");
+    const std::string stalled =
+        ui::unknown_clipboard_error("the program holding the clipboard stopped sending its text before the end");
+    const struct {
+        const char* name;
+        size_t size;
+        x11_clipboard_owner::InParts parts;
+        std::optional<std::string> error;  // none: read whole
+    } cases[] = {
+        {"2.4 KB in parts of 500 bytes", 2400, {500}, std::nullopt},
+        {"114 KB in parts of 500 bytes", 114'000, {500}, std::nullopt},
+        {"1 MB in parts of 64 KB", kLargest, {64 << 10}, std::nullopt},
+        {"announced over 1 MB", 2400, {500, kLargest + 1}, too_large},
+        {"over 1 MB, announced as less", kLargest + 1, {64 << 10, 1000}, too_large},
+        {"stopping after two parts", 2400, {500, std::nullopt, 2}, stalled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(first.write("ours").ok());
+        const std::string text = text_of(c.size);
+        x11_clipboard_owner::Owner owner(text, c.parts);
+        // Hundreds of parts take more than the editor's deadline on a loaded machine; the one that
+        // stalls has that deadline.
+        const auto timeout = c.error == stalled ? ui::kX11ClipboardTimeout : std::chrono::milliseconds(5000);
+        // The keeper hears of the new owner on a thread of its own.
+        ui::Result<std::string> back = std::string();
+        ASSERT_TRUE(test_support::wait_until([&] {
+            back = second.read(timeout);
+            return !back.ok() || *back != "ours";
+        }));
+        if (c.error) {
+            ASSERT_FALSE(back.ok()) << back->size() << " bytes read";
+            EXPECT_EQ(back.error(), *c.error);
+        } else {
+            ASSERT_TRUE(back.ok()) << back.error();
+            EXPECT_TRUE(*back == text) << back->size() << " bytes read of " << text.size();
+            EXPECT_TRUE(test_support::wait_until([&] { return owner.finished(); })) << "the transfer did not end";
+        }
+        EXPECT_TRUE(test_support::wait_until([&] { return owner.announcement_deleted(); }))
+            << "the announcement was left behind";
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // it hangs, so the read waits for the answer with a deadline, and the host's main thread is held
 // for at most that long. An answer that it has no text ends the wait at once.
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,14 @@ namespace ui {
 // when they answer at all.
 inline constexpr std::chrono::milliseconds kX11ClipboardTimeout{200};
 
+// The largest text read from another program: a preset text takes a few kilobytes, and a larger
+// one is refused rather than held in memory.
+inline constexpr size_t kX11ClipboardLargestText = size_t(1) << 20;
+
 // Asks the owner of the clipboard for its text on behalf of `window` (a window of `display`'s).
-// When this process owns the clipboard, the answer is what it put there, at once. Large texts sent
-// in parts (INCR) are not read. Any X error is caught (see x11_error_trap.h).
+// When this process owns the clipboard, the answer is what it put there, at once. A text sent in
+// parts (INCR) is read up to kX11ClipboardLargestText, all of it within `timeout`. Any X error is
+// caught (see x11_error_trap.h).
 Result<std::string> read_x11_clipboard(Display* display, unsigned long window,
                                        std::chrono::milliseconds timeout = kX11ClipboardTimeout);
 

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply
 
 #include <atomic>
 #include <cstdlib>
@@ -55,6 +56,10 @@ private:
     void serve();
     // True when the event ends the handover.
     bool handle(const xcb_generic_event_t& event);
+    // The reply to the request numbered `sequence`; nothing when it is an error or did not come in
+    // time (by the handover's deadline, and before the keeper is told to stop when none runs yet).
+    template <class Reply>
+    Owned<Reply> reply_to(unsigned sequence);
     void answer(const xcb_selection_request_event_t& request);
     bool convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property, const std::string& text);
     bool convert_each(xcb_window_t requestor, xcb_atom_t property, const std::string& text);
@@ -79,6 +84,7 @@ private:
     int wake_fd_ = -1;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::optional<Clock::time_point> handover_deadline_;  // while a handover runs; the keeper's thread's
 
     // Shared with the callers' threads.
     std::mutex mutex_;
@@ -163,21 +169,21 @@ Result<Ok> Keeper::hold(std::string text) {
     return Ok{};
 }
 
+// Every wait of the thread ends by a deadline once the keeper is told to stop, so the join does
+// too, even with a server that stays connected and no longer answers.
 void Keeper::serve() {
     const int socket = xcb_get_file_descriptor(connection_);
-    std::optional<Clock::time_point> handover_deadline;
     for (;;) {
         while (Owned<xcb_generic_event_t> event{xcb_poll_for_event(connection_)})
             if (handle(*event)) return;
         if (!connected()) return;
-        if (stopping_.load() && !handover_deadline) {
+        if (stopping_.load() && !handover_deadline_) {
+            handover_deadline_ = Clock::now() + kHandoverTimeout;
             if (!start_handover()) return;
-            handover_deadline = Clock::now() + kHandoverTimeout;
-            continue;  // its round trip may have queued events
         }
         int timeout = -1;
-        if (handover_deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*handover_deadline - Clock::now());
+        if (handover_deadline_) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*handover_deadline_ - Clock::now());
             if (left.count() <= 0) return;
             timeout = int(left.count());
         }
@@ -194,10 +200,21 @@ bool Keeper::handle(const xcb_generic_event_t& event) {
         case XCB_SELECTION_REQUEST:
             answer(reinterpret_cast<const xcb_selection_request_event_t&>(event));
             return false;
-        case XCB_SELECTION_CLEAR: update_owned(); return false;
-        case XCB_SELECTION_NOTIFY:
-            // The clipboard manager's answer to the handover, whether or not it took the text.
-            return reinterpret_cast<const xcb_selection_notify_event_t&>(event).selection == atoms_.manager;
+        case XCB_SELECTION_CLEAR:
+            if (!handover_deadline_) {
+                update_owned();
+            } else {
+                // The manager took the clipboard over; nothing is held any more.
+                std::lock_guard lock(mutex_);
+                owned_ = false;
+            }
+            return false;
+        case XCB_SELECTION_NOTIFY: {
+            // The answer to the handover, whether or not a manager took the text. Any other is
+            // someone else's mistake, and the keeper serves on.
+            const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+            return handover_deadline_ && notify.requestor == window_ && notify.selection == atoms_.manager;
+        }
         default: return false;  // errors too: a requestor that went away meanwhile
     }
 }
@@ -210,10 +227,36 @@ void Keeper::update_owned() {
         std::lock_guard lock(mutex_);
         holds = holds_;
     }
-    Owned<xcb_get_selection_owner_reply_t> reply(
-        xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atoms_.clipboard), nullptr));
+    auto reply =
+        reply_to<xcb_get_selection_owner_reply_t>(xcb_get_selection_owner(connection_, atoms_.clipboard).sequence);
     std::lock_guard lock(mutex_);
     if (holds_ == holds) owned_ = reply && reply->owner == window_;
+}
+
+template <class Reply>
+Owned<Reply> Keeper::reply_to(unsigned sequence) {
+    const auto deadline = handover_deadline_.value_or(Clock::now() + kHandoverTimeout);
+    const int socket = xcb_get_file_descriptor(connection_);
+    xcb_flush(connection_);
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        // Reads what has come, without blocking.
+        if (xcb_poll_for_reply(connection_, sequence, &reply, &error)) {
+            std::free(error);
+            return Owned<Reply>(static_cast<Reply*>(reply));
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (!connected() || left.count() <= 0 || (stopping_.load() && !handover_deadline_)) {
+            xcb_discard_reply(connection_, sequence);
+            return nullptr;
+        }
+        pollfd watched[2] = {{socket, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        poll(watched, 2, int(left.count()));
+        uint64_t wakes = 0;
+        if (read(wake_fd_, &wakes, sizeof wakes) < 0) {
+        }
+    }
 }
 
 void Keeper::answer(const xcb_selection_request_event_t& request) {
@@ -258,11 +301,8 @@ bool Keeper::convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t prope
 // MULTIPLE: the requestor's property lists pairs of a target and a property; each is converted,
 // and a pair that could not be has its property replaced by None.
 bool Keeper::convert_each(xcb_window_t requestor, xcb_atom_t property, const std::string& text) {
-    xcb_generic_error_t* error = nullptr;
-    Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
-        &error));
-    std::free(error);
+    auto reply = reply_to<xcb_get_property_reply_t>(
+        xcb_get_property(connection_, 0, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16).sequence);
     if (!reply || reply->format != 32) return false;
     const auto* listed = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
     std::vector<xcb_atom_t> pairs(listed, listed + (xcb_get_property_value_length(reply.get()) / 4) / 2 * 2);
@@ -273,16 +313,13 @@ bool Keeper::convert_each(xcb_window_t requestor, xcb_atom_t property, const std
     return true;
 }
 
-// Asks a running clipboard manager to take the text over; false when there is nothing to hand
-// over or no manager to take it.
+// Asks a clipboard manager to take the text over; false when there is nothing to hand over. No
+// round trip: without a manager the server itself answers that the conversion failed.
 bool Keeper::start_handover() {
     {
         std::lock_guard lock(mutex_);
         if (!owned_) return false;
     }
-    Owned<xcb_get_selection_owner_reply_t> manager(
-        xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atoms_.manager), nullptr));
-    if (!manager || manager->owner == XCB_NONE) return false;
     // The targets to keep: the text's.
     const xcb_atom_t kept[] = {atoms_.utf8, atoms_.utf8_plain};
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atoms_.transfer, XCB_ATOM_ATOM, 32,
