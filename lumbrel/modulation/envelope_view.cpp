@@ -24,6 +24,14 @@ void end_grab(EnvelopeViewState& s, ui::Shell<ParamGesture>& shell) {
     s.held = {};
 }
 
+// The grab measures from `at` and the values the parameters hold now.
+void start_grab(const EnvelopeView& v, EnvelopeViewState& s, ui::Point at) {
+    s.drag_origin = s.drag_last = at;
+    s.start_values = {v.attack.param->normalized_value(), v.decay.param->normalized_value(),
+                      v.sustain.param->normalized_value(), v.release.param->normalized_value()};
+    s.reached = s.start_values;
+}
+
 ui::Status press(const EnvelopeView& v, EnvelopeViewState& s, const ui::Rect& b, ui::Cursor cursor,
                  ui::Shell<ParamGesture>& shell) {
     // A grab whose release never came is closed before anything new begins.
@@ -47,10 +55,19 @@ ui::Status press(const EnvelopeView& v, EnvelopeViewState& s, const ui::Rect& b,
     }
     s.grabbed = handle;
     s.held = params;
-    s.drag_origin = at;
-    s.start_values = {v.attack.param->normalized_value(), v.decay.param->normalized_value(),
-                      v.sustain.param->normalized_value(), v.release.param->normalized_value()};
+    start_grab(v, s, at);
+    for (size_t i = 0; i < params.size(); ++i)
+        if (params[i].param) s.restores[i] = params[i].param->restores();
     return ui::Status::Captured;
+}
+
+// A restore of a held parameter since the grab last looked is its new start: the grab goes on
+// from the restored values by the cursor's travel from where it is.
+void follow_restores(const EnvelopeView& v, EnvelopeViewState& s) {
+    bool restored = false;
+    for (size_t i = 0; i < s.held.size(); ++i)
+        if (s.held[i].param && restored_since(*s.held[i].param, s.restores[i])) restored = true;
+    if (restored) start_grab(v, s, s.drag_last);
 }
 
 ui::Status drag(const EnvelopeView& v, EnvelopeViewState& s, const ui::Rect& b, ui::Point at,
@@ -60,19 +77,26 @@ ui::Status drag(const EnvelopeView& v, EnvelopeViewState& s, const ui::Rect& b, 
         end_grab(s, shell);
         return ui::Status::Captured;
     }
+    follow_restores(v, s);
+    s.drag_last = at;
     const ui::Rect plot = envelope_curve(b, 0, 0, 0, 0).plot;
     const float span = kStageWidth * plot.width;
     if (!(span > 0.0f && plot.height > 0.0f)) return ui::Status::Captured;
     const float dx = at.x - s.drag_origin.x, dy = at.y - s.drag_origin.y;
-    auto moved = [](float start, float delta) { return std::clamp(start + delta, 0.0f, 1.0f); };
-    const auto& v0 = s.start_values;
+    // A Set only when the grab moves the value: the cursor reported where it is (before the
+    // release) sends nothing, whatever the host has set meanwhile.
+    const auto move = [&](size_t i, ParamRef p, float delta) {
+        const float value = std::clamp(s.start_values[i] + delta, 0.0f, 1.0f);
+        if (value != s.reached[i]) gesture_set_normalized(shell, p, value);
+        s.reached[i] = value;
+    };
     switch (*s.grabbed) {
-        case 0: gesture_set_normalized(shell, v.attack, moved(v0[0], dx / span)); break;
+        case 0: move(0, v.attack, dx / span); break;
         case 1:
-            gesture_set_normalized(shell, v.decay, moved(v0[1], dx / span));
-            gesture_set_normalized(shell, v.sustain, moved(v0[2], -dy / plot.height));
+            move(1, v.decay, dx / span);
+            move(2, v.sustain, -dy / plot.height);
             break;
-        default: gesture_set_normalized(shell, v.release, moved(v0[3], dx / span)); break;
+        default: move(3, v.release, dx / span); break;
     }
     return ui::Status::Captured;
 }

@@ -28,7 +28,10 @@ struct EnvelopeViewState {
 
     std::optional<ui::Click> last_click;
     ui::Point drag_origin;
+    ui::Point drag_last;                  // the cursor at the grab's last step
     std::array<float, 4> start_values{};  // unmodulated normalised attack, decay, sustain, release
+    std::array<float, 4> reached{};       // the values the grab has sent, in the same order
+    std::array<uint32_t, 2> restores{};   // the held parameters' restores when the grab last looked
     ui::Modifiers modifiers;
     std::optional<int> grabbed;
     std::optional<int> last_grabbed;

@@ -43,10 +43,12 @@ ui::Status press(const LfoShapeView& v, LfoShapeState& s, ui::Point at, ui::Shel
     if (division != 0) {
         s.steps_division = true;
         s.accum = float(division);
+        s.restores = v.sync_param->param->restores();
     } else {
         shell.publish(ParamGesture::begin(rate));
         s.begun = rate;
         s.accum = rate.param->normalized_value();
+        s.restores = rate.param->restores();
     }
     s.lock = begin_cursor_lock(at.x, at.y, true);
     return ui::Status::Captured;
@@ -55,10 +57,18 @@ ui::Status press(const LfoShapeView& v, LfoShapeState& s, ui::Point at, ui::Shel
 ui::Status drag(const LfoShapeView& v, LfoShapeState& s, ui::Point at, ui::Shell<ParamGesture>& shell) {
     const float dx = cursor_lock_delta(s.lock, at.x, at.y).x;
     const float factor = s.modifiers.shift ? kFineFactor : 1.0f;
+    // A restore since the drag last looked is its new start: the drag goes on from the restored
+    // division or rate, and nothing it reached before comes back.
+    if (s.steps_division && v.sync_param && restored_since(*v.sync_param->param, s.restores)) {
+        // Restored to run free, the LFO's division is no longer the drag's to step.
+        s.accum = float(lfo_sync_division(v));
+        s.steps_division = s.accum != 0.0f;
+    }
     if (s.steps_division) {
         s.accum += factor * dx / kPixelsPerDivision;
         if (v.sync_param) step_lfo_sync_division(shell, *v.sync_param, std::round(s.accum));
     } else if (s.begun) {
+        follow_restore(*s.begun->param, s.accum, s.restores);
         const float value = std::clamp(s.accum + factor * dx / kPixelsPerRateRange, 0.0f, 1.0f);
         // Nothing when the rate does not move (the move the warp reports, a drag held at an end):
         // the skewed range's round trip would make the host's copy look different.

@@ -34,7 +34,8 @@ struct LfoShapeState {
     LfoShapeState& operator=(const LfoShapeState&) = delete;
 
     CursorLock lock;
-    float accum = 0.0f;  // the rate (normalised) or the division being dragged
+    float accum = 0.0f;     // the rate (normalised) or the division being dragged
+    uint32_t restores = 0;  // the dragged parameter's restores when the drag last looked
     std::optional<ui::Click> last_click;
     ui::Modifiers modifiers;
     // Decided at the press, so that automation switching the sync mid-drag cannot unpair the

@@ -35,7 +35,14 @@ HandleEvent update_drag_handles(HandleDragState& state, const ui::Event& event, 
     const ui::Point p = *position;
 
     if (std::holds_alternative<ui::CursorMoved>(event)) {
-        if (state.dragging) return {HandleEvent::Kind::Dragged, state.dragged, p};
+        if (state.dragging) {
+            // The cursor reported where it already was (before a release, say) is no step: a
+            // display that sets the values under the cursor would bring back what the host has
+            // replaced meanwhile, such as a restored state.
+            if (p == state.drag_last) return HandleEvent::nothing();
+            state.drag_last = p;
+            return {HandleEvent::Kind::Dragged, state.dragged, p};
+        }
         const bool was = state.hovered;
         const auto hit = hit_test_handles(handles, p);
         if (!hit) {
@@ -56,6 +63,7 @@ HandleEvent update_drag_handles(HandleDragState& state, const ui::Event& event, 
         if (state.last_click->is_double()) return {HandleEvent::Kind::DoubleClicked, *hit};
         state.dragging = true;
         state.dragged = *hit;
+        state.drag_last = p;
         return {HandleEvent::Kind::Pressed, *hit};
     }
     return HandleEvent::nothing();

@@ -19,6 +19,7 @@ inline constexpr float kHandleReach = 10.0f;
 struct HandleDragState {
     bool dragging = false;
     size_t dragged = 0;
+    ui::Point drag_last;  // the cursor at the drag's last step
     bool hovered = false;
     size_t hover_index = 0;  // kept when the flag clears
     std::optional<ui::Click> last_click;

@@ -14,15 +14,6 @@ constexpr float kArmThreshold = 3.0f;  // pixels of travel before an armed press
 
 float fine_factor(const KnobState& s) { return s.modifiers.shift ? kFine : 1.0f; }
 
-// A saved state restored over the parameter since the drag last looked supersedes the value the
-// drag has reached: it goes on from the restored value, and nothing from before comes back.
-void follow_restore(const plug::Param& param, float& value, uint32_t& seen) {
-    const uint32_t restores = param.restores();
-    if (restores == seen) return;
-    seen = restores;
-    value = param.normalized_value();
-}
-
 void end_value_drag(KnobState& s, ui::Shell<ParamGesture>& shell) {
     if (s.value_drag.idle()) return;
     shell.publish(ParamGesture::end(s.value_target));

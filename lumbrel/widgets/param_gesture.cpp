@@ -41,4 +41,17 @@ std::optional<ParamGesture> set_if_changed(ParamRef target, float normalized) {
     return ParamGesture::set(target, stepped);
 }
 
+bool restored_since(const plug::Param& param, uint32_t& seen) {
+    const uint32_t restores = param.restores();
+    if (restores == seen) return false;
+    seen = restores;
+    return true;
+}
+
+bool follow_restore(const plug::Param& param, float& value, uint32_t& seen) {
+    if (!restored_since(param, seen)) return false;
+    value = param.normalized_value();
+    return true;
+}
+
 }  // namespace lumbrel

@@ -45,6 +45,14 @@ bool same_plain(const plug::Param& param, float a, float b);
 // value's normalised form, not the input.
 std::optional<ParamGesture> set_if_changed(ParamRef target, float normalized);
 
+// A saved state restored over a parameter supersedes an open drag of it: the drag goes on from
+// the restored value, and nothing it reached before comes back. `seen` is the parameter's
+// `restores()` when the drag last looked; both bring it up to date.
+// Whether a restore came since.
+bool restored_since(const plug::Param& param, uint32_t& seen);
+// As `restored_since`; on a restore `value` becomes the parameter's normalised value.
+bool follow_restore(const plug::Param& param, float& value, uint32_t& seen);
+
 // The helpers every parameter widget uses; `out` is a toolkit shell or anything with
 // `publish(ParamGesture)`. Neither opens a gesture: the caller has sent Begin.
 template <class Out>

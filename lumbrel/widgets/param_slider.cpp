@@ -10,9 +10,19 @@
 namespace lumbrel {
 namespace {
 
-// The value after one step, pushed as Set only when the stepped value changes.
-void move_to(ui::Shell<ParamGesture>& shell, ParamRef param, float value) {
-    gesture_set_normalized(shell, param, std::clamp(value, 0.0f, 1.0f));
+// The value after one step, pushed as Set only when the drag moves it: the pointer reported where
+// it is (by a warp, or before the release) sends nothing, whatever the host has set meanwhile.
+void move_to(ParamSliderState& state, ui::Shell<ParamGesture>& shell, ParamRef param, float value) {
+    value = std::clamp(value, 0.0f, 1.0f);
+    if (value != state.value) gesture_set_normalized(shell, param, value);
+    state.value = value;
+}
+
+// A restore since the drag last looked is its new start: the drag goes on from the restored value
+// by the cursor's travel from here, also where it set the value under the cursor.
+void follow_slider_restore(ParamSliderState& state) {
+    if (!follow_restore(*state.target.param, state.value, state.restores)) return;
+    state.residual = state.value - state.position;
 }
 
 // Ends a drag: End for the parameter it began on, the cursor shown, the state idle.
@@ -38,38 +48,43 @@ void slider_drag_begin(ParamSliderState& state, ui::Shell<ParamGesture>& shell, 
     state.dragging = true;
     state.target = param;
     state.residual = 0.0f;
+    state.value = param.param->normalized_value();
+    state.position = position;
+    state.restores = param.param->restores();
     end_cursor_lock(state.drag);
     if (fine) {
         state.drag = begin_cursor_lock(x, y, lock);
-        state.start_value = param.param->normalized_value();
         return;
     }
-    move_to(shell, param, position);  // a plain press jumps to the cursor
+    // A plain press jumps to the cursor, whatever value the drag starts from.
+    gesture_set_normalized(shell, param, position);
+    state.value = position;
 }
 
 void slider_drag_move(ParamSliderState& state, ui::Shell<ParamGesture>& shell, ParamRef param, float x, float y,
                       float position, bool fine, bool lock, float track_width) {
     if (!state.dragging) return;
+    follow_slider_restore(state);
     float value;
     if (fine) {
-        if (state.drag.idle()) {  // Shift pressed during the drag
-            state.drag = begin_cursor_lock(x, y, lock);
-            state.start_value = param.param->normalized_value();
-        }
+        // Shift pressed during the drag: the fine drag goes on from the value reached.
+        if (state.drag.idle()) state.drag = begin_cursor_lock(x, y, lock);
         const ui::Point d = cursor_lock_delta(state.drag, x, y);
-        value = std::clamp(state.start_value + d.x * 0.1f / std::max(track_width, 1.0f), 0.0f, 1.0f);
-        state.start_value = value;
+        value = state.value + d.x * 0.1f / std::max(track_width, 1.0f);
     } else {
         end_slider_drag(state, position, false);
-        value = std::clamp(position + state.residual, 0.0f, 1.0f);
+        value = position + state.residual;
     }
-    move_to(shell, param, value);
+    state.position = position;
+    move_to(state, shell, param, value);
 }
 
 void end_slider_drag(ParamSliderState& state, float position, bool hold) {
+    if (!state.dragging) return;
+    follow_slider_restore(state);
     if (hold || state.drag.idle()) return;
     end_cursor_lock(state.drag);
-    state.residual = state.start_value - position;
+    state.residual = state.value - position;
 }
 
 float slider_height(const ParamSlider& s) {

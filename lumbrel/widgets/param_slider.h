@@ -33,9 +33,11 @@ struct ParamSliderState {
     ParamSliderState(const ParamSliderState&) = delete;
     ParamSliderState& operator=(const ParamSliderState&) = delete;
 
-    CursorLock drag;          // the fine drag's lock; Idle when no fine drag runs
-    float start_value = 0.0f;  // the fine drag's accumulated value
-    float residual = 0.0f;     // value minus the cursor's track position after leaving fine mode
+    CursorLock drag;         // the fine drag's lock; Idle when no fine drag runs
+    float value = 0.0f;      // the value the drag has reached
+    float position = 0.0f;   // the cursor's track position at the drag's last step
+    float residual = 0.0f;   // value minus the cursor's track position after leaving fine mode
+    uint32_t restores = 0;   // the target's restores when the drag last looked
     bool dragging = false;
     ParamRef target;  // the parameter the drag began on
     std::optional<ui::Click> last_click;

@@ -55,6 +55,20 @@ TEST(DragHandles, ADragReportsPositionsOutsideTheDisplayAndEndsOnAnyRelease) {
     EXPECT_EQ(feed(s, kRelease, {20, 20}, handles).kind, K::Nothing);
 }
 
+// The window reports the cursor where it is before every release: that is no step of the drag,
+// or a display setting the values under the cursor would undo what the host set meanwhile (a
+// restored state). Moving on, and moving back, are steps again.
+TEST(DragHandles, TheCursorReportedWhereItWasIsNoDragStep) {
+    HandleDragState s;
+    const std::vector<ui::Point> handles = {{20, 20}};
+    EXPECT_EQ(feed(s, kPress, {22, 20}, handles).kind, K::Pressed);
+    EXPECT_EQ(feed(s, kMove, {22, 20}, handles).kind, K::Nothing);
+    EXPECT_EQ(feed(s, kMove, {30, 20}, handles), (HandleEvent{K::Dragged, 0, {30, 20}}));
+    EXPECT_EQ(feed(s, kMove, {30, 20}, handles).kind, K::Nothing);
+    EXPECT_EQ(feed(s, kMove, {22, 20}, handles), (HandleEvent{K::Dragged, 0, {22, 20}}));
+    EXPECT_EQ(feed(s, kRelease, {22, 20}, handles).kind, K::Released);
+}
+
 TEST(DragHandles, ADoubleClickResetsAndStartsNoDrag) {
     HandleDragState s;
     const std::vector<ui::Point> handles = {{20, 20}};
