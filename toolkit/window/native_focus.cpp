@@ -8,11 +8,9 @@
 #endif
 #include <windows.h>
 #else
-#include <algorithm>
-#include <vector>
-
 #include <X11/Xlib.h>
-#include <X11/Xlibint.h>  // XESetWireToEvent; after the standard headers, as it defines min and max
+
+#include "toolkit/window/x11_event_watch.h"
 #endif
 
 namespace ui {
@@ -64,65 +62,20 @@ void NativeFocus::give_back() {
 
 #else
 
-// pugl reads X11's focus-out events and drops them. Xlib converts every event it reads from the
-// connection through a per-display function, whoever reads it: one in front of the usual one sees
-// the focus-outs first.
-struct LossWatch {
-    using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
-    struct Hook {
-        Display* display;
-        WireToEvent previous;
-    };
-    static std::vector<Hook>& hooks() {
-        static std::vector<Hook> h;
-        return h;
-    }
-    static std::vector<NativeFocus*>& watchers() {
-        static std::vector<NativeFocus*> w;
-        return w;
-    }
-
-    static Bool on_wire(Display* d, XEvent* event, xEvent* wire) {
-        WireToEvent previous = nullptr;
-        for (const Hook& h : hooks())
-            if (h.display == d) previous = h.previous;
-        const Bool converted = previous ? previous(d, event, wire) : False;
-        // Focus moving into a child window, or only following the pointer, is no loss.
-        if (converted && event->type == FocusOut && event->xfocus.detail != NotifyInferior &&
-            event->xfocus.detail != NotifyPointer) {
-            for (NativeFocus* f : watchers())
-                if (f->display_ == d && ::Window(f->window_) == event->xfocus.window) f->lost_ = true;
-        }
-        return converted;
-    }
-    static bool hooked(Display* d) {
-        return std::any_of(hooks().begin(), hooks().end(), [&](const Hook& h) { return h.display == d; });
-    }
-    static void watch(NativeFocus& f) {
-        auto* d = static_cast<Display*>(f.display_);
-        if (!d) return;
-        if (!hooked(d)) hooks().push_back({d, XESetWireToEvent(d, FocusOut, &on_wire)});
-        watchers().push_back(&f);
-    }
-    static void unwatch(NativeFocus& f) {
-        auto* d = static_cast<Display*>(f.display_);
-        std::erase(watchers(), &f);
-        if (!d || std::any_of(watchers().begin(), watchers().end(), [&](NativeFocus* w) { return w->display_ == d; }))
-            return;
-        std::erase_if(hooks(), [&](const Hook& h) {
-            if (h.display != d) return false;
-            XESetWireToEvent(d, FocusOut, h.previous);
-            return true;
-        });
-    }
-};
-
+// pugl reads X11's focus-out events and drops them: the watch sees them as they are read.
 NativeFocus::NativeFocus(void* display, uintptr_t window, uintptr_t parent)
     : display_(display), window_(window), parent_(parent) {
-    LossWatch::watch(*this);
+    auto* d = static_cast<Display*>(display_);
+    if (!d) return;
+    focus_out_ = std::make_unique<X11EventWatch>(d, FocusOut, [this](const XEvent& event) {
+        // Focus moving into a child window, or only following the pointer, is no loss.
+        if (::Window(window_) == event.xfocus.window && event.xfocus.detail != NotifyInferior &&
+            event.xfocus.detail != NotifyPointer)
+            lost_ = true;
+    });
 }
 
-NativeFocus::~NativeFocus() { LossWatch::unwatch(*this); }
+NativeFocus::~NativeFocus() = default;
 
 namespace {
 // Focusing a window that is not viewable is an X error, which would end the host.

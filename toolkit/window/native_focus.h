@@ -5,8 +5,11 @@
 // again instead of going nowhere). It also notices the losses that pugl does not report, so that a
 // drag whose release will never arrive still ends. GUI thread.
 #include <cstdint>
+#include <memory>
 
 namespace ui {
+
+class X11EventWatch;
 
 class NativeFocus {
 public:
@@ -34,6 +37,9 @@ private:
     uintptr_t parent_;
     bool lost_ = false;
     void* previous_proc_ = nullptr;  // Windows: the window procedure this one passes messages on to
+#ifndef _WIN32
+    std::unique_ptr<X11EventWatch> focus_out_;
+#endif
 };
 
 }  // namespace ui

@@ -1,27 +1,15 @@
 #include "toolkit/window/x11_window_gone.h"
 
-#include <algorithm>
+#include <X11/Xlib.h>
+
 #include <vector>
 
 #include "toolkit/window/x11_error_trap.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xlibint.h>  // XESetWireToEvent; after the standard headers, as it defines min and max
-
 namespace ui {
 
-// Xlib converts every event it reads through a function per display and event type, whoever reads
-// it: one in front of the usual one for DestroyNotify sees them all.
+// The live watches, for the check to read and note what it finds.
 struct X11WindowWatches {
-    using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
-    struct Hook {
-        Display* display;
-        WireToEvent previous;
-    };
-    static std::vector<Hook>& hooks() {
-        static std::vector<Hook> h;
-        return h;
-    }
     static std::vector<X11WindowWatch*>& watches() {
         static std::vector<X11WindowWatch*> w;
         return w;
@@ -31,41 +19,19 @@ struct X11WindowWatches {
             if (w->display_ == d && w->window_ == window) return w;
         return nullptr;
     }
-    static Bool on_wire(Display* d, XEvent* event, xEvent* wire) {
-        WireToEvent previous = nullptr;
-        for (const Hook& h : hooks())
-            if (h.display == d) previous = h.previous;
-        const Bool converted = previous ? previous(d, event, wire) : False;
-        if (converted && event->type == DestroyNotify) mark_gone(d, event->xdestroywindow.window);
-        return converted;
-    }
-    static void add(X11WindowWatch& w) {
-        if (std::none_of(hooks().begin(), hooks().end(), [&](const Hook& h) { return h.display == w.display_; }))
-            hooks().push_back({w.display_, XESetWireToEvent(w.display_, DestroyNotify, &on_wire)});
-        watches().push_back(&w);
-    }
-    static void remove(X11WindowWatch& w) {
-        std::erase(watches(), &w);
-        if (std::any_of(watches().begin(), watches().end(), [&](X11WindowWatch* o) { return o->display_ == w.display_; }))
-            return;
-        std::erase_if(hooks(), [&](const Hook& h) {
-            if (h.display != w.display_) return false;
-            XESetWireToEvent(w.display_, DestroyNotify, h.previous);
-            return true;
-        });
-    }
     static void mark_gone(Display* d, unsigned long window) {
         if (X11WindowWatch* w = find(d, window)) w->gone_ = true;
     }
 };
 
-X11WindowWatch::X11WindowWatch(Display* display, unsigned long window) : display_(display), window_(window) {
-    if (display_ && window_) X11WindowWatches::add(*this);
+X11WindowWatch::X11WindowWatch(Display* display, unsigned long window)
+    : display_(display), window_(window), destroyed_(display, DestroyNotify, [this](const XEvent& event) {
+          if (event.xdestroywindow.window == ::Window(window_)) gone_ = true;
+      }) {
+    X11WindowWatches::watches().push_back(this);
 }
 
-X11WindowWatch::~X11WindowWatch() {
-    if (display_ && window_) X11WindowWatches::remove(*this);
-}
+X11WindowWatch::~X11WindowWatch() { std::erase(X11WindowWatches::watches(), this); }
 
 namespace {
 

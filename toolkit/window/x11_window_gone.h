@@ -4,7 +4,7 @@
 // on nothing may draw into the window or ask about it (Mesa's drivers corrupt their memory drawing
 // into a window that is gone, and a failed query leaves pugl reading uninitialised sizes).
 // Linux only; GUI thread.
-typedef struct _XDisplay Display;
+#include "toolkit/window/x11_event_watch.h"
 
 namespace ui {
 
@@ -24,6 +24,7 @@ private:
     Display* display_;
     unsigned long window_;
     bool gone_ = false;
+    X11EventWatch destroyed_;
 };
 
 // True once `window` (which selects StructureNotify events) is known to be gone: a watch saw its
