@@ -15,6 +15,8 @@ struct FilterResponseState {
     DisplayDragState drag;
     float anchor_y = 0.0f;           // the cursor's y at the press
     float anchor_resonance = 0.0f;   // the resonance's normalised value at the press
+    float last_y = 0.0f;             // the cursor's y at the drag's last step
+    uint32_t restores = 0;           // the resonance's restores when the drag last looked
 };
 
 // 160 px of vertical travel span the whole resonance range.
@@ -64,7 +66,13 @@ struct FilterResponseProgram {
         if (e.kind == HandleEvent::Kind::Pressed) {
             s.anchor_y = cursor.position() ? cursor.position()->y : h.y;
             s.anchor_resonance = view.resonance_param->normalized_value();
+            s.restores = view.resonance_param->restores();
+            s.last_y = s.anchor_y;
         } else if (e.kind == HandleEvent::Kind::Dragged) {
+            // A restore since the drag last looked is the resonance's new anchor, from the cursor
+            // where it was then; the cutoff follows the cursor as always.
+            if (follow_restore(*view.resonance_param, s.anchor_resonance, s.restores)) s.anchor_y = s.last_y;
+            s.last_y = e.point.y;
             const float t = std::clamp((e.point.x - p.left) / p.width, 0.0f, 1.0f);
             set_plain_if_changed(shell, view.cutoff_param, log_axis_freq(t));
             const float res = std::clamp((s.anchor_y - e.point.y) / kResonanceTravel + s.anchor_resonance, 0.0f, 1.0f);

@@ -26,6 +26,7 @@ struct XyPadState {
     bool dragging = false;
     ui::Point last_cursor;
     std::array<float, 2> last_pad{};
+    std::array<uint32_t, 2> restores{};  // X's and Y's restores when the drag last looked
     bool hovered = false;
     std::array<plug::FloatParam*, 2> begun{};  // X and Y of the drag in progress
 
@@ -138,6 +139,13 @@ struct XyPadProgram {
             if (!s.dragging) return ui::Status::Ignored;
             // Moves are tracked anywhere, also where an overlay hides the cursor from the tree.
             const ui::Point c = moved->position;
+            // The pointer reported where it was (as before every release) is no step: the pad point
+            // under it would bring back what the host set meanwhile, such as a loaded state.
+            if (c == s.last_cursor) return ui::Status::Captured;
+            // A restore since the drag last looked is its new start: a fine drag goes on from the
+            // restored values, a plain one sets the point under the pointer as always.
+            follow_restore(*view.x_param, s.last_pad[0], s.restores[0]);
+            follow_restore(*view.y_param, s.last_pad[1], s.restores[1]);
             std::array<float, 2> pad = a.of(c);
             if (s.modifiers.shift) {
                 pad = {s.last_pad[0] + (c.x - s.last_cursor.x) / a.w * kFine,
@@ -164,6 +172,7 @@ struct XyPadProgram {
             shell.publish(ParamGesture::begin({view.x_param}));
             shell.publish(ParamGesture::begin({view.y_param}));
             s.begun = {view.x_param, view.y_param};
+            s.restores = {view.x_param->restores(), view.y_param->restores()};
             std::array<float, 2> pad{view.x_param->normalized_value(), view.y_param->normalized_value()};
             if (!s.modifiers.shift) {
                 const auto uv = a.of(c);

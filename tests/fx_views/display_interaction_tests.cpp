@@ -393,6 +393,156 @@ TEST_F(XyFixture, WheelSetsMixButNotDuringADrag) {
     EXPECT_TRUE(ui.host().balanced());
 }
 
+// A saved state restored while a display's drag is open wins: the release (the window reports the
+// pointer where it is first) sends no value from before the load, every gesture still ends once,
+// and moving on drags a relative or fine axis from the loaded value by the step, an absolute one to
+// the value under the pointer.
+struct RestoreLoad {
+    plug::FloatParam* (*param)(FxParams&);
+    float normalized;
+    bool relative;
+};
+struct RestoreRow {
+    const char* name;
+    ui::Element<ParamGesture> (*view)(FxParams&);
+    ui::Point (*press_at)(FxParams&);
+    bool shift;
+    ui::Point by;  // one step of the drag
+    std::vector<RestoreLoad> loaded;
+};
+
+FilterResponseView filter_display(FxParams& fx) {
+    FilterResponseView v;
+    v.cutoff_param = fx.filter.cutoff.get();
+    v.resonance_param = fx.filter.res.get();
+    v.cutoff = fx.filter.cutoff->value();
+    v.resonance = fx.filter.res->value();
+    v.mode = uint8_t(fx.filter.mode->index());
+    return v;
+}
+XyPadView xy_display(FxParams& fx) {
+    XyPadView v;
+    v.width = v.height = 216.0f;
+    v.x_param = fx.reverb.size.get();
+    v.y_param = fx.reverb.damp.get();
+    return v;
+}
+template <FxKind kind, class View>
+View panel_display(FxParams& fx) {
+    return std::get<View>(fx_panel_model(kind, fx, {}, palette::accent, {}).display);
+}
+RotaryPadFrame rotary_frame(FxParams& fx) {
+    return rotary_pad_frame({8, 8, 400, 200}, fx.rotary.dist->value(), fx.rotary.spread->value());
+}
+
+TEST(DisplayRestore, AStateLoadedMidDragSupersedesIt) {
+    const RestoreRow rows[] = {
+        {"the XY pad", [](FxParams& fx) { return xy_pad_view(xy_display(fx)); },
+         [](FxParams&) { return ui::Point{100, 120}; }, false, {30, -20},
+         {{[](FxParams& fx) { return fx.reverb.size.get(); }, 0.2f, false},
+          {[](FxParams& fx) { return fx.reverb.damp.get(); }, 0.9f, false}}},
+        {"the XY pad, fine", [](FxParams& fx) { return xy_pad_view(xy_display(fx)); },
+         [](FxParams&) { return ui::Point{100, 120}; }, true, {60, -40},
+         {{[](FxParams& fx) { return fx.reverb.size.get(); }, 0.2f, true},
+          {[](FxParams& fx) { return fx.reverb.damp.get(); }, 0.9f, true}}},
+        {"the filter's handle", [](FxParams& fx) { return filter_response_view(filter_display(fx)); },
+         [](FxParams& fx) {
+             return filter_handle_point({8, 8, 400, 200}, uint8_t(fx.filter.mode->index()), fx.filter.cutoff->value(),
+                                        fx.filter.res->value());
+         },
+         false, {20, -16},
+         {{[](FxParams& fx) { return fx.filter.cutoff.get(); }, 0.3f, false},
+          {[](FxParams& fx) { return fx.filter.res.get(); }, 0.7f, true}}},
+        {"the EQ's mid band", [](FxParams& fx) { return eq_curve_view({.eq = &fx.eq}); },
+         [](FxParams& fx) { return eq_handle_points({8, 8, 400, 200}, eq_values(fx.eq))[2]; }, false, {30, -20},
+         {{[](FxParams& fx) { return fx.eq.mfreq.get(); }, 0.3f, false},
+          {[](FxParams& fx) { return fx.eq.mgain.get(); }, 0.8f, false}}},
+        {"the delay's echo point",
+         [](FxParams& fx) { return delay_taps_view(panel_display<FxKind::Delay, DelayTapsView>(fx)); },
+         [](FxParams& fx) {
+             const auto in = delay_taps_inputs(panel_display<FxKind::Delay, DelayTapsView>(fx));
+             return delay_tap_points(delay_taps_geometry({0, 0, 416, 216}, in), in)[0];
+         },
+         false, {30, -10},
+         {{[](FxParams& fx) { return fx.delay.time.get(); }, 0.6f, false},
+          {[](FxParams& fx) { return fx.delay.fb.get(); }, 0.1f, false}}},
+        {"the reverb's pre-delay",
+         [](FxParams& fx) { return reverb_echo_view(panel_display<FxKind::Reverb, ReverbEchoView>(fx)); },
+         [](FxParams&) { return ui::Point{8, 108}; }, false, {40, 0},
+         {{[](FxParams& fx) { return fx.reverb.pre.get(); }, 0.5f, false}}},
+        {"the rotary's microphone",
+         [](FxParams& fx) { return rotary_pad_view(panel_display<FxKind::Rotary, RotaryPadView>(fx)); },
+         [](FxParams& fx) {
+             return rotary_mic_points(rotary_frame(fx), fx.rotary.dist->value(), fx.rotary.spread->value())[0];
+         },
+         false, {20, 10},
+         {{[](FxParams& fx) { return fx.rotary.dist.get(); }, 0.3f, false},
+          {[](FxParams& fx) { return fx.rotary.spread.get(); }, 0.7f, false}}},
+    };
+    for (const RestoreRow& row : rows) {
+        // Drags the row's handle by one step (or two), loading a state after the first (or not),
+        // then the pointer reported where it is and the release. Gives the values after each step and
+        // the number of gestures at the load.
+        auto drag = [&](FxParams& fx, DisplayUi& ui, bool load, bool moved_on) {
+            std::array<std::vector<float>, 2> after{};
+            auto values = [&] {
+                std::vector<float> out;
+                for (const RestoreLoad& l : row.loaded) out.push_back(l.param(fx)->normalized_value());
+                return out;
+            };
+            if (row.shift) ui.ui->dispatch(ui::ModifiersChanged{ui::Modifiers{.shift = true}});
+            ui::Point at = row.press_at(fx);
+            ui.move(at);
+            ui.press();
+            at = {at.x + row.by.x, at.y + row.by.y};
+            ui.move(at);
+            after[0] = values();
+            if (load) {
+                for (const RestoreLoad& l : row.loaded) l.param(fx)->set_normalized(l.normalized);
+                for (const auto& e : fx.param_map()) e.param->mark_restored();
+                ui.ui->rebuild();
+            }
+            const size_t at_load = ui.gestures().size();
+            if (moved_on) {
+                at = {at.x + row.by.x, at.y + row.by.y};
+                ui.move(at);
+            }
+            after[1] = values();
+            ui.move(at);
+            ui.release();
+            return std::pair{after, at_load};
+        };
+        FxParams ref_fx = kfx::default_fx_params();
+        ref_fx.filter.res->set_normalized(0.1f);
+        DisplayUi ref_ui([&] { return row.view(ref_fx); });
+        const auto ref = drag(ref_fx, ref_ui, false, true).first;
+
+        for (const bool moved_on : {false, true}) {
+            const std::string name = std::string(row.name) + (moved_on ? ", moved on" : ", released at once");
+            FxParams fx = kfx::default_fx_params();
+            fx.filter.res->set_normalized(0.1f);
+            DisplayUi ui([&] { return row.view(fx); });
+            const size_t at_load = drag(fx, ui, true, moved_on).second;
+
+            EXPECT_TRUE(ui.host().balanced()) << name;
+            if (!moved_on) {
+                for (size_t i = at_load; i < ui.gestures().size(); ++i)
+                    EXPECT_EQ(ui.gestures()[i].kind, ParamGesture::Kind::End)
+                        << name << ": gesture " << i << ", after the load";
+            }
+            for (size_t i = 0; i < row.loaded.size(); ++i) {
+                const RestoreLoad& l = row.loaded[i];
+                const plug::FloatParam& p = *l.param(fx);
+                ASSERT_GT(std::fabs(ref[0][i] - l.normalized), 0.01f) << name << ": the load changes " << p.name();
+                ASSERT_GT(std::fabs(ref[1][i] - ref[0][i]), 0.001f) << name << ": the step moves " << p.name();
+                float want = l.normalized;
+                if (moved_on) want = l.relative ? l.normalized + ref[1][i] - ref[0][i] : ref[1][i];
+                EXPECT_NEAR(p.normalized_value(), want, 1e-4f) << name << ": " << p.name();
+            }
+        }
+    }
+}
+
 TEST(RateCell, KnobDroppedBySyncSwitchStillEndsItsGesture) {
     FxParams fx = kfx::default_fx_params();
     fx.chorus.sync->set_index(5);
