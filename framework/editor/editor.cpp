@@ -56,13 +56,14 @@ public:
     bool set_size(EditorSize s) override {
         // Refused rather than cut, so that the size reported and remembered is the one that shows.
         if (!(adjust_size(s) == s)) return false;
-        if (window_) {
-            ui::EmbeddedWindow::ErrorScope errors(*window_);
-            window_->set_physical_size(s.width, s.height);
-            report(errors);
+        if (!window_) {
+            pending_logical_ = ui::Size{float(s.width) / total_scale(), float(s.height) / total_scale()};
+            return true;
         }
-        else pending_logical_ = ui::Size{float(s.width) / total_scale(), float(s.height) / total_scale()};
-        return true;
+        ui::EmbeddedWindow::ErrorScope errors(*window_);
+        const bool applied = window_->set_physical_size(s.width, s.height);
+        report(errors);
+        return applied;
     }
     bool set_scale(double scale) override {
         if (!editor_scale_supported(scale)) return false;

@@ -330,6 +330,7 @@ TEST(HostSafety, TheHostDestroyingItsWindowBeforeTheEditorIsSurvived) {
                     XSync(h.display, False);
                     const std::string log = plugin_log_during([&] {
                         h.run_timers(20);
+                        EXPECT_FALSE(h.gui->set_size(h.plugin, 1500, 1000)) << "a size reported applied to no window";
                         h.gui->destroy(h.plugin);
                     });
                     EXPECT_EQ(log.find("X error"), std::string::npos) << "the editor still used its window:\n" << log;

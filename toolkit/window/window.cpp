@@ -801,9 +801,10 @@ void EmbeddedWindow::post(const Event& event) {
     if (!impl_->known_gone()) impl_->queue.push_back(event);
 }
 
-void EmbeddedWindow::set_physical_size(uint32_t width, uint32_t height) {
-    if (width == 0 || height == 0 || impl_->known_gone()) return;
+bool EmbeddedWindow::set_physical_size(uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0 || impl_->known_gone()) return false;
     impl_->window->setSize(width, height);
+    return true;
 }
 uint32_t EmbeddedWindow::physical_width() const { return impl_->width; }
 uint32_t EmbeddedWindow::physical_height() const { return impl_->height; }

@@ -39,7 +39,8 @@ public:
     // Hands an event to the driver as if it came from the platform (e.g. a tick).
     void post(const Event& event);
 
-    void set_physical_size(uint32_t width, uint32_t height);
+    // False, changing nothing, for an empty size or a window the host has destroyed.
+    bool set_physical_size(uint32_t width, uint32_t height);
     uint32_t physical_width() const;
     uint32_t physical_height() const;
     void set_scale(float scale);
